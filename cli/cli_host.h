@@ -1,0 +1,70 @@
+// The command line's side of a run: progress on a terminal, Ctrl-C as the
+// cancel button, messages on the standard streams.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "scan/walk_run.h"
+
+namespace tolvane::cli {
+
+struct Options {
+    RunSettings settings;
+    bool printTree = false;
+    std::string reportPath;
+    std::string listDirectory;
+    unsigned threads = 0;  // 0: as many as cores
+};
+
+// Set from the SIGINT handler.
+extern std::atomic<bool> gInterrupted;
+void InstallInterruptHandler();
+
+class CliHost final : public RunHost {
+public:
+    explicit CliHost(const Options& options);
+    ~CliHost() override;
+
+    std::string RootPath() override { return options_.settings.rootDirectory; }
+    RunSettings ReadSettings() override { return options_.settings; }
+    bool ReadShowSummary() override { return options_.settings.showSummary; }
+    void SetCancelCaption(std::string_view caption) override;
+    void ShowCancelButton(bool visible) override;
+    void LetEventsThrough() override {}
+    bool CancelRequested() override { return gInterrupted.load(std::memory_order_relaxed); }
+    void ClearCancelRequest() override {}
+    void SetBusyPointer(bool) override {}
+    void Beep() override {}
+    void ShowMessage(std::string_view text, std::string_view title) override;
+    double Seconds() override;
+    DirectoryTree* Tree() override { return options_.printTree ? &tree_ : nullptr; }
+    PrintDevice& Printer() override;
+    std::unique_ptr<ListingSource> MakeListingSource() override;
+
+    const DirectoryTree& TreeStore() const { return tree_; }
+    bool Failed() const { return failed_; }
+
+private:
+    void ClearProgress();
+
+    Options options_;
+    DirectoryTree tree_;
+    std::unique_ptr<TextPrintDevice> printer_;
+    bool progressOnTerminal_ = false;
+    bool progressShown_ = false;
+    bool failed_ = false;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// Writes the finished tree, one node a line, indented two spaces a level.
+void PrintTree(const DirectoryTree& tree, std::FILE* out);
+
+// An absolute path for a command-line argument, without "." parts, doubled
+// or trailing separators. Works on bytes: any name survives.
+std::string AbsoluteRoot(const std::string& arg);
+
+}  // namespace tolvane::cli

@@ -1,0 +1,127 @@
+// tolvane-scan: the walk of the window, from the command line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli/cli_host.h"
+#include "listing/contents_listing.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
+    "                    [--summary] [--threads N] ROOT\n"
+    "       tolvane-scan --list DIR [--unsorted]\n"
+    "\n"
+    "Walks every directory below ROOT and rolls file sizes up into each\n"
+    "directory's total.\n"
+    "  --unit MB|KB|B  unit of the totals (default B)\n"
+    "  --csv FILE      write \"path\",total for every directory, CR LF, post-order\n"
+    "  --report FILE   write the paged report as plain text\n"
+    "  --tree          print the finished tree on standard output\n"
+    "  --unsorted      keep directories (and --list rows) in the order found\n"
+    "  --summary       print the number of directories, files and the time taken\n"
+    "  --threads N     read directories with N threads (1: no read-ahead)\n"
+    "  --list DIR      print the contents listing of one directory and exit\n";
+
+int Usage(const char* problem) {
+    if (problem) std::fprintf(stderr, "tolvane-scan: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tolvane;
+    cli::Options options;
+    options.settings.showSummary = false;
+    std::string root;
+    bool haveRoot = false;
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)what;
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--unit") {
+            const char* v = value("unit");
+            if (!v) return Usage("--unit needs MB, KB or B");
+            std::string u = v;
+            if (u == "MB") options.settings.unit = UnitChoice::kMB;
+            else if (u == "KB") options.settings.unit = UnitChoice::kKB;
+            else if (u == "B") options.settings.unit = UnitChoice::kBytes;
+            else return Usage("--unit needs MB, KB or B");
+        } else if (arg == "--csv") {
+            const char* v = value("csv");
+            if (!v) return Usage("--csv needs a file name");
+            options.settings.writeDataFile = true;
+            options.settings.dataFilePath = v;
+        } else if (arg == "--report") {
+            const char* v = value("report");
+            if (!v) return Usage("--report needs a file name");
+            options.settings.printReport = true;
+            options.reportPath = v;
+        } else if (arg == "--tree") {
+            options.printTree = true;
+        } else if (arg == "--unsorted") {
+            options.settings.sortedTree = false;
+            options.settings.sortFileList = false;
+        } else if (arg == "--summary") {
+            options.settings.showSummary = true;
+        } else if (arg == "--threads") {
+            const char* v = value("threads");
+            char* end = nullptr;
+            long n = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end != '\0' || n < 1 || n > 256) return Usage("--threads needs a number from 1 to 256");
+            options.threads = static_cast<unsigned>(n);
+        } else if (arg == "--list") {
+            const char* v = value("list");
+            if (!v) return Usage("--list needs a directory");
+            list = true;
+            options.listDirectory = v;
+        } else if (arg == "--") {
+            if (i + 1 < argc && !haveRoot) {
+                root = argv[++i];
+                haveRoot = true;
+            }
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            return Usage(("unknown option " + arg).c_str());
+        } else if (!haveRoot) {
+            root = arg;
+            haveRoot = true;
+        } else {
+            return Usage("only one ROOT can be walked");
+        }
+    }
+
+    if (list) {
+        if (haveRoot) return Usage("--list takes no ROOT");
+        auto source = MakeSystemListingSource();
+        std::string text = ContentsText(*source, cli::AbsoluteRoot(options.listDirectory),
+                                        options.settings.sortFileList);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (!haveRoot) return Usage("no ROOT given");
+
+    options.settings.rootDirectory = cli::AbsoluteRoot(root);
+    cli::InstallInterruptHandler();
+    cli::CliHost host(options);
+    WalkRun run(host);
+    RunOutcome outcome = run.Run();
+    if (outcome == RunOutcome::kFailed) return 1;
+    if (outcome == RunOutcome::kCancelled) return 130;
+    if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
+    if (std::fflush(stdout) != 0) {
+        std::perror("tolvane-scan: standard output");
+        return 1;
+    }
+    return 0;
+}

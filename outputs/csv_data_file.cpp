@@ -1,0 +1,107 @@
+#include "outputs/csv_data_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "scan/run_error.h"
+
+namespace tolvane {
+namespace {
+
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<CsvDataFile*>& Registry() {
+    static std::vector<CsvDataFile*> files;
+    return files;
+}
+
+std::FILE* OpenForWriting(const std::string& path) {
+#ifdef _WIN32
+    return nullptr;  // replaced by the Windows build
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+}  // namespace
+
+std::string CsvRecord(std::string_view path, Ratio value) {
+    std::string line;
+    line.reserve(path.size() + 24);
+    line += '"';
+    // A quote inside a path is doubled (RFC 4180), so the field still ends
+    // where a spreadsheet expects.
+    for (char c : path) {
+        line += c;
+        if (c == '"') line += '"';
+    }
+    line += "\",";
+    line += FormatNumber(value, patterns::kDataFile);
+    return line;
+}
+
+CsvDataFile::~CsvDataFile() { Abandon(); }
+
+void CsvDataFile::Open(const std::string& path) {
+    Abandon();
+    std::FILE* f = OpenForWriting(path);
+    if (f == nullptr) throw RunError::FromErrno(errno, path);
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    file_ = f;
+    path_ = path;
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry().push_back(this);
+}
+
+void CsvDataFile::WriteRecord(std::string_view path, Ratio value) {
+    line_ = CsvRecord(path, value);
+    line_ += "\r\n";
+    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) {
+        int err = errno;
+        Abandon();
+        throw RunError::FromErrno(err ? err : EIO, path_);
+    }
+}
+
+void CsvDataFile::Close() {
+    if (file_ == nullptr) return;
+    std::FILE* f = file_;
+    {
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        auto& r = Registry();
+        r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    }
+    file_ = nullptr;
+    errno = 0;
+    bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+    int err = errno;
+    bool closed = std::fclose(f) == 0;
+    if (!closed && err == 0) err = errno;
+    if (!flushed || !closed) throw RunError::FromErrno(err ? err : EIO, path_);
+}
+
+void CsvDataFile::Abandon() noexcept {
+    if (file_ == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        auto& r = Registry();
+        r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+void CloseAllDataFiles() noexcept {
+    std::vector<CsvDataFile*> open;
+    {
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        open = Registry();
+    }
+    for (CsvDataFile* f : open) f->Abandon();
+}
+
+}  // namespace tolvane

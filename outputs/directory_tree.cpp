@@ -1,0 +1,238 @@
+#include "outputs/directory_tree.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "scan/path_rules.h"
+
+namespace tolvane {
+
+std::string NodeKey(std::uint64_t slot) { return "X " + std::to_string(slot); }
+
+namespace {
+
+unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Three-way natural comparison without the byte-order tie-break.
+int NaturalCompare(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        auto ca = static_cast<unsigned char>(a[i]);
+        auto cb = static_cast<unsigned char>(b[j]);
+        if (IsDigit(ca) && IsDigit(cb)) {
+            std::size_t si = i, sj = j;
+            while (si < a.size() && a[si] == '0') ++si;
+            while (sj < b.size() && b[sj] == '0') ++sj;
+            std::size_t ei = si, ej = sj;
+            while (ei < a.size() && IsDigit(a[ei])) ++ei;
+            while (ej < b.size() && IsDigit(b[ej])) ++ej;
+            if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+            int c = a.substr(si, ei - si).compare(b.substr(sj, ej - sj));
+            if (c != 0) return c < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        unsigned char fa = Fold(ca), fb = Fold(cb);
+        if (fa != fb) return fa < fb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+}  // namespace
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+    int c = NaturalCompare(a, b);
+    if (c != 0) return c < 0;
+    return a < b;
+}
+
+void DirectoryTree::Reset() {
+    parent_.clear();
+    nameOffset_.clear();
+    nameLength_.clear();
+    flags_.clear();
+    bytes_.clear();
+    childBegin_.clear();
+    childCount_.clear();
+    row_.clear();
+    children_.clear();
+    names_.clear();
+    rootName_.clear();
+    open_.clear();
+    pending_.clear();
+    // Give the memory of a million-directory tree back between runs.
+    parent_.shrink_to_fit();
+    nameOffset_.shrink_to_fit();
+    nameLength_.shrink_to_fit();
+    flags_.shrink_to_fit();
+    bytes_.shrink_to_fit();
+    childBegin_.shrink_to_fit();
+    childCount_.shrink_to_fit();
+    row_.shrink_to_fit();
+    children_.shrink_to_fit();
+    names_.shrink_to_fit();
+    if (listener_) listener_->TreeReset();
+}
+
+void DirectoryTree::AddRoot(std::string_view rootPath) {
+    Reset();
+    rootName_.assign(rootPath);
+    parent_.push_back(kNoNode);
+    nameOffset_.push_back(0);
+    nameLength_.push_back(0);
+    flags_.push_back(0);
+    bytes_.push_back(0);
+    childBegin_.push_back(0);
+    childCount_.push_back(0);
+    row_.push_back(0);
+    open_.push_back(0);
+    pending_.resize(1);
+    pending_[0].clear();
+    if (listener_) listener_->NodeAdded(0);
+}
+
+void DirectoryTree::AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name,
+                             std::string_view) {
+    NodeId parent = FromSlot(parentSlot);
+    NodeId node = FromSlot(slot);
+    if (node != parent_.size() || parent >= parent_.size()) return;
+    // The parent is open, so it is on the open path; nodes above it that are
+    // still listed there have finished.
+    while (!open_.empty() && open_.back() != parent) open_.pop_back();
+    if (open_.empty()) return;
+    std::size_t depth = open_.size() - 1;
+    name = name.substr(0, 0xffff);
+    parent_.push_back(parent);
+    nameOffset_.push_back(names_.size());
+    nameLength_.push_back(static_cast<std::uint16_t>(name.size()));
+    names_.append(name);
+    flags_.push_back(0);
+    bytes_.push_back(0);
+    childBegin_.push_back(0);
+    childCount_.push_back(0);
+    row_.push_back(static_cast<std::uint32_t>(pending_[depth].size()));
+    pending_[depth].push_back(node);
+    open_.push_back(node);
+    if (pending_.size() <= depth + 1) pending_.resize(depth + 2);
+    pending_[depth + 1].clear();
+    if (listener_) listener_->NodeAdded(node);
+}
+
+std::size_t DirectoryTree::OpenDepth(NodeId node) const {
+    for (std::size_t d = open_.size(); d-- > 0;) {
+        if (open_[d] == node) return d;
+    }
+    return open_.size();
+}
+
+void DirectoryTree::FinishNode(std::uint64_t slot, std::uint64_t bytes, SizeUnit unit, bool sorted,
+                               bool expand) {
+    NodeId node = FromSlot(slot);
+    if (node >= parent_.size() || IsFinished(node)) return;
+    unit_ = unit;
+    bytes_[node] = bytes;
+    flags_[node] |= kFinished;
+    std::size_t depth = OpenDepth(node);
+    if (depth < open_.size()) {
+        std::vector<NodeId>& kids = pending_[depth];
+        if (sorted && kids.size() > 1) {
+            // Children are ordered by their whole display text, value included.
+            std::vector<std::string> texts(kids.size());
+            std::vector<std::uint32_t> order(kids.size());
+            for (std::size_t i = 0; i < kids.size(); ++i) {
+                texts[i] = Text(kids[i]);
+                order[i] = static_cast<std::uint32_t>(i);
+            }
+            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return NaturalLess(texts[a], texts[b]);
+            });
+            std::vector<NodeId> sortedKids(kids.size());
+            for (std::size_t i = 0; i < kids.size(); ++i) sortedKids[i] = kids[order[i]];
+            kids.swap(sortedKids);
+        }
+        childBegin_[node] = static_cast<std::uint32_t>(children_.size());
+        childCount_[node] = static_cast<std::uint32_t>(kids.size());
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            row_[kids[i]] = static_cast<std::uint32_t>(i);
+            children_.push_back(kids[i]);
+        }
+        kids.clear();
+        open_.resize(depth);
+    }
+    if (sorted) flags_[node] |= kSorted;
+    if (expand) flags_[node] |= kExpanded;
+    if (listener_) {
+        listener_->NodeFinished(node);
+        if (expand) listener_->NodeExpanded(node);
+    }
+}
+
+void DirectoryTree::ExpandRoot() {
+    if (Empty()) return;
+    flags_[0] |= kExpanded;
+    if (listener_) listener_->NodeExpanded(0);
+}
+
+std::optional<NodeId> DirectoryTree::Find(std::string_view key) const {
+    if (key.size() < 3 || key.substr(0, 2) != "X ") return std::nullopt;
+    std::uint64_t slot = 0;
+    auto [p, ec] = std::from_chars(key.data() + 2, key.data() + key.size(), slot);
+    if (ec != std::errc() || p != key.data() + key.size() || slot == 0 || slot > Size()) {
+        return std::nullopt;
+    }
+    return FromSlot(slot);
+}
+
+std::string_view DirectoryTree::Name(NodeId node) const {
+    if (node == 0) return rootName_;
+    return std::string_view(names_).substr(nameOffset_[node], nameLength_[node]);
+}
+
+std::string DirectoryTree::FormattedValue(NodeId node) const {
+    std::string s = FormatNumber(
+        Ratio{static_cast<std::int64_t>(bytes_[node]), static_cast<std::int64_t>(unit_.divisor)},
+        patterns::kTreeValue, seps_);
+    s += unit_.suffix;
+    return s;
+}
+
+std::string DirectoryTree::Text(NodeId node) const {
+    std::string text(Name(node));
+    if (IsFinished(node)) text += FormattedValue(node);
+    return text;
+}
+
+std::string DirectoryTree::Tag(NodeId node) const {
+    std::vector<NodeId> chain;
+    for (NodeId n = node; n != 0 && n != kNoNode; n = parent_[n]) chain.push_back(n);
+    std::string path = rootName_;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) AppendChild(path, Name(*it));
+    return path;
+}
+
+std::size_t DirectoryTree::ChildCount(NodeId node) const {
+    if (IsFinished(node)) return childCount_[node];
+    std::size_t depth = OpenDepth(node);
+    return depth < open_.size() ? pending_[depth].size() : 0;
+}
+
+NodeId DirectoryTree::Child(NodeId node, std::size_t row) const {
+    if (IsFinished(node)) return children_[childBegin_[node] + row];
+    std::size_t depth = OpenDepth(node);
+    return pending_[depth][row];
+}
+
+std::size_t DirectoryTree::MemoryBytes() const {
+    return parent_.capacity() * sizeof(NodeId) + nameOffset_.capacity() * 8 +
+           nameLength_.capacity() * 2 + flags_.capacity() + bytes_.capacity() * 8 +
+           childBegin_.capacity() * 4 + childCount_.capacity() * 4 + row_.capacity() * 4 +
+           children_.capacity() * sizeof(NodeId) + names_.capacity();
+}
+
+}  // namespace tolvane

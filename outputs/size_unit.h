@@ -1,0 +1,22 @@
+// The unit a run's totals are shown in.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tolvane {
+
+enum class UnitChoice { kMB = 0, kKB = 1, kBytes = 2 };
+
+struct SizeUnit {
+    std::uint64_t divisor = 1;
+    std::string_view suffix;
+};
+
+inline SizeUnit ChooseSizeUnit(UnitChoice choice) {
+    if (choice == UnitChoice::kMB) return {1048576, "MB"};
+    if (choice == UnitChoice::kKB) return {1024, "KB"};
+    return {1, ""};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,45 @@
+#include "scan/listing.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tolvane {
+
+void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size) {
+    Entry e{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
+            attrs, size};
+    names_.append(name);
+    entries_.push_back(e);
+    if (At(entries_.size() - 1).IsDirectory()) ++subdirectories_;
+}
+
+void Listing::Finish() {
+    std::size_t kept = 0;
+    subdirectories_ = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].attributes & attributes::kVanished) continue;
+        entries_[kept++] = entries_[i];
+        if (At(kept - 1).IsDirectory()) ++subdirectories_;
+    }
+    entries_.resize(kept);
+}
+
+void Listing::SortByName() {
+    const std::string_view all(names_);
+    std::sort(entries_.begin(), entries_.end(), [all](const Entry& a, const Entry& b) {
+        return all.substr(a.nameOffset, a.nameLength) < all.substr(b.nameOffset, b.nameLength);
+    });
+}
+
+void Listing::Swap(Listing& other) noexcept {
+    names_.swap(other.names_);
+    entries_.swap(other.entries_);
+    std::swap(subdirectories_, other.subdirectories_);
+    std::swap(handle, other.handle);
+    std::swap(subdirectoriesLeft, other.subdirectoriesLeft);
+    std::swap(device, other.device);
+    std::swap(closeFailed, other.closeFailed);
+    std::swap(crossedDevice, other.crossedDevice);
+}
+
+}  // namespace tolvane

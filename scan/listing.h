@@ -1,0 +1,96 @@
+// A directory's entries, read whole. Names live in one buffer and entries in
+// one array, so a listing of 200,000 files is two allocations, not 200,000.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane {
+
+// Attribute bits, in the values the Windows file search uses, so the rules
+// about them read the same on every platform.
+namespace attributes {
+inline constexpr std::uint32_t kHidden = 0x2;
+inline constexpr std::uint32_t kSystem = 0x4;
+inline constexpr std::uint32_t kDirectory = 0x10;
+inline constexpr std::uint32_t kArchive = 0x20;
+inline constexpr std::uint32_t kReparsePoint = 0x400;
+// Not a Windows bit: marks an entry whose type or size is still to be read,
+// and one that vanished before it could be.
+inline constexpr std::uint32_t kUnread = 0x40000000;
+inline constexpr std::uint32_t kVanished = 0x80000000;
+}  // namespace attributes
+
+// The current entry of a search: a view into its listing, valid until the
+// search moves on or closes.
+struct SearchEntry {
+    std::string_view name;
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;
+
+    // The directory bit decides, except that links, junctions and other
+    // reparse points are never descended: they count as entries of their own
+    // size, so a link loop cannot hang or double-count a walk.
+    bool IsDirectory() const {
+        return (attributes & attributes::kDirectory) != 0 &&
+               (attributes & attributes::kReparsePoint) == 0;
+    }
+};
+
+class Listing {
+public:
+    void Clear() {
+        names_.clear();
+        entries_.clear();
+        subdirectories_ = 0;
+        crossedDevice = false;
+    }
+    void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
+    // Byte-wise name order, the order NTFS lists names in, so identical trees
+    // give identical outputs on any machine.
+    void SortByName();
+    void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size) {
+        entries_[i].attributes = attrs;
+        entries_[i].size = size;
+    }
+    // Drops vanished entries and counts the subdirectories once every entry's
+    // type is known.
+    void Finish();
+
+    std::size_t Size() const { return entries_.size(); }
+    bool Empty() const { return entries_.empty(); }
+    SearchEntry At(std::size_t i) const {
+        const Entry& e = entries_[i];
+        return {std::string_view(names_).substr(e.nameOffset, e.nameLength), e.attributes, e.size};
+    }
+    std::size_t Subdirectories() const { return subdirectories_; }
+    std::size_t ByteSize() const {
+        return names_.capacity() + entries_.capacity() * sizeof(Entry);
+    }
+    void Swap(Listing& other) noexcept;
+
+    // What the source that read this listing still holds for it (on Linux, the
+    // open directory descriptor while subdirectories remain to be opened).
+    long long handle = -1;
+    std::size_t subdirectoriesLeft = 0;
+    std::uint64_t device = 0;
+    bool closeFailed = false;
+    // The directory lies on another file system than its parent: found, not
+    // descended.
+    bool crossedDevice = false;
+
+private:
+    struct Entry {
+        std::uint32_t nameOffset;
+        std::uint32_t nameLength;
+        std::uint32_t attributes;
+        std::uint64_t size;
+    };
+    std::string names_;
+    std::vector<Entry> entries_;
+    std::size_t subdirectories_ = 0;
+};
+
+}  // namespace tolvane

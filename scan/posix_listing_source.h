@@ -1,0 +1,31 @@
+// Linux directory reading: openat + getdents64 + one fstatat per
+// non-directory. Kept apart so the read-ahead pool can call it from workers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "scan/listing.h"
+
+namespace tolvane::posix {
+
+// Opens a directory for reading, relative to `baseFd` when that is open (the
+// parent's descriptor), else by `path`; a path past PATH_MAX is opened in
+// pieces. Never follows a link in the last component when opening relative to
+// a parent. Returns -1 on failure.
+int OpenDirectory(int baseFd, std::string_view name, const std::string& path);
+
+// Reads the names and types of the open directory into `out`, sorted by name,
+// without sizes (entries that need a stat carry kUnread). False when the
+// directory could not be read; `out` is then empty.
+bool ReadNames(int fd, Listing& out);
+
+// Reads the sizes (and unknown types) of entries [from, to). Several threads
+// may size disjoint ranges of one listing.
+void StatRange(int fd, Listing& out, std::size_t from, std::size_t to);
+
+// ReadNames, StatRange over everything, Finish.
+void ReadOpenDirectory(int fd, Listing& out);
+
+}  // namespace tolvane::posix

@@ -1,0 +1,24 @@
+#include "scan/run_error.h"
+
+#include <cstring>
+
+namespace tolvane {
+
+RunError RunError::FromErrno(int err, const std::string& what) {
+    std::string text = std::strerror(err);
+    if (!what.empty()) text += ": " + what;
+    return RunError(err, text);
+}
+
+RunError RunError::Ours(int number, const std::string& what) {
+    std::string text;
+    switch (number) {
+        case error_numbers::kPrinterFailed: text = "The printer could not print"; break;
+        case error_numbers::kWriteFailed: text = "The data could not be written"; break;
+        default: text = "Unknown error"; break;
+    }
+    if (!what.empty()) text += ": " + what;
+    return RunError(number, text);
+}
+
+}  // namespace tolvane

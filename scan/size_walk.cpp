@@ -1,0 +1,75 @@
+#include "scan/size_walk.h"
+
+#include "scan/path_rules.h"
+
+namespace tolvane {
+
+SizeWalk::Level& SizeWalk::At(std::size_t n) {
+    while (levels_.size() <= n) levels_.emplace_back();
+    return levels_[n];
+}
+
+void SizeWalk::Begin(std::string_view rootPath) {
+    levels_.clear();
+    Level& r = At(1);
+    r.path = StripTrailingSeparator(rootPath);
+    r.nameOffset = 0;
+    r.size = 0;
+    r.files = 0;
+    slotCounter_ = 1;
+    r.slot = 1;
+    directoryCount_ = 0;
+    level_ = 1;
+    haveEntry_ = r.search.First(source_, r.path);
+}
+
+void SizeWalk::SkipRootDots() { SkipDotEntries(levels_[1].search, haveEntry_); }
+
+void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
+    if (!level.search.Close() && sink) sink->SearchCloseFailed();
+}
+
+WalkOutcome SizeWalk::Run(WalkSink& sink) {
+    while (level_ != 0) {
+        Level* cur = &levels_[level_];
+        if (haveEntry_ && cur->search.Entry().IsDirectory()) {
+            std::string_view name = TrimAtNul(cur->search.Entry().name);
+            ++level_;
+            ++slotCounter_;
+            ++directoryCount_;
+            Level& child = At(level_);
+            Level& parent = levels_[level_ - 1];
+            child.size = 0;
+            child.files = 0;
+            child.path = parent.path;
+            AppendChild(child.path, name);
+            child.nameOffset = child.path.size() - name.size();
+            child.slot = slotCounter_;
+            bool have = child.search.First(source_, child.path, &parent.search, name);
+            std::string_view childName = std::string_view(child.path).substr(child.nameOffset);
+            sink.DirectoryFound(parent.slot, child.slot, childName, child.path);
+            haveEntry_ = have;
+            SkipDotEntries(child.search, haveEntry_);
+        } else if (haveEntry_) {
+            cur->size += cur->search.Entry().size;
+            cur->files += 1;
+            haveEntry_ = cur->search.Next();
+        } else {
+            if (!sink.LevelExhausted(directoryCount_)) {
+                for (std::size_t n = level_; n >= 1; --n) CloseSearch(levels_[n], &sink);
+                level_ = 0;
+                return WalkOutcome::kStopped;
+            }
+            sink.DirectoryFinished(level_, cur->path, cur->slot, cur->size, cur->files);
+            --level_;
+            Level& parent = levels_[level_];
+            parent.size += cur->size;
+            parent.files += cur->files;
+            if (level_ != 0) haveEntry_ = parent.search.Next();
+            CloseSearch(*cur, &sink);
+        }
+    }
+    return WalkOutcome::kCompleted;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,77 @@
+// The size walk: visits every directory below a root depth first, without
+// recursion, and rolls each directory's file sizes and counts up into its
+// ancestors. It reports through WalkSink and touches nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <deque>
+
+#include "scan/directory_search.h"
+
+namespace tolvane {
+
+// A directory's serial number within a walk: the root 1, then in the order
+// directories are found.
+using SlotNumber = std::uint64_t;
+
+inline constexpr std::string_view kCloseFailedText = "FindClose failed.  Please call for help!";
+
+class WalkSink {
+public:
+    virtual ~WalkSink() = default;
+    // Pre-order: a directory was found below its parent.
+    virtual void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
+                                std::string_view path) = 0;
+    // A directory's listing is exhausted. Returns false to stop the walk.
+    virtual bool LevelExhausted(std::uint64_t directoryCount) = 0;
+    // Post-order: a directory is finished with its rolled-up totals.
+    virtual void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
+                                   std::uint64_t size, std::uint64_t files) = 0;
+    // A search could not be closed; the walk goes on.
+    virtual void SearchCloseFailed() {}
+};
+
+enum class WalkOutcome { kCompleted, kStopped };
+
+class SizeWalk {
+public:
+    explicit SizeWalk(ListingSource& source) : source_(source) {}
+
+    // Opens the root's search. One trailing separator is dropped.
+    void Begin(std::string_view rootPath);
+    void SkipRootDots();
+    WalkOutcome Run(WalkSink& sink);
+
+    // Directories found below the root (the root is not counted).
+    std::uint64_t DirectoryCount() const { return directoryCount_; }
+    // Files anywhere below the root, once the root has finished.
+    std::uint64_t RootFiles() const { return levels_.size() > 1 ? levels_[1].files : 0; }
+    std::uint64_t RootSize() const { return levels_.size() > 1 ? levels_[1].size : 0; }
+    const std::string& RootPath() const { return levels_[1].path; }
+
+private:
+    // One open directory. Only the open levels are held, so a walk's memory
+    // does not grow with the number of directories, only with the depth.
+    struct Level {
+        std::string path;
+        std::size_t nameOffset = 0;
+        std::uint64_t size = 0;
+        std::uint64_t files = 0;
+        SlotNumber slot = 0;
+        DirectorySearch search;
+    };
+
+    Level& At(std::size_t n);
+    void CloseSearch(Level& level, WalkSink* sink);
+
+    ListingSource& source_;
+    std::deque<Level> levels_;  // grows without moving open searches
+    std::size_t level_ = 0;
+    SlotNumber slotCounter_ = 0;
+    std::uint64_t directoryCount_ = 0;
+    bool haveEntry_ = false;
+};
+
+}  // namespace tolvane
