@@ -1,0 +1,151 @@
+#include "fixture_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace tolvane::testing {
+namespace {
+
+void Check(bool ok, const std::string& what) {
+    if (!ok) throw std::runtime_error("fixture: " + what);
+}
+
+void MakeParents(const std::string& path) {
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            std::string p = path.substr(0, i);
+            mkdir(p.c_str(), 0755);
+        }
+    }
+}
+
+// Depth-first removal relative to descriptors, so no path grows long.
+void RemoveAt(int parentFd, const char* name) {
+    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        unlinkat(parentFd, name, 0);
+        return;
+    }
+    // Walk down iteratively: a 2,000-level chain would exhaust descriptors if
+    // each level kept one open, so read each directory's names first.
+    DIR* d = fdopendir(fd);
+    std::vector<std::string> names;
+    std::vector<bool> dirs;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        names.push_back(n);
+        dirs.push_back(e->d_type == DT_DIR);
+    }
+    int dupFd = dup(dirfd(d));
+    closedir(d);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (dirs[i]) {
+            RemoveAt(dupFd, names[i].c_str());
+        } else {
+            unlinkat(dupFd, names[i].c_str(), 0);
+        }
+    }
+    close(dupFd);
+    unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+FixtureTree::FixtureTree() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvane-test-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    Check(mkdtemp(buf.data()) != nullptr, "mkdtemp");
+    root_ = buf.data();
+}
+
+FixtureTree::~FixtureTree() {
+    // Give back any permission a test took away, then remove.
+    RemoveTree(root_);
+}
+
+std::string FixtureTree::Path(std::string_view rel) const {
+    return rel.empty() ? root_ : root_ + "/" + std::string(rel);
+}
+
+std::string FixtureTree::Dir(std::string_view rel) {
+    std::string p = Path(rel);
+    MakeParents(p + "/");
+    return p;
+}
+
+std::string FixtureTree::File(std::string_view rel, std::uint64_t size) {
+    std::string p = Path(rel);
+    MakeParents(p);
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    Check(f != nullptr, "create " + p);
+    std::string chunk(4096, 'x');
+    std::uint64_t left = size;
+    while (left > 0) {
+        std::size_t n = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
+        std::fwrite(chunk.data(), 1, n, f);
+        left -= n;
+    }
+    std::fclose(f);
+    return p;
+}
+
+std::string FixtureTree::SparseFile(std::string_view rel, std::uint64_t size) {
+    std::string p = Path(rel);
+    MakeParents(p);
+    int fd = open(p.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    Check(fd >= 0, "create " + p);
+    Check(ftruncate(fd, static_cast<off_t>(size)) == 0, "truncate " + p);
+    close(fd);
+    return p;
+}
+
+std::string FixtureTree::Symlink(std::string_view rel, std::string_view target) {
+    std::string p = Path(rel);
+    MakeParents(p);
+    Check(symlink(std::string(target).c_str(), p.c_str()) == 0, "symlink " + p);
+    return p;
+}
+
+std::string FixtureTree::Chain(std::string_view rel, int depth, std::string_view name) {
+    std::string base = Dir(rel);
+    int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(fd >= 0, "open " + base);
+    std::string path = base;
+    std::string n(name);
+    for (int i = 0; i < depth; ++i) {
+        mkdirat(fd, n.c_str(), 0755);
+        int next = openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        Check(next >= 0, "chain level");
+        fd = next;
+        path += "/" + n;
+    }
+    close(fd);
+    return path;
+}
+
+void RemoveTree(const std::string& path) {
+    std::string cmd;
+    RemoveAt(AT_FDCWD, path.c_str());
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace tolvane::testing

@@ -1,0 +1,39 @@
+// A temporary directory tree that a test builds and that is removed again,
+// however deep it went.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolvane::testing {
+
+class FixtureTree {
+public:
+    FixtureTree();
+    ~FixtureTree();
+    FixtureTree(const FixtureTree&) = delete;
+    FixtureTree& operator=(const FixtureTree&) = delete;
+
+    const std::string& Root() const { return root_; }
+    // Paths are relative to the root, "/"-separated; parents are made.
+    std::string Dir(std::string_view rel);
+    std::string File(std::string_view rel, std::uint64_t size);
+    // A sparse file: its size without its blocks.
+    std::string SparseFile(std::string_view rel, std::uint64_t size);
+    std::string Symlink(std::string_view rel, std::string_view target);
+    // A chain of `depth` directories named `name` below `rel`; returns the
+    // deepest one's path. Made relative to descriptors, so it may pass PATH_MAX.
+    std::string Chain(std::string_view rel, int depth, std::string_view name);
+    std::string Path(std::string_view rel) const;
+
+private:
+    std::string root_;
+};
+
+// Removes a tree of any depth.
+void RemoveTree(const std::string& path);
+// Reads a whole file as bytes.
+std::string ReadFile(const std::string& path);
+
+}  // namespace tolvane::testing
