@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "cli/command_line.h"
 #include "scan/path_rules.h"
 
 namespace tolvane::cli {
@@ -105,7 +106,10 @@ void PrintTree(const DirectoryTree& tree, std::FILE* out) {
 std::string AbsoluteRoot(const std::string& arg) {
     std::string path;
 #ifdef _WIN32
-    path = arg;
+    // Windows resolves relative paths per drive ("D:data") and cleans "."
+    // and ".." parts itself; asking it is the only way to agree with it.
+    path = FullPathName(arg);
+    if (path.empty()) path = arg;
 #else
     if (arg.empty() || arg[0] != '/') {
         std::vector<char> buf(4096);

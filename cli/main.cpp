@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/cli_host.h"
+#include "cli/command_line.h"
 #include "listing/contents_listing.h"
 
 namespace {
@@ -35,6 +37,13 @@ int Usage(const char* problem) {
 
 int main(int argc, char** argv) {
     using namespace tolvane;
+    std::vector<std::string> utf8Args = cli::Utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& a : utf8Args) utf8Argv.push_back(a.data());
+    utf8Argv.push_back(nullptr);
+    argc = static_cast<int>(utf8Args.size());
+    argv = utf8Argv.data();
+    cli::PrepareStandardStreams();
     cli::Options options;
     options.settings.showSummary = false;
     std::string root;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "outputs/output_file.h"
 #include "scan/run_error.h"
 
 namespace tolvane {
@@ -19,13 +20,13 @@ std::vector<CsvDataFile*>& Registry() {
     return files;
 }
 
-std::FILE* OpenForWriting(const std::string& path) {
 #ifdef _WIN32
-    return nullptr;  // replaced by the Windows build
+// Windows spreadsheets read a file without it in the ANSI code page, which
+// garbles every path outside it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 #else
-    return std::fopen(path.c_str(), "wb");
+constexpr std::string_view kByteOrderMark;
 #endif
-}
 
 }  // namespace
 
@@ -48,11 +49,13 @@ CsvDataFile::~CsvDataFile() { Abandon(); }
 
 void CsvDataFile::Open(const std::string& path) {
     Abandon();
-    std::FILE* f = OpenForWriting(path);
+    std::FILE* f = OpenOutputFile(path);
     if (f == nullptr) throw RunError::FromErrno(errno, path);
     std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
     file_ = f;
     path_ = path;
+    // Lands in the buffer; a failure to store it shows when the file closes.
+    std::fwrite(kByteOrderMark.data(), 1, kByteOrderMark.size(), f);
     std::lock_guard<std::mutex> lock(RegistryMutex());
     Registry().push_back(this);
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "outputs/output_file.h"
 #include "scan/run_error.h"
 
 namespace tolvane {
@@ -33,7 +34,7 @@ std::vector<std::string> LayoutPrintLine(const std::vector<PrintItem>& items) {
 
 void TextPrintDevice::EnsureOpen() {
     if (file_ != nullptr) return;
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = OpenOutputFile(path_);
     if (file_ == nullptr) throw RunError::FromErrno(errno, path_);
 }
 

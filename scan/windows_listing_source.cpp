@@ -1,0 +1,62 @@
+// Windows directory reading: one FindFirstFileExW search per directory, read
+// to the end at once and closed before the walk goes on, so a walk holds no
+// search handles however deep it is.
+#include <cwchar>
+#include <memory>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "scan/directory_search.h"
+#include "scan/windows_path.h"
+
+namespace tolvane::windows {
+namespace {
+
+// The bits Tolvane keeps for itself must never come from the platform, or an
+// entry could be taken for one that vanished.
+constexpr std::uint32_t kOwnBits = attributes::kUnread | attributes::kVanished;
+
+class SystemSource final : public ListingSource {
+public:
+    void Read(const std::string& path, Listing*, std::string_view, Listing& out) override {
+        out.Clear();
+        std::wstring pattern = SearchPattern(path);
+        WIN32_FIND_DATAW data;
+        // The basic level skips the short 8.3 name, and the large fetch asks
+        // for bigger batches: both cut the cost of a listing.
+        HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (search == INVALID_HANDLE_VALUE) return;
+        std::string name;
+        do {
+            std::wstring_view wide(data.cFileName, wcsnlen(data.cFileName, MAX_PATH));
+            // Windows lists "." and ".." first except at a drive root; other
+            // file systems reached through a redirector may put them anywhere.
+            if (wide == L"." || wide == L"..") continue;
+            NarrowToUtf8(wide, name);
+            out.Add(name, data.dwFileAttributes & ~kOwnBits,
+                    CombineSizeWords(data.nFileSizeHigh, data.nFileSizeLow));
+        } while (FindNextFileW(search, &data));
+        if (!FindClose(search)) out.closeFailed = true;
+        out.SortByName();
+    }
+
+    bool Release(Listing& listing) override {
+        bool ok = !listing.closeFailed;
+        listing.closeFailed = false;
+        return ok;
+    }
+};
+
+}  // namespace
+}  // namespace tolvane::windows
+
+namespace tolvane {
+std::unique_ptr<ListingSource> MakeSystemListingSource() {
+    return std::make_unique<windows::SystemSource>();
+}
+}  // namespace tolvane
