@@ -55,7 +55,9 @@ void CsvDataFile::Open(const std::string& path) {
     file_ = f;
     path_ = path;
     // Lands in the buffer; a failure to store it shows when the file closes.
-    std::fwrite(kByteOrderMark.data(), 1, kByteOrderMark.size(), f);
+    if constexpr (!kByteOrderMark.empty()) {
+        std::fwrite(kByteOrderMark.data(), 1, kByteOrderMark.size(), f);
+    }
     std::lock_guard<std::mutex> lock(RegistryMutex());
     Registry().push_back(this);
 }
