@@ -58,10 +58,13 @@ for unit in B KB; do
     diff expected.txt actual.txt >diff.txt || { cat diff.txt >&2; fail "CSV lines differ (unit $unit)"; }
 done
 
-# --- The contents listing is the same text, byte for byte.
+# --- The contents listing is the same text, byte for byte, below the line
+# that names the directory.
 "$linux_scan" --list "$tree/docs" >linux-list.txt
 run_windows --list "$(to_windows "$tree/docs")" >windows-list.txt
-cmp linux-list.txt windows-list.txt || fail "--list output differs"
+[[ $(sed -n 2p windows-list.txt) == "$(to_windows "$tree/docs")"$'\r' ]] \
+    || fail "--list names the directory wrongly"
+cmp <(tail -n +3 linux-list.txt) <(tail -n +3 windows-list.txt) || fail "--list output differs"
 
 # --- A symbolic link loop made on the Linux side: wine shows a link to a
 # directory as a reparse point, so the walk must end and find the same

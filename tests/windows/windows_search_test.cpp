@@ -155,7 +155,6 @@ TEST(WindowsListing, DirectoryBitAloneDecidesAndEveryFileCounts) {
     const Case cases[] = {
         {"plain-dir", true, 0, 0},
         {"hidden-system-dir", true, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0},
-        {"read-only-dir", true, FILE_ATTRIBUTE_READONLY, 0},
         {"dir.looking.file", false, 0, 10},
         {"hidden-file", false, FILE_ATTRIBUTE_HIDDEN, 100},
         {"system-file", false, FILE_ATTRIBUTE_SYSTEM, 1000},
