@@ -9,9 +9,10 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
+// clang-format off
 #include <windows.h>
-
 #include <shellapi.h>
+// clang-format on
 
 #include "scan/windows_path.h"
 #endif

@@ -22,9 +22,10 @@ namespace {
 
 // File systems that hold no user data: the kernel's views of itself.
 constexpr std::array<std::string_view, 22> kPseudoFileSystems = {
-    "autofs", "binfmt_misc", "bpf",        "cgroup",     "cgroup2",   "configfs", "debugfs", "devpts",
-    "devtmpfs", "efivarfs",  "fusectl",    "hugetlbfs",  "mqueue",    "nsfs",     "proc",    "pstore",
-    "ramfs",  "rpc_pipefs",  "securityfs", "selinuxfs",  "sysfs",     "tracefs",
+    "autofs",     "binfmt_misc", "bpf",      "cgroup",   "cgroup2", "configfs",
+    "debugfs",    "devpts",      "devtmpfs", "efivarfs", "fusectl", "hugetlbfs",
+    "mqueue",     "nsfs",        "proc",     "pstore",   "ramfs",   "rpc_pipefs",
+    "securityfs", "selinuxfs",   "sysfs",    "tracefs",
 };
 
 bool IsPseudo(std::string_view type, std::string_view mountPoint) {
@@ -45,8 +46,10 @@ std::string Unescape(std::string_view field) {
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size()) {
             std::string_view digits = field.substr(i + 1, 3);
-            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-                out += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
+            if (std::all_of(digits.begin(), digits.end(),
+                            [](char c) { return c >= '0' && c <= '7'; })) {
+                out += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 +
+                                         (digits[2] - '0'));
                 i += 3;
                 continue;
             }
@@ -103,7 +106,8 @@ std::vector<std::string> ListDrives() {
     while (start < buffer.size()) {
         std::size_t end = buffer.find(L'\0', start);
         if (end == std::wstring::npos) end = buffer.size();
-        if (end > start) drives.push_back(windows::NarrowToUtf8(std::wstring_view(buffer).substr(start, end - start)));
+        std::wstring_view root = std::wstring_view(buffer).substr(start, end - start);
+        if (!root.empty()) drives.push_back(windows::NarrowToUtf8(root));
         start = end + 1;
     }
     return drives;
@@ -116,7 +120,8 @@ std::vector<std::string> ListDrives() {
     for (std::string& point : MountPointsFromTable(table)) {
         // Containers bind single files (/etc/hosts) over the image.
         struct stat st;
-        if (stat(point.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) drives.push_back(std::move(point));
+        if (stat(point.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            drives.push_back(std::move(point));
     }
     return drives;
 }

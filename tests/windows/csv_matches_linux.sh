@@ -17,7 +17,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 to_windows() { printf 'Z:%s' "${1//\//\\}"; }
 
 run_windows() {
-    timeout 120 "$wine64" "$windows_scan" "$@" </dev/null
+    # Wine reads the command line and Linux names in the locale's encoding.
+    LC_ALL=C.UTF-8 timeout 120 "$wine64" "$windows_scan" "$@" </dev/null
 }
 
 # --- The tree: names Windows can hold, sizes past 4 GiB, a path past 260
@@ -59,12 +60,14 @@ for unit in B KB; do
 done
 
 # --- The contents listing is the same text, byte for byte, below the line
-# that names the directory.
-"$linux_scan" --list "$tree/docs" >linux-list.txt
-run_windows --list "$(to_windows "$tree/docs")" >windows-list.txt
-[[ $(sed -n 2p windows-list.txt) == "$(to_windows "$tree/docs")"$'\r' ]] \
-    || fail "--list names the directory wrongly"
-cmp <(tail -n +3 linux-list.txt) <(tail -n +3 windows-list.txt) || fail "--list output differs"
+# that names the directory; a non-ASCII argument arrives intact.
+for dir in "$tree/docs" "$tree/donn$(printf '\xc3\xa9')es/$(printf '\xe6\x97\xa5\xe6\x9c\xac')"; do
+    "$linux_scan" --list "$dir" >linux-list.txt
+    run_windows --list "$(to_windows "$dir")" >windows-list.txt
+    [[ $(sed -n 2p windows-list.txt) == "$(to_windows "$dir")"$'\r' ]] \
+        || fail "--list names $dir wrongly"
+    cmp <(tail -n +3 linux-list.txt) <(tail -n +3 windows-list.txt) || fail "--list of $dir differs"
+done
 
 # --- A symbolic link loop made on the Linux side: wine shows a link to a
 # directory as a reparse point, so the walk must end and find the same

@@ -19,7 +19,8 @@ using windows::WidePath;
 
 void Check(bool ok, const std::string& what) {
     if (!ok) {
-        throw std::runtime_error("fixture: " + what + " (error " + std::to_string(GetLastError()) + ")");
+        throw std::runtime_error("fixture: " + what + " (error " + std::to_string(GetLastError()) +
+                                 ")");
     }
 }
 

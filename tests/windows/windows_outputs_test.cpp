@@ -28,17 +28,17 @@ bool Listed(const std::string& directory, const std::string& name) {
 TEST(WindowsCsv, Utf8WithByteOrderMarkAndCrLf) {
     WindowsFixture fx;
     // The file's own name, as Windows stores it, must be the UTF-8 one.
-    const std::string name = "donn\xC3\xA9" "es.csv";
+    const std::string name = "donn\u00e9es.csv";
     const std::string path = fx.Path(name);
     CsvDataFile csv;
     csv.Open(path);
-    csv.WriteRecord("C:\\Donn\xC3\xA9" "es\\\xE6\x97\xA5\xE6\x9C\xAC", Ratio{1536, 1024});
-    csv.WriteRecord("C:\\Donn\xC3\xA9" "es", Ratio{0, 1});
+    csv.WriteRecord("C:\\Donn\u00e9es\\\u65e5\u672c", Ratio{1536, 1024});
+    csv.WriteRecord("C:\\Donn\u00e9es", Ratio{0, 1});
     csv.Close();
     EXPECT_TRUE(Listed(fx.Root(), name));
     EXPECT_EQ(ReadBytes(path), kBom +
-                                   "\"C:\\Donn\xC3\xA9" "es\\\xE6\x97\xA5\xE6\x9C\xAC\",2\r\n"
-                                   "\"C:\\Donn\xC3\xA9" "es\",\r\n");
+                                   "\"C:\\Donn\u00e9es\\\u65e5\u672c\",2\r\n"
+                                   "\"C:\\Donn\u00e9es\",\r\n");
 
     // A second run replaces the file: one mark, the new records only.
     csv.Open(path);
@@ -60,14 +60,14 @@ TEST(WindowsCsv, WrittenPastTheClassicPathLimit) {
 
 TEST(WindowsReport, TextReportTakesAUnicodeName) {
     WindowsFixture fx;
-    const std::string name = "rapport-\xC3\xBC.txt";
+    const std::string name = "rapport-\u00fc.txt";
     {
         TextPrintDevice report(fx.Path(name));
-        report.PrintLine({PrintItem::Text("C:\\Donn\xC3\xA9" "es")});
+        report.PrintLine({PrintItem::Text("C:\\Donn\u00e9es")});
         report.EndDocument();
     }
     EXPECT_TRUE(Listed(fx.Root(), name));
-    EXPECT_EQ(ReadBytes(fx.Path(name)), "C:\\Donn\xC3\xA9" "es\n");
+    EXPECT_EQ(ReadBytes(fx.Path(name)), "C:\\Donn\u00e9es\n");
 }
 
 }  // namespace

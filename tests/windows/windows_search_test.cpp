@@ -83,7 +83,7 @@ TEST(WideText, NamesSurviveTheRoundTrip) {
         {L"\u65E5\u672C", "\xE6\x97\xA5\xE6\x9C\xAC"},
         {L"\xD83D\xDE00", "\xF0\x9F\x98\x80"},  // U+1F600, a surrogate pair
         // Legal in Windows names though not valid UTF-16: kept as WTF-8.
-        {std::wstring(L"a\xD800") + L"b", "a\xED\xA0\x80" "b"},
+        {std::wstring(L"a\xD800") + L"b", std::string("a\xED\xA0\x80") + "b"},
         {L"\xDC00", "\xED\xB0\x80"},
         {L"\xDC00\xD800", "\xED\xB0\x80\xED\xA0\x80"},
         {L"", ""},
@@ -103,7 +103,7 @@ TEST(WideText, MalformedUtf8BecomesReplacementCharacters) {
         {"\xFF", L"\xFFFD"},
         {"x\xC3", L"x\xFFFD"},
         {"\xC0\xAF", L"\xFFFD\xFFFD"},  // overlong "/"
-        {"a\xE6\x97" "b", L"a\xFFFD\xFFFD" L"b"},
+        {std::string("a\xE6\x97") + "b", std::wstring(L"a\xFFFD\xFFFD") + L"b"},
         {"\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},  // past U+10FFFF
     };
     for (const Case& c : cases) EXPECT_EQ(WidenUtf8(c.utf8), c.wide);
@@ -129,8 +129,8 @@ TEST(WindowsListing, EveryEntryOnceInByteOrderWithoutDots) {
     WindowsFixture fx;
     fx.File("b.txt", 3);
     fx.File("A.txt", 1);
-    fx.File("\xC3\xA9t\xC3\xA9.txt", 2);       // été.txt
-    fx.File("\xE6\x97\xA5\xE6\x9C\xAC.dat", 4);  // 日本.dat
+    fx.File("\u00e9t\u00e9.txt", 2);
+    fx.File("\u65e5\u672c.dat", 4);
     fx.Dir("sub");
     fx.Dir("Zed/inner");
 
@@ -138,8 +138,7 @@ TEST(WindowsListing, EveryEntryOnceInByteOrderWithoutDots) {
     std::vector<ListedEntry> root = ListDirectory(fx.Root(), &released);
     EXPECT_TRUE(released);
     EXPECT_EQ(Names(root), (std::vector<std::string>{"A.txt", "Zed", "b.txt", "sub",
-                                                     "\xC3\xA9t\xC3\xA9.txt",
-                                                     "\xE6\x97\xA5\xE6\x9C\xAC.dat"}));
+                                                     "\u00e9t\u00e9.txt", "\u65e5\u672c.dat"}));
     // Only "." and ".." on disk: nothing to list.
     EXPECT_TRUE(ListDirectory(fx.Path("sub")).empty());
     EXPECT_EQ(Names(ListDirectory(fx.Path("Zed"))), std::vector<std::string>{"inner"});
@@ -197,8 +196,8 @@ TEST(WindowsListing, DirectoryBitAloneDecidesAndEveryFileCounts) {
 }
 
 TEST(WindowsListing, SizesPastThirtyTwoBits) {
-    const std::uint64_t threeGiB = 3ull << 30;           // low word's top bit set
-    const std::uint64_t fiveGiB = (5ull << 30) + 7;      // high word 1
+    const std::uint64_t threeGiB = 3ull << 30;       // low word's top bit set
+    const std::uint64_t fiveGiB = (5ull << 30) + 7;  // high word 1
     WindowsFixture fx;
     fx.File("three", threeGiB);
     fx.File("d/five", fiveGiB);
@@ -259,7 +258,8 @@ TEST(WindowsListing, UnreadableDirectoryIsAnEmptyListing) {
     std::string unused;
     for (char letter = 'Y'; letter > 'D' && unused.empty(); --letter) {
         std::string root = std::string(1, letter) + ":\\";
-        if (std::find(drives.begin(), drives.end(), root) == drives.end()) unused = root.substr(0, 2);
+        if (std::find(drives.begin(), drives.end(), root) == drives.end())
+            unused = root.substr(0, 2);
     }
     ASSERT_FALSE(unused.empty());
     for (const std::string& path : {fx.Path("gone"), file, unused}) {
@@ -298,7 +298,8 @@ TEST(WindowsDrives, ListsDriveRoots) {
     std::vector<std::string> drives = ListDrives();
     ASSERT_FALSE(drives.empty());
     for (const std::string& d : drives) {
-        EXPECT_TRUE(d.size() == 3 && d[0] >= 'A' && d[0] <= 'Z' && d[1] == ':' && d[2] == '\\') << d;
+        EXPECT_TRUE(d.size() == 3 && d[0] >= 'A' && d[0] <= 'Z' && d[1] == ':' && d[2] == '\\')
+            << d;
     }
     EXPECT_NE(std::find(drives.begin(), drives.end(), "C:\\"), drives.end());
 }
