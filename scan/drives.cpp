@@ -20,12 +20,14 @@
 namespace tolvane {
 namespace {
 
-// File systems that hold no user data: the kernel's views of itself.
-constexpr std::array<std::string_view, 22> kPseudoFileSystems = {
-    "autofs",     "binfmt_misc", "bpf",      "cgroup",   "cgroup2", "configfs",
-    "debugfs",    "devpts",      "devtmpfs", "efivarfs", "fusectl", "hugetlbfs",
-    "mqueue",     "nsfs",        "proc",     "pstore",   "ramfs",   "rpc_pipefs",
-    "securityfs", "selinuxfs",   "sysfs",    "tracefs",
+// File systems that hold no user data: the kernel's views of itself, and
+// read-only package images and desktop helpers that only mirror other data.
+constexpr std::array<std::string_view, 26> kPseudoFileSystems = {
+    "autofs",      "binfmt_misc", "bpf",        "cgroup",     "cgroup2",   "configfs",
+    "debugfs",     "devpts",      "devtmpfs",   "efivarfs",   "fusectl",   "fuse.gvfsd-fuse",
+    "fuse.portal", "hugetlbfs",   "mqueue",     "nfsd",       "nsfs",      "proc",
+    "pstore",      "ramfs",       "rpc_pipefs", "securityfs", "selinuxfs", "squashfs",
+    "sysfs",       "tracefs",
 };
 
 bool IsPseudo(std::string_view type, std::string_view mountPoint) {
@@ -33,9 +35,9 @@ bool IsPseudo(std::string_view type, std::string_view mountPoint) {
         kPseudoFileSystems.end()) {
         return true;
     }
-    // tmpfs mostly backs /run, /dev/shm and the like; only a RAM-backed /tmp
-    // holds files a user would look for.
-    if (type == "tmpfs") return mountPoint != "/tmp";
+    // tmpfs under /run, /dev and /sys holds sockets and locks; a RAM-backed
+    // /tmp or /dev/shm holds files a user may look for.
+    if (type == "tmpfs") return mountPoint != "/tmp" && mountPoint != "/dev/shm";
     return false;
 }
 
@@ -85,6 +87,7 @@ std::vector<std::string> MountPointsFromTable(std::string_view table) {
             points.push_back(std::move(point));
         }
     }
+    std::sort(points.begin(), points.end());
     return points;
 }
 

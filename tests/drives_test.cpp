@@ -39,27 +39,29 @@ TEST(MountTable, KeepsFileSystemsThatHoldData) {
          "/dev/sda1 /home xfs rw,relatime 0 0\n"
          "tmpfs /tmp tmpfs rw,nosuid,nodev 0 0\n"
          "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid,nodev,relatime 0 0\n",
-         {"/", "/boot/efi", "/home", "/tmp", "/run/user/1000/gvfs"}},
+         {"/", "/boot/efi", "/dev/shm", "/home", "/tmp"}},
         {"a container",
          "overlay / overlay rw,relatime,lowerdir=/l,upperdir=/u,workdir=/w 0 0\n"
          "proc /proc proc rw,nosuid,nodev,noexec,relatime 0 0\n"
          "tmpfs /dev tmpfs rw,nosuid,size=65536k,mode=755 0 0\n"
          "/dev/vda /etc/hosts ext4 rw,relatime 0 0\n"
-         "nsfs /run/netns/x nsfs rw 0 0\n",
+         "nsfs /run/netns/x nsfs rw 0 0\n"
+         "/dev/loop3 /snap/core/1 squashfs ro 0 0\n",
          {"/", "/etc/hosts"}},
         {"escaped names",
          "/dev/sdb1 /media/ann/My\\040Disk vfat rw 0 0\n"
          "/dev/sdc1 /mnt/tab\\011and\\134slash ext4 rw 0 0\n"
          "//server/share /mnt/not\\escaped\\08 cifs rw 0 0\n",
-         {"/media/ann/My Disk", "/mnt/tab\tand\\slash", "/mnt/not\\escaped\\08"}},
+         {"/media/ann/My Disk", "/mnt/not\\escaped\\08", "/mnt/tab\tand\\slash"}},
         {"a mount point mounted over, and odd lines",
          "/dev/sda1 /data ext4 rw 0 0\n"
          "\n"
          "short line\n"
          "/dev/sdb1 /data ext4 rw 0 0\n"
          "/dev/sdc1 relative ext4 rw 0 0\n"
-         "/dev/sdd1\t/tabbed\text4 rw 0 0",
-         {"/data", "/tabbed"}},
+         "/dev/sdd1\t/tabbed\text4 rw 0 0\n"
+         "/dev/sde1 /a-last ext4 rw 0 0",
+         {"/a-last", "/data", "/tabbed"}},
         {"an empty table", "", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(MountPointsFromTable(c.table), c.points) << c.what;
