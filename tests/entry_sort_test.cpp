@@ -1,6 +1,7 @@
 #include "listing/entry_sort.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <random>
@@ -65,21 +66,48 @@ TEST(SortEntries, PivotIsTheMidpointRoundedToEven) {
     EXPECT_EQ(sizes, (std::vector<std::uint64_t>{1, 1, 1, 2}));
 }
 
+bool SortedByKey(const std::vector<EntryRow>& t) {
+    return std::is_sorted(t.begin() + 1, t.end(),
+                          [](const EntryRow& a, const EntryRow& b) { return a.key < b.key; });
+}
+
+// Runs the sort on a thread with a small stack: a sort that recursed once per
+// row on an uneven partition would overflow it.
+void SortOnSmallStack(std::vector<EntryRow>& t) {
+    struct Job {
+        std::vector<EntryRow>* table;
+    } job{&t};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto body = [](void* p) -> void* {
+        auto* j = static_cast<Job*>(p);
+        SortEntries(*j->table, 1, static_cast<std::int64_t>(j->table->size()) - 1);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
 TEST(SortEntries, SortsLargeAndAdversarialTablesWithoutDeepRecursion) {
     std::mt19937_64 rng(7);
-    std::vector<std::vector<std::int64_t>> inputs;
-    std::vector<std::int64_t> random(200000), equal(200000, 0), dirs(200000, kDir),
-        ascending(200000), organ(200000);
+    const std::size_t n = 200000;
+    std::vector<std::int64_t> random(n), equal(n, 0), dirs(n, kDir), ascending(n);
     for (auto& k : random) k = static_cast<std::int64_t>(rng() % 1000);
-    for (std::size_t i = 0; i < ascending.size(); ++i) ascending[i] = static_cast<std::int64_t>(i);
+    for (std::size_t i = 0; i < n; ++i) ascending[i] = static_cast<std::int64_t>(i);
+    // Rising then falling: the middle row holds the largest key, so every
+    // partition splits off a single row (and the fixed steps take quadratic
+    // time, hence the smaller table).
+    std::vector<std::int64_t> organ(40000);
     for (std::size_t i = 0; i < organ.size(); ++i) {
         organ[i] = static_cast<std::int64_t>(i < organ.size() / 2 ? i : organ.size() - i);
     }
     for (auto* v : {&random, &equal, &dirs, &ascending, &organ}) {
         auto t = Table(*v);
-        SortEntries(t, 1, static_cast<std::int64_t>(v->size()));
-        EXPECT_TRUE(std::is_sorted(t.begin() + 1, t.end(),
-                                   [](const EntryRow& a, const EntryRow& b) { return a.key < b.key; }));
+        SortOnSmallStack(t);
+        EXPECT_TRUE(SortedByKey(t));
     }
 }
 
