@@ -1,6 +1,7 @@
 #include "ui/frm_select.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include "ui/drives.h"
@@ -24,8 +26,13 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     setWindowTitle(QStringLiteral("Tolvane Selection and Options"));
     // No system menu and no close button: only the two buttons, Enter and
     // Esc close the dialog.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // (On X11 a window that asks for no button at all gets the window
+    // manager's defaults, close included; one harmless function hint, on a
+    // window of fixed size, keeps the close button away.)
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowMaximizeButtonHint);
     setModal(true);
+    setFont(FormFont());
     const int dx = logicalDpiX(), dy = logicalDpiY();
     // The design size is the client area here: the frame is the window
     // manager's, and all controls, the lowest label included, must show.
@@ -42,6 +49,16 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     Dir1->setHeaderHidden(true);
     Dir1->setUniformRowHeights(true);
     PlaceInTwips(Dir1, 120, 120, 5175, 2115);
+    // The list fills and sorts itself in the background, moving rows: keep
+    // the chosen directory in view until the user takes over the list.
+    auto follow = [this] {
+        if (followCurrent_) Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    };
+    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, follow);
+    connect(dirModel_, &QFileSystemModel::layoutChanged, this, follow, Qt::QueuedConnection);
+    connect(dirModel_, &QFileSystemModel::rowsInserted, this, follow, Qt::QueuedConnection);
+    Dir1->viewport()->installEventFilter(this);
+    Dir1->installEventFilter(this);
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) dir1Path_ = dirModel_->filePath(current);
@@ -73,6 +90,9 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
         box->setObjectName(QString::fromLatin1(b.name));
         box->setChecked(b.checked);
         PlaceInTwips(box, 120, b.top, b.width, 255);
+        // Nothing lies to the right of a box before the frame or the
+        // buttons, so a caption a little wider than designed still shows.
+        if (box->width() < box->sizeHint().width()) box->resize(box->sizeHint().width(), box->height());
         *b.box = box;
     }
 
@@ -134,17 +154,20 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
 }
 
 bool frmSelect::ShowModal() {
-    // QFileSystemModel fills in the background; bring the chosen directory
-    // into view once the list is on screen.
-    Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    // Once the list is on screen, bring the chosen directory into view.
+    QTimer::singleShot(0, Dir1, [this] {
+        Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     Dir1->setFocus();
     return exec() == QDialog::Accepted;
 }
 
 void frmSelect::SetDir1Path(const QString& path) {
     dir1Path_ = QDir::cleanPath(path);
+    followCurrent_ = true;
     const QModelIndex index = dirModel_->index(dir1Path_);
     if (index.isValid()) {
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) Dir1->expand(up);
         Dir1->setCurrentIndex(index);
         Dir1->expand(index);
         Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
@@ -186,6 +209,21 @@ void frmSelect::cbCSV_Click(bool checked) {
         lblCSVName->setText(QString());
         cbCSV->setChecked(false);
     }
+}
+
+bool frmSelect::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress: followCurrent_ = false; break;
+        default: break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmSelect::closeEvent(QCloseEvent* event) {
+    // Only the two buttons (and Enter and Esc) close the dialog.
+    event->ignore();
 }
 
 void frmSelect::cmdOK_Click() { accept(); }

@@ -59,6 +59,10 @@ public:
     QLabel* lblInfo[2] = {};
     QFileDialog* cdSave = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Drive1_Change(int index);
     void cbCSV_Click(bool checked);
@@ -70,6 +74,7 @@ private:
     std::vector<std::string> drives_;
     QString dir1Path_;
     QString dataFileName_;
+    bool followCurrent_ = true;
 };
 
 }  // namespace tolvane::ui

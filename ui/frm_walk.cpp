@@ -88,6 +88,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmWalk"));
     setWindowTitle(QStringLiteral("Tolvane - Ostrevel"));
     setWindowIcon(ProgramIcon());
+    setFont(FormFont());
 
     cmdSelect = new QPushButton(QStringLiteral("Setup and Start"), this);
     cmdSelect->setObjectName(QStringLiteral("cmdSelect"));

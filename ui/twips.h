@@ -3,6 +3,7 @@
 // proportions on any screen.
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QWidget>
 #include <cmath>
@@ -25,6 +26,17 @@ inline void PlaceInTwips(QWidget* w, int left, int top, int width, int height) {
     const int dy = w->logicalDpiY();
     w->setGeometry(TwipsToPixels(left, dx), TwipsToPixels(top, dy), TwipsToPixels(width, dx),
                    TwipsToPixels(height, dy));
+}
+
+// The forms' font: the controls are sized in twips for an 8-point sans serif
+// of Arial's widths; a wider desktop font would cut their captions short.
+inline QFont FormFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
 }
 
 }  // namespace tolvane::ui
