@@ -564,6 +564,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::newRow("data file in a missing directory") << "csv";
         QTest::newRow("printer that cannot print") << "printer";
+        QTest::newRow("no printer at all") << "no printer";
     }
 
     void errorStops() {
@@ -571,9 +572,14 @@ private slots:
         FixtureTree t;
         MakeSmallTree(t);
         const QString csv = Q(t.Path("missing/out.csv"));
-        w_->SetPrinterFactory([]() -> std::unique_ptr<tolvane::PrintDevice> {
-            throw tolvane::RunError::Ours(tolvane::error_numbers::kPrinterFailed, "no paper");
-        });
+        if (what == QLatin1String("printer")) {
+            w_->SetPrinterFactory([]() -> std::unique_ptr<tolvane::PrintDevice> {
+                throw tolvane::RunError::Ours(tolvane::error_numbers::kPrinterFailed, "no paper");
+            });
+        } else {
+            // The real printer device, with no print server to find.
+            qputenv("CUPS_SERVER", QByteArray::fromStdString(t.Path("no-cups.sock")));
+        }
         const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
             NoSummary(d);
             if (what == QLatin1String("csv")) {
@@ -589,7 +595,11 @@ private slots:
         const QString expected =
             what == QLatin1String("csv")
                 ? "Error Number: 2 occured.  \nNo such file or directory: " + csv
-                : QStringLiteral("Error Number: 1001 occured.  \nThe printer could not print: no paper");
+            : what == QLatin1String("printer")
+                ? QStringLiteral("Error Number: 1001 occured.  \nThe printer could not print: no paper")
+                : QStringLiteral("Error Number: 1001 occured.  \nThe printer could not print: there is "
+                                 "no default printer; set one up in the system's printer settings, "
+                                 "or clear \"Print Report\"");
         QCOMPARE(messages_[0].text, expected);
         QVERIFY(w_->Store().Empty());
         QVERIFY(!w_->cmdCancel->isVisible());
