@@ -52,18 +52,27 @@ void ApplyOptions(frmSelect& dialog, const QString& options) {
     dialog.cbSummary->setChecked(false);
     for (const QString& raw : options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString option = raw.trimmed();
-        if (option == QLatin1String("interruptible")) dialog.cbInterupt->setChecked(true);
-        else if (option == QLatin1String("expand")) dialog.cbExpanded->setChecked(true);
-        else if (option == QLatin1String("unsorted")) dialog.cbSorted->setChecked(false);
-        else if (option == QLatin1String("report")) dialog.cbReport->setChecked(true);
-        else if (option == QLatin1String("summary")) dialog.cbSummary->setChecked(true);
-        else if (option == QLatin1String("unit=MB")) dialog.obUOM[0]->setChecked(true);
-        else if (option == QLatin1String("unit=KB")) dialog.obUOM[1]->setChecked(true);
-        else if (option == QLatin1String("unit=Bytes")) dialog.obUOM[2]->setChecked(true);
+        if (option == QLatin1String("interruptible"))
+            dialog.cbInterupt->setChecked(true);
+        else if (option == QLatin1String("expand"))
+            dialog.cbExpanded->setChecked(true);
+        else if (option == QLatin1String("unsorted"))
+            dialog.cbSorted->setChecked(false);
+        else if (option == QLatin1String("report"))
+            dialog.cbReport->setChecked(true);
+        else if (option == QLatin1String("summary"))
+            dialog.cbSummary->setChecked(true);
+        else if (option == QLatin1String("unit=MB"))
+            dialog.obUOM[0]->setChecked(true);
+        else if (option == QLatin1String("unit=KB"))
+            dialog.obUOM[1]->setChecked(true);
+        else if (option == QLatin1String("unit=Bytes"))
+            dialog.obUOM[2]->setChecked(true);
         else if (option.startsWith(QLatin1String("csv="))) {
             // The save box would wait for a person: answer it with the name.
             dialog.cdSave->selectFile(option.mid(4));
-            QTimer::singleShot(0, dialog.cdSave, [&dialog] { QMetaObject::invokeMethod(dialog.cdSave, "accept"); });
+            QTimer::singleShot(0, dialog.cdSave,
+                               [&dialog] { QMetaObject::invokeMethod(dialog.cdSave, "accept"); });
             dialog.cbCSV->setChecked(true);
         } else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(option));
@@ -85,7 +94,7 @@ void RunUnattended(frmWalk& window) {
         SetMessageHandler([shots](QWidget* parent, const QString& text, const QString& title) {
             QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
             QTimer::singleShot(0, &box, [&box, shots] {
-                SettleThenShot(shots, QStringLiteral("3-message.png"));
+                SettleThenShot(shots, QStringLiteral("4-message.png"));
                 box.accept();
             });
             box.exec();
@@ -95,6 +104,15 @@ void RunUnattended(frmWalk& window) {
             std::fprintf(stderr, "%s\n", qPrintable(text));
         });
     }
+    // An interruptible run lets events through: catch it going.
+    QTimer running;
+    running.setInterval(20);
+    QObject::connect(&running, &QTimer::timeout, &window, [&window, &running, shots] {
+        if (!window.cmdCancel->isVisible()) return;
+        running.stop();
+        Shot(shots, QStringLiteral("3-running.png"));
+    });
+    if (!shots.isEmpty()) running.start();
     // The dialog is answered from inside its own modal loop.
     QTimer::singleShot(0, &dialog, [&dialog, shots] {
         SettleThenShot(shots, QStringLiteral("2-dialog.png"));
@@ -109,7 +127,7 @@ void RunUnattended(frmWalk& window) {
             window.TreeView1->setCurrentIndex(rootIndex);
             window.TreeView1_NodeClick(rootIndex);
         }
-        SettleThenShot(shots, QStringLiteral("4-after-run.png"));
+        SettleThenShot(shots, QStringLiteral("5-after-run.png"));
     }
     const RunOutcome outcome = window.LastOutcome();
     QCoreApplication::exit(outcome == RunOutcome::kCompleted   ? 0

@@ -11,11 +11,12 @@ namespace {
 // Kernel and virtual file systems: nothing a user would want to size.
 bool IsPseudoFileSystem(std::string_view type) {
     static const std::set<std::string_view> kPseudo = {
-        "proc",      "sysfs",     "cgroup",     "cgroup2",    "devpts",     "devtmpfs",
-        "mqueue",    "debugfs",   "tracefs",    "securityfs", "pstore",     "bpf",
-        "configfs",  "fusectl",   "hugetlbfs",  "autofs",     "binfmt_misc", "efivarfs",
-        "rpc_pipefs", "nsfs",     "selinuxfs",  "ramfs",      "squashfs",   "nfsd",
-        "fuse.gvfsd-fuse", "fuse.portal"};
+        "proc",       "sysfs",       "cgroup",   "cgroup2",    "devpts",
+        "devtmpfs",   "mqueue",      "debugfs",  "tracefs",    "securityfs",
+        "pstore",     "bpf",         "configfs", "fusectl",    "hugetlbfs",
+        "autofs",     "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",
+        "selinuxfs",  "ramfs",       "squashfs", "nfsd",       "fuse.gvfsd-fuse",
+        "fuse.portal"};
     return kPseudo.count(type) != 0;
 }
 
@@ -71,9 +72,8 @@ std::vector<std::string> ListDrives() {
 std::string DriveOf(const std::vector<std::string>& drives, std::string_view path) {
     std::string best;
     for (const std::string& d : drives) {
-        const bool prefix =
-            path.substr(0, d.size()) == d &&
-            (path.size() == d.size() || d == "/" || path[d.size()] == '/');
+        const bool prefix = path.substr(0, d.size()) == d &&
+                            (path.size() == d.size() || d == "/" || path[d.size()] == '/');
         if (prefix && d.size() > best.size()) best = d;
     }
     return best;

@@ -52,7 +52,8 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     // The list fills and sorts itself in the background, moving rows: keep
     // the chosen directory in view until the user takes over the list.
     auto follow = [this] {
-        if (followCurrent_) Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+        if (followCurrent_)
+            Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
     };
     connect(dirModel_, &QFileSystemModel::directoryLoaded, this, follow);
     connect(dirModel_, &QFileSystemModel::layoutChanged, this, follow, Qt::QueuedConnection);
@@ -92,7 +93,8 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
         PlaceInTwips(box, 120, b.top, b.width, 255);
         // Nothing lies to the right of a box before the frame or the
         // buttons, so a caption a little wider than designed still shows.
-        if (box->width() < box->sizeHint().width()) box->resize(box->sizeHint().width(), box->height());
+        if (box->width() < box->sizeHint().width())
+            box->resize(box->sizeHint().width(), box->height());
         *b.box = box;
     }
 
@@ -190,8 +192,8 @@ void frmSelect::Drive1_Change(int index) {
     const QDir dir(drive);
     if (!dir.exists() || !dir.isReadable()) {
         // The dialog stays as it was, on the drive it was on.
-        ShowMessageBox(this, QStringLiteral("The drive %1 cannot be read.\nChoose another drive.")
-                                 .arg(drive));
+        ShowMessageBox(
+            this, QStringLiteral("The drive %1 cannot be read.\nChoose another drive.").arg(drive));
         SelectDriveOf(dir1Path_);
         return;
     }
@@ -215,8 +217,11 @@ bool frmSelect::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::Wheel:
-        case QEvent::KeyPress: followCurrent_ = false; break;
-        default: break;
+        case QEvent::KeyPress:
+            followCurrent_ = false;
+            break;
+        default:
+            break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -24,7 +24,7 @@ namespace tolvane::ui {
 
 class frmSelect final : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmSelect(QWidget* owner, std::vector<std::string> drives);
 
     // Shows the dialog modally; true when "OK, Start!" closed it.
@@ -59,11 +59,11 @@ public:
     QLabel* lblInfo[2] = {};
     QFileDialog* cdSave = nullptr;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void Drive1_Change(int index);
     void cbCSV_Click(bool checked);
     void cmdOK_Click();

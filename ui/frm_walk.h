@@ -27,7 +27,7 @@ class frmSelect;
 // The tree control; the window expands many nodes at once after a run and
 // needs the view to take them as one layout.
 class DirectoryTreeView final : public QTreeView {
-public:
+  public:
     using QTreeView::QTreeView;
     using QTreeView::scheduleDelayedItemsLayout;
 };
@@ -43,7 +43,7 @@ std::string IntroductionText();
 
 class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     Q_OBJECT
-public:
+  public:
     using DriveLister = std::function<std::vector<std::string>()>;
     using PrinterFactory = std::function<std::unique_ptr<PrintDevice>()>;
 
@@ -82,12 +82,12 @@ public:
     QPlainTextEdit* tbFiles = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // RunHost
     std::string RootPath() override;
     RunSettings ReadSettings() override;

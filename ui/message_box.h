@@ -10,7 +10,8 @@ class QWidget;
 
 namespace tolvane::ui {
 
-using MessageHandler = std::function<void(QWidget* parent, const QString& text, const QString& title)>;
+using MessageHandler =
+    std::function<void(QWidget* parent, const QString& text, const QString& title)>;
 
 void ShowMessageBox(QWidget* parent, const QString& text, const QString& title = {});
 

@@ -27,15 +27,16 @@ QtPrintDevice::QtPrintDevice() {
     printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     printer_->setDocName(QStringLiteral("Tolvane Report"));
     if (!painter_.begin(printer_.get())) {
-        throw RunError::Ours(error_numbers::kPrinterFailed,
-                             "the printer \"" + info.printerName().toStdString() +
-                                 "\" could not start the document");
+        throw RunError::Ours(error_numbers::kPrinterFailed, "the printer \"" +
+                                                                info.printerName().toStdString() +
+                                                                "\" could not start the document");
     }
     painter_.setFont(ReportFont());
     const QFontMetricsF metrics(painter_.font(), printer_.get());
     lineHeight_ = metrics.lineSpacing();
     ascent_ = metrics.ascent();
-    page_ = QRectF(QPointF(0, 0), printer_->pageLayout().paintRectPixels(printer_->resolution()).size());
+    page_ = QRectF(QPointF(0, 0),
+                   printer_->pageLayout().paintRectPixels(printer_->resolution()).size());
     StartPage();
 }
 
@@ -66,7 +67,8 @@ void QtPrintDevice::PrintLine(const std::vector<PrintItem>& items) {
 
 void QtPrintDevice::NewPage() {
     if (!painter_.isActive() || !printer_->newPage()) {
-        throw RunError::Ours(error_numbers::kPrinterFailed, "the printer could not start a new page");
+        throw RunError::Ours(error_numbers::kPrinterFailed,
+                             "the printer could not start a new page");
     }
     StartPage();
 }
@@ -74,7 +76,8 @@ void QtPrintDevice::NewPage() {
 void QtPrintDevice::EndDocument() {
     if (!painter_.isActive()) return;
     if (!painter_.end() || printer_->printerState() == QPrinter::Error) {
-        throw RunError::Ours(error_numbers::kPrinterFailed, "the printer could not finish the document");
+        throw RunError::Ours(error_numbers::kPrinterFailed,
+                             "the printer could not finish the document");
     }
 }
 

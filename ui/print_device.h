@@ -13,7 +13,7 @@
 namespace tolvane::ui {
 
 class QtPrintDevice final : public PrintDevice {
-public:
+  public:
     // Opens the default printer and starts the document. Throws RunError
     // when there is no printer or it cannot start.
     QtPrintDevice();
@@ -27,7 +27,7 @@ public:
 
     static QFont ReportFont();
 
-private:
+  private:
     void StartPage();
 
     std::unique_ptr<QPrinter> printer_;

@@ -43,12 +43,18 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !Known(index.internalId())) return {};
     const auto node = static_cast<NodeId>(index.internalId());
     switch (role) {
-        case Qt::DisplayRole: return QString::fromStdString(tree_.Text(node));
-        case kTagRole: return QString::fromStdString(tree_.Tag(node));
-        case kKeyRole: return QString::fromStdString(NodeKey(DirectoryTree::SlotOf(node)));
-        case kSortedRole: return tree_.IsSorted(node);
-        case kExpandedRole: return tree_.IsExpanded(node);
-        default: return {};
+        case Qt::DisplayRole:
+            return QString::fromStdString(tree_.Text(node));
+        case kTagRole:
+            return QString::fromStdString(tree_.Tag(node));
+        case kKeyRole:
+            return QString::fromStdString(NodeKey(DirectoryTree::SlotOf(node)));
+        case kSortedRole:
+            return tree_.IsSorted(node);
+        case kExpandedRole:
+            return tree_.IsExpanded(node);
+        default:
+            return {};
     }
 }
 
@@ -102,10 +108,11 @@ void DirectoryTreeModel::Publish(bool withExpansions) {
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex& i : from) {
-            to.append(Known(i.internalId())
-                          ? createIndex(static_cast<int>(tree_.Row(static_cast<NodeId>(i.internalId()))),
-                                        i.column(), i.internalId())
-                          : QModelIndex());
+            to.append(
+                Known(i.internalId())
+                    ? createIndex(static_cast<int>(tree_.Row(static_cast<NodeId>(i.internalId()))),
+                                  i.column(), i.internalId())
+                    : QModelIndex());
         }
         changePersistentIndexList(from, to);
         emit layoutChanged();

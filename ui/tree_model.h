@@ -14,7 +14,7 @@ namespace tolvane::ui {
 
 class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener {
     Q_OBJECT
-public:
+  public:
     enum Role { kTagRole = Qt::UserRole + 1, kKeyRole, kSortedRole, kExpandedRole };
 
     explicit DirectoryTreeModel(DirectoryTree& tree, QObject* parent = nullptr);
@@ -37,11 +37,11 @@ public:
     // is collapsed, so they would not show, and each one costs the view.
     void Publish(bool withExpansions);
 
-signals:
+  signals:
     // Nodes whose expanded flag was set since the last publication.
     void ExpandRequested(const std::vector<tolvane::NodeId>& nodes);
 
-private:
+  private:
     void TreeReset() override;
     void NodeAdded(NodeId node) override;
     void NodeFinished(NodeId node) override;

@@ -59,7 +59,8 @@ QStringList ChildTexts(const QAbstractItemModel& m, const QModelIndex& parent) {
     return out;
 }
 
-QModelIndex ChildNamed(const QAbstractItemModel& m, const QModelIndex& parent, const QString& name) {
+QModelIndex ChildNamed(const QAbstractItemModel& m, const QModelIndex& parent,
+                       const QString& name) {
     for (int r = 0; r < m.rowCount(parent); ++r) {
         QModelIndex i = m.index(r, 0, parent);
         if (i.data().toString().section(QStringLiteral("    "), 0, 0) == name) return i;
@@ -72,7 +73,7 @@ QModelIndex ChildNamed(const QAbstractItemModel& m, const QModelIndex& parent, c
 class WindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<frmWalk> w_;
     std::vector<Message> messages_;
     int ended_ = 0;
@@ -89,7 +90,8 @@ private:
         });
     }
 
-    RunOutcome RunThroughDialog(const QString& root, std::function<void(frmSelect&)> configure = {}) {
+    RunOutcome RunThroughDialog(const QString& root,
+                                std::function<void(frmSelect&)> configure = {}) {
         AnswerDialog([root, configure](frmSelect& d) {
             d.SetDir1Path(root);
             if (configure) configure(d);
@@ -114,7 +116,7 @@ private:
 
     static void NoSummary(frmSelect& d) { d.cbSummary->setChecked(false); }
 
-private slots:
+  private slots:
     void init() {
         messages_.clear();
         ended_ = 0;
@@ -179,8 +181,8 @@ private slots:
         // Sorted: case-insensitive, digits by value. Unsorted: as found,
         // which is the names' byte order.
         QTest::newRow("sorted, bytes")
-            << true << false << 2
-            << QStringList{"a    3,000 ", "B2    1,536 ", "b10    0 "} << "    6,584 ";
+            << true << false << 2 << QStringList{"a    3,000 ", "B2    1,536 ", "b10    0 "}
+            << "    6,584 ";
         QTest::newRow("sorted, expanded, KB")
             << true << true << 1 << QStringList{"a    3 KB", "B2    2 KB", "b10    0 KB"}
             << "    6 KB";
@@ -219,6 +221,8 @@ private slots:
         QCOMPARE(root.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Root()));
         QCOMPARE(ChildTexts(m, root), children);
         QVERIFY(w_->TreeView1->isExpanded(root));
+        // The view was told: its rows follow the model's.
+        QCOMPARE(w_->TreeView1->indexBelow(root).data().toString(), children.first());
 
         // Keys follow the order directories were found: byte order, depth first.
         const struct {
@@ -246,8 +250,8 @@ private slots:
     void listingOnClick_data() {
         QTest::addColumn<bool>("sortFiles");
         QTest::addColumn<QString>("rows");
-        QTest::newRow("sorted: largest first") << true
-                                               << "        3,000 big\n          100 small\n";
+        QTest::newRow("sorted: largest first")
+            << true << "        3,000 big\n          100 small\n";
         // Unsorted rows come out in the reverse of the order read.
         QTest::newRow("unsorted") << false << "          100 small\n        3,000 big\n";
     }
@@ -299,8 +303,8 @@ private slots:
         QCOMPARE(outcome, RunOutcome::kCancelled);
         QVERIFY(disabledDuringRun);
         QVERIFY(refusedSecondStart);
-        QVERIFY2(QRegularExpression(QStringLiteral(
-                     "^Click this box to Cancel execution\n\n[0-9,]+ Directories Processed\\.\\.\\.$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^Click this box to Cancel execution\n\n[0-9,]+ "
+                                                   "Directories Processed\\.\\.\\.$"))
                      .match(caption)
                      .hasMatch(),
                  qPrintable(caption));
@@ -340,12 +344,13 @@ private slots:
         QCOMPARE(messages_[0].title, QStringLiteral("Tolvane Results"));
         // Four directories below the root; three files; the time with at
         // most two decimals and its separator always written.
-        QVERIFY2(QRegularExpression(QStringLiteral("^Total number of Directories: 4\nTotal number of "
-                                                   "files: 3\nExecution Time: [0-9]+\\.[0-9]{0,2} "
-                                                   "seconds\\.$"))
-                     .match(messages_[0].text)
-                     .hasMatch(),
-                 qPrintable(messages_[0].text));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Total number of Directories: 4\nTotal number of "
+                                              "files: 3\nExecution Time: [0-9]+\\.[0-9]{0,2} "
+                                              "seconds\\.$"))
+                .match(messages_[0].text)
+                .hasMatch(),
+            qPrintable(messages_[0].text));
     }
 
     void saveBoxRules() {
@@ -466,8 +471,8 @@ private slots:
         const QString before = w_->tbFiles->toPlainText();
         // Enter presses "Setup and Start" wherever the focus is; cancelling
         // the dialog leaves the window as it was.
-        for (QWidget* target : {static_cast<QWidget*>(w_->TreeView1),
-                                static_cast<QWidget*>(w_->tbFiles)}) {
+        for (QWidget* target :
+             {static_cast<QWidget*>(w_->TreeView1), static_cast<QWidget*>(w_->tbFiles)}) {
             bool shown = false;
             AnswerDialog([&](frmSelect&) { shown = true; }, false);
             target->setFocus();
@@ -533,11 +538,9 @@ private slots:
             int width, height;
             bool applies;
         } steps[] = {
-            {9000, 7200, true},
-            {9600, 1095, false},  // 1,100 twips high or less: left alone
-            {9600, 1125, true},
-            {900, 4500, true},    // the tree becomes 270 twips wide...
-            {9000, 7200, false},  // ...and no resize widens it again
+            {9000, 7200, true},  {9600, 1095, false},  // 1,100 twips high or less: left alone
+            {9600, 1125, true},  {900, 4500, true},    // the tree becomes 270 twips wide...
+            {9000, 7200, false},                       // ...and no resize widens it again
         };
         for (const auto& s : steps) {
             const QRect tree = w_->TreeView1->geometry(), pane = w_->tbFiles->geometry(),
@@ -551,12 +554,14 @@ private slots:
                 QCOMPARE(w_->cmdCancel->geometry(), cancel);
                 continue;
             }
-            QCOMPARE(w_->TreeView1->geometry(), QRect(px(120, dx), px(500, dy),
-                                                      px(width / 2 - 180, dx), px(height - 1000, dy)));
-            QCOMPARE(w_->tbFiles->geometry(), QRect(px(width / 2 + 60, dx), px(500, dy),
-                                                    px(width / 2 - 180, dx), px(height - 1000, dy)));
-            QCOMPARE(w_->cmdCancel->pos(), QPoint(px((width - 3000) / 2, dx),
-                                                  px((height - 1500) / 2, dy)));
+            QCOMPARE(
+                w_->TreeView1->geometry(),
+                QRect(px(120, dx), px(500, dy), px(width / 2 - 180, dx), px(height - 1000, dy)));
+            QCOMPARE(w_->tbFiles->geometry(),
+                     QRect(px(width / 2 + 60, dx), px(500, dy), px(width / 2 - 180, dx),
+                           px(height - 1000, dy)));
+            QCOMPARE(w_->cmdCancel->pos(),
+                     QPoint(px((width - 3000) / 2, dx), px((height - 1500) / 2, dy)));
         }
     }
 
@@ -596,10 +601,12 @@ private slots:
             what == QLatin1String("csv")
                 ? "Error Number: 2 occured.  \nNo such file or directory: " + csv
             : what == QLatin1String("printer")
-                ? QStringLiteral("Error Number: 1001 occured.  \nThe printer could not print: no paper")
-                : QStringLiteral("Error Number: 1001 occured.  \nThe printer could not print: there is "
-                                 "no default printer; set one up in the system's printer settings, "
-                                 "or clear \"Print Report\"");
+                ? QStringLiteral(
+                      "Error Number: 1001 occured.  \nThe printer could not print: no paper")
+                : QStringLiteral(
+                      "Error Number: 1001 occured.  \nThe printer could not print: there is "
+                      "no default printer; set one up in the system's printer settings, "
+                      "or clear \"Print Report\"");
         QCOMPARE(messages_[0].text, expected);
         QVERIFY(w_->Store().Empty());
         QVERIFY(!w_->cmdCancel->isVisible());
