@@ -317,6 +317,43 @@ class WindowTest : public QObject {
         QVERIFY(w_->CancelFlag());
     }
 
+    void viewFollowsRun() {
+        // A user who opens the root while an interruptible run goes sees the
+        // directories arrive, in the model's order, at each event turn.
+        FixtureTree t;
+        for (int i = 0; i < 120; ++i) t.Dir("d" + std::to_string(i) + "/e");
+        int turns = 0;
+        int checkedRows = -1;
+        QStringList viewRows, modelRows;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible()) return;
+            const QModelIndex root = w_->Model()->index(0, 0);
+            if (++turns == 1) {
+                w_->TreeView1->expand(root);
+                return;
+            }
+            if (turns < 60) return;
+            watcher.stop();
+            for (QModelIndex i = w_->TreeView1->indexBelow(root); i.isValid();
+                 i = w_->TreeView1->indexBelow(i)) {
+                viewRows << i.data().toString();
+            }
+            modelRows = ChildTexts(*w_->Model(), root);
+            checkedRows = w_->Model()->rowCount(root);
+        });
+        watcher.start();
+        QCOMPARE(RunThroughDialog(Q(t.Root()),
+                                  [](frmSelect& d) {
+                                      NoSummary(d);
+                                      d.cbInterupt->setChecked(true);
+                                  }),
+                 RunOutcome::kCompleted);
+        QVERIFY(checkedRows > 1);
+        QCOMPARE(viewRows, modelRows);
+    }
+
     void summaryMessage_data() {
         QTest::addColumn<bool>("summary");
         QTest::addColumn<bool>("interruptible");
