@@ -85,8 +85,12 @@ if [[ $(id -u) -eq 0 && -x /usr/lib/cups/backend/cups-pdf ]]; then
   out_dir="${out_dir//\$\{USER\}/$(id -un)}"
   mkdir -p "$out_dir"
 else
-  # Without root the PDF that Qt hands to CUPS goes to a file as it is.
-  lpadmin -p tolvane-pdf -E -v "file://$work/out.pdf" -m raw 2>/dev/null
+  # Without root cups-pdf cannot run: the server keeps the PDF that Qt
+  # handed it, and a raw queue prints it nowhere.
+  printf 'PreserveJobFiles Yes\n' >>"$work/etc/cupsd.conf"
+  kill -HUP "$cupsd_pid"
+  sleep 1
+  lpadmin -p tolvane-pdf -E -v file:/dev/null -m raw 2>/dev/null
   out_dir=""
 fi
 lpadmin -d tolvane-pdf
@@ -124,7 +128,7 @@ if [[ -n "$out_dir" ]]; then
   done
   pdf="$made_pdf"
 else
-  pdf="$work/out.pdf"
+  pdf="$(find "$work/spool" -name 'd*-001' | head -1)"
 fi
 [[ -n "$pdf" && -s "$pdf" ]] || { echo "the printer made no PDF" >&2; cat "$work/log/error_log" >&2; exit 1; }
 
