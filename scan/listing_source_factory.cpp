@@ -8,12 +8,17 @@
 
 namespace tolvane {
 
-std::unique_ptr<ListingSource> MakeListingSource(unsigned threads) {
+std::unique_ptr<ListingSource> MakeListingSource(unsigned threads, bool readAhead) {
 #ifndef _WIN32
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    if (threads > 1) return MakeReadAheadSource(threads);
+    if (threads > 1) {
+        ReadAheadLimits limits;
+        limits.readAhead = readAhead;
+        return MakeReadAheadSource(threads, limits);
+    }
 #else
     (void)threads;
+    (void)readAhead;
 #endif
     return MakeSystemListingSource();
 }
