@@ -180,7 +180,7 @@ TEST(ReadAheadContract, WalkEventsMatchTheSequentialSource) {
     ASSERT_NE(expected.find("[comma,name]"), std::string::npos);
     ASSERT_NE(expected.find(std::string(50, 'd') + "]"), std::string::npos);
     // Races show up in some runs only: repeat.
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 15; ++round) {
         for (const SourceCase& c : SourceCases()) {
             auto source = MakeReadAheadSource(c.threads, c.limits);
             ASSERT_EQ(Walk(*source, tree.Root()), expected) << c.label << ", round " << round;
