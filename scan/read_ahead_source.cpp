@@ -22,9 +22,9 @@ namespace tolvane {
 namespace {
 
 // One directory the source knows of: read ahead, being read, or held by the
-// walk. Fields marked (lock) are guarded by the source's mutex; the rest are
-// written by the one thread that reads the directory before it is published,
-// and only read afterwards.
+// walk. Fields marked (lock) are guarded by the source's mutex, (walk) belong
+// to the walk's thread; the rest are written by the one thread that reads the
+// directory before it is published, and only read afterwards.
 struct Node {
     Node* parent = nullptr;
     std::size_t index = 0;  // among the parent's subdirectories
@@ -41,17 +41,21 @@ struct Node {
     std::string subdirNames;
     std::vector<std::uint32_t> subdirEnds;
 
-    int fd = -1;                  // (lock) held while children remain to open
-    std::size_t unopened = 0;     // (lock) children not yet opened
+    // Held while children remain to be opened; closed by whichever thread
+    // opens the last one.
+    int fd = -1;
+    std::atomic<std::size_t> unopened{0};
+    std::atomic<bool> closeFailed{false};
     std::vector<Node*> children;  // (lock) null until dispatched
     std::size_t nextDispatch = 0; // (lock)
-    std::size_t handed = 0;       // (lock) children given to the walk
+    std::size_t handed = 0;       // (walk) children given to the walk
     bool onStack = false;         // (lock)
     bool ready = false;           // (lock)
     bool failed = false;          // (lock) a worker could not finish it
     bool counted = false;         // (lock) in the read-ahead budget
     std::size_t bytes = 0;        // (lock)
-    bool closeFailed = false;     // (lock)
+    // Nodes not given to the walk (and those it gave back early) are listed
+    // for the destructor; the walk owns and frees the others.
     Node* prevLive = nullptr;     // (lock)
     Node* nextLive = nullptr;     // (lock)
 
@@ -107,6 +111,7 @@ public:
             Unlink(n);
             delete n;
         }
+        delete spare_;
     }
 
     void Read(const std::string& path, Listing* parentListing, std::string_view name,
@@ -115,7 +120,6 @@ public:
         Node* parent = parentListing && parentListing->handle >= 0
                            ? reinterpret_cast<Node*>(static_cast<std::intptr_t>(parentListing->handle))
                            : nullptr;
-        std::unique_lock lock(mutex_);
         std::size_t index = parent ? FindSubdir(*parent, name) : 0;
         Node* node = nullptr;
         if (parent == nullptr || index == parent->Subdirs()) {
@@ -128,18 +132,19 @@ public:
                 node->checkDevice = true;
                 node->parentDevice = parent->device;
             }
-            LinkLocked(node);
-            lock.unlock();
             ReadHere(*node, path);
         } else {
+            if (spare_ == nullptr) spare_ = new Node;
+            std::unique_lock lock(mutex_);
             node = parent->children[index];
             if (node == nullptr) {
                 // Not reached by the workers yet: reading it here beats
                 // waiting behind the queue.
-                node = Dispatch(*parent, index);
+                node = Dispatch(*parent, index, spare_);
+                spare_ = nullptr;
+                Unlink(node);
                 lock.unlock();
                 ReadHere(*node, path);
-                lock.lock();
             } else {
                 while (!node->ready) {
                     if (RunChunk(lock)) continue;
@@ -153,18 +158,18 @@ public:
                     readyBytes_ -= node->bytes;
                     if (idle_ > 0 && !stack_.empty()) workCv_.notify_one();
                 }
-                if (node->failed) {
+                Unlink(node);
+                bool failed = node->failed;
+                lock.unlock();
+                if (failed) {
                     // A worker ran out of memory on it; the walk's own thread
                     // reads it again, by path, and meets any error itself.
                     node->failed = false;
-                    node->ready = false;
                     node->stray = true;
-                    lock.unlock();
                     node->listing.Clear();
                     node->subdirNames.clear();
                     node->subdirEnds.clear();
                     ReadHere(*node, path);
-                    lock.lock();
                 }
             }
             ++parent->handed;
@@ -179,19 +184,23 @@ public:
         if (listing.handle < 0) return true;
         Node* node = reinterpret_cast<Node*>(static_cast<std::intptr_t>(listing.handle));
         listing.handle = -1;
-        std::lock_guard lock(mutex_);
-        bool ok = !node->closeFailed;
-        node->closeFailed = false;
-        if (node->handed == node->Subdirs()) {
-            // Every child was opened, so no worker can still need this node.
-            if (node->fd >= 0 && close(node->fd) != 0) ok = false;
-            if (node->fd >= 0) heldFds_.fetch_sub(1);
-            Unlink(node);
+        bool ok = !node->closeFailed.exchange(false);
+        if (node->handed == node->Subdirs() && !gaveBack_) {
+            // Every child was given to the walk, so no worker can still need
+            // this node, and it left the stack with its last dispatch.
+            if (node->fd >= 0) {
+                if (close(node->fd) != 0) ok = false;
+                heldFds_.fetch_sub(1);
+            }
             delete node;
         } else {
-            // The walk stopped early: workers may still be opening children
-            // relative to it, so it lives until the source is destroyed.
+            // The walk stopped early: workers may still be reading below this
+            // node and looking up through it and its ancestors, so from now on
+            // nodes live until the source is destroyed.
+            gaveBack_ = true;
+            std::lock_guard lock(mutex_);
             RemoveFromStack(node);
+            LinkLocked(node);
         }
         return ok;
     }
@@ -205,7 +214,7 @@ private:
         int active = 0;
     };
 
-    // (lock) The walk asks in listing order, so the first child not yet
+    // (walk) The walk asks in listing order, so the first child not yet
     // handed over is nearly always the one.
     static std::size_t FindSubdir(const Node& parent, std::string_view name) {
         std::size_t start = parent.handed;
@@ -218,13 +227,12 @@ private:
         return parent.Subdirs();
     }
 
-    // (lock) Makes the node for child `i` and marks it taken.
-    Node* Dispatch(Node& parent, std::size_t i) {
-        Node* c = new Node;
+    // (lock) Makes `c` the node of child `i` and marks it taken. Its name is
+    // filled in by whoever reads it, outside the lock.
+    Node* Dispatch(Node& parent, std::size_t i, Node* c) {
         c->parent = &parent;
         c->index = i;
         c->depth = parent.depth + 1;
-        c->name = parent.Subdir(i);
         c->checkDevice = true;
         c->parentDevice = parent.device;
         parent.children[i] = c;
@@ -254,8 +262,9 @@ private:
         n->onStack = false;
     }
 
-    // (lock) The next directory to read ahead, in the walk's order.
-    Node* TakeTask() {
+    // (lock) The next directory to read ahead, in the walk's order, made in
+    // `spare` when there is one.
+    Node* TakeTask(Node* spare) {
         if (!limits_.readAhead) return nullptr;
         if (readyCount_ >= limits_.maxReadyListings || readyBytes_ >= limits_.maxReadyBytes) {
             return nullptr;
@@ -267,7 +276,7 @@ private:
                 stack_.pop_back();
                 continue;
             }
-            return Dispatch(*p, p->nextDispatch);
+            return Dispatch(*p, p->nextDispatch, spare);
         }
         return nullptr;
     }
@@ -326,26 +335,17 @@ private:
         Node* parent = node.stray ? nullptr : node.parent;
         int fd;
         if (parent) {
+            node.name = parent->Subdir(node.index);
             int parentFd = parent->fd;  // stable until this child is counted open
             if (parentFd >= 0) {
                 fd = posix::OpenDirectory(parentFd, node.name, std::string());
             } else {
                 fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
             }
-            int toClose = -1;
-            {
-                std::lock_guard lock(mutex_);
-                if (--parent->unopened == 0 && parent->fd >= 0) {
-                    toClose = parent->fd;
-                    parent->fd = -1;
-                }
-            }
-            if (toClose >= 0) {
+            if (parent->unopened.fetch_sub(1) == 1 && parentFd >= 0) {
+                parent->fd = -1;
                 heldFds_.fetch_sub(1);
-                if (close(toClose) != 0) {
-                    std::lock_guard lock(mutex_);
-                    parent->closeFailed = true;
-                }
+                if (close(parentFd) != 0) parent->closeFailed = true;
             }
         } else {
             fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
@@ -379,15 +379,14 @@ private:
             close(fd);
             throw;
         }
-        if (node.Subdirs() > 0 &&
-            heldFds_.fetch_add(1) < limits_.heldDescriptors) {
-            return fd;
-        }
+        node.unopened = node.Subdirs();
+        node.children.assign(node.Subdirs(), nullptr);
+        node.bytes = node.listing.ByteSize() + node.subdirNames.capacity() +
+                     node.subdirEnds.capacity() * sizeof(std::uint32_t) +
+                     node.children.capacity() * sizeof(Node*) + sizeof(Node);
+        if (node.Subdirs() > 0 && heldFds_.fetch_add(1) < limits_.heldDescriptors) return fd;
         if (node.Subdirs() > 0) heldFds_.fetch_sub(1);
-        if (close(fd) != 0) {
-            std::lock_guard lock(mutex_);
-            node.closeFailed = true;
-        }
+        if (close(fd) != 0) node.closeFailed = true;
         return -1;
     }
 
@@ -395,15 +394,10 @@ private:
     // workers.
     void Publish(Node& node, int fd, bool ahead) {
         node.fd = fd;
-        node.unopened = node.Subdirs();
-        node.children.assign(node.Subdirs(), nullptr);
         node.nextDispatch = 0;
         node.ready = true;
         if (ahead) {
             node.counted = true;
-            node.bytes = node.listing.ByteSize() + node.subdirNames.capacity() +
-                         node.subdirEnds.capacity() * sizeof(std::uint32_t) +
-                         node.children.capacity() * sizeof(Node*) + sizeof(Node);
             ++readyCount_;
             readyBytes_ += node.bytes;
         }
@@ -432,10 +426,18 @@ private:
     }
 
     void WorkerLoop() {
+        Node* spare = nullptr;
         std::unique_lock lock(mutex_);
         while (!stop_) {
             if (RunChunk(lock)) continue;
-            Node* node = TakeTask();
+            if (spare == nullptr) {
+                lock.unlock();
+                spare = new Node;
+                lock.lock();
+                continue;
+            }
+            Node* node = TakeTask(spare);
+            if (node != nullptr) spare = nullptr;
             if (node == nullptr) {
                 ++idle_;
                 workCv_.wait(lock);
@@ -463,6 +465,7 @@ private:
                 Publish(*node, fd, true);
             }
         }
+        delete spare;
     }
 
     ReadAheadLimits limits_;
@@ -478,7 +481,9 @@ private:
     int idle_ = 0;
     int walkWaiting_ = 0;
     bool stop_ = false;
-    Node live_;  // every node not yet deleted, for the destructor
+    Node live_;  // head of the nodes the destructor frees
+    Node* spare_ = nullptr;  // (walk) allocated outside the lock
+    bool gaveBack_ = false;  // (walk) a node was released before its children
     std::vector<std::thread> workers_;
 };
 
