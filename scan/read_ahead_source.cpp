@@ -148,6 +148,19 @@ public:
             } else {
                 while (!node->ready) {
                     if (RunChunk(lock)) continue;
+                    // Rather than sleep while a worker reads it, read ahead
+                    // too: the walk's thread is one of the cores.
+                    if (spare_ == nullptr) {
+                        lock.unlock();
+                        spare_ = new Node;
+                        lock.lock();
+                        continue;
+                    }
+                    if (Node* task = TakeTask(spare_)) {
+                        spare_ = nullptr;
+                        ReadAhead(*task, lock);
+                        continue;
+                    }
                     ++walkWaiting_;
                     doneCv_.wait(lock);
                     --walkWaiting_;
@@ -444,28 +457,34 @@ private:
                 --idle_;
                 continue;
             }
-            lock.unlock();
-            int fd = -1;
-            bool failed = false;
-            try {
-                fd = ReadDirectory(*node, nullptr);
-            } catch (const std::bad_alloc&) {
-                failed = true;
-            }
-            lock.lock();
-            if (failed) {
-                node->failed = true;
-                node->ready = true;
-                node->children.clear();
-                if (walkWaiting_ > 0) doneCv_.notify_all();
-            } else if (stop_) {
-                // Never published: the destructor closes what it holds.
-                node->fd = fd;
-            } else {
-                Publish(*node, fd, true);
-            }
+            ReadAhead(*node, lock);
         }
         delete spare;
+    }
+
+    // (lock, released while reading) Reads a dispatched node for the walk to
+    // find later.
+    void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        int fd = -1;
+        bool failed = false;
+        try {
+            fd = ReadDirectory(node, nullptr);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        lock.lock();
+        if (failed) {
+            node.failed = true;
+            node.ready = true;
+            node.children.clear();
+            if (walkWaiting_ > 0) doneCv_.notify_all();
+        } else if (stop_) {
+            // Never published: the destructor closes what it holds.
+            node.fd = fd;
+        } else {
+            Publish(node, fd, true);
+        }
     }
 
     ReadAheadLimits limits_;
