@@ -75,8 +75,8 @@ void Stamp(int base, const char* fixture) {
 // Names of varied lengths, like real trees, so name handling is not
 // flattered by uniform short names.
 std::string Name(const char* prefix, std::uint32_t i, Lcg& rng) {
-    static const char* const kWords[] = {"", "data", "cache", "module", "resources",
-                                         "thumbnails-large", "build-output-files"};
+    static const char* const kWords[] = {
+        "", "data", "cache", "module", "resources", "thumbnails-large", "build-output-files"};
     std::string n = prefix;
     n += std::to_string(i);
     const char* w = kWords[rng.Next() % (sizeof kWords / sizeof kWords[0])];

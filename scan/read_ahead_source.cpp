@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -29,7 +29,7 @@ struct Node {
     Node* parent = nullptr;
     std::size_t index = 0;  // among the parent's subdirectories
     std::size_t depth = 0;
-    std::string name;       // a root's (or stray's) is its full path
+    std::string name;  // a root's (or stray's) is its full path
     bool checkDevice = false;
     std::uint64_t parentDevice = 0;
     // Counted against the parent's descriptor: a stray is opened by path.
@@ -46,18 +46,18 @@ struct Node {
     int fd = -1;
     std::atomic<std::size_t> unopened{0};
     std::atomic<bool> closeFailed{false};
-    std::vector<Node*> children;  // (lock) null until dispatched
-    std::size_t nextDispatch = 0; // (lock)
-    std::size_t handed = 0;       // (walk) children given to the walk
-    bool onStack = false;         // (lock)
-    bool ready = false;           // (lock)
-    bool failed = false;          // (lock) a worker could not finish it
-    bool counted = false;         // (lock) in the read-ahead budget
-    std::size_t bytes = 0;        // (lock)
+    std::vector<Node*> children;   // (lock) null until dispatched
+    std::size_t nextDispatch = 0;  // (lock)
+    std::size_t handed = 0;        // (walk) children given to the walk
+    bool onStack = false;          // (lock)
+    bool ready = false;            // (lock)
+    bool failed = false;           // (lock) a worker could not finish it
+    bool counted = false;          // (lock) in the read-ahead budget
+    std::size_t bytes = 0;         // (lock)
     // Nodes not given to the walk (and those it gave back early) are listed
     // for the destructor; the walk owns and frees the others.
-    Node* prevLive = nullptr;     // (lock)
-    Node* nextLive = nullptr;     // (lock)
+    Node* prevLive = nullptr;  // (lock)
+    Node* nextLive = nullptr;  // (lock)
 
     std::string_view Subdir(std::size_t i) const {
         std::size_t from = i == 0 ? 0 : subdirEnds[i - 1];
@@ -89,7 +89,7 @@ bool WalkedBefore(const Node* a, const Node* b) {
 }
 
 class ReadAheadSource final : public ListingSource {
-public:
+  public:
     ReadAheadSource(unsigned threads, const ReadAheadLimits& limits) : limits_(limits) {
         limits_.statChunk = std::max<std::size_t>(limits_.statChunk, 1);
         live_.nextLive = live_.prevLive = &live_;
@@ -117,9 +117,10 @@ public:
     void Read(const std::string& path, Listing* parentListing, std::string_view name,
               Listing& out) override {
         out.Clear();
-        Node* parent = parentListing && parentListing->handle >= 0
-                           ? reinterpret_cast<Node*>(static_cast<std::intptr_t>(parentListing->handle))
-                           : nullptr;
+        Node* parent =
+            parentListing && parentListing->handle >= 0
+                ? reinterpret_cast<Node*>(static_cast<std::intptr_t>(parentListing->handle))
+                : nullptr;
         std::size_t index = parent ? FindSubdir(*parent, name) : 0;
         Node* node = nullptr;
         if (parent == nullptr || index == parent->Subdirs()) {
@@ -218,7 +219,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     struct ChunkJob {
         Listing* listing;
         int fd;
@@ -500,7 +501,7 @@ private:
     int idle_ = 0;
     int walkWaiting_ = 0;
     bool stop_ = false;
-    Node live_;  // head of the nodes the destructor frees
+    Node live_;              // head of the nodes the destructor frees
     Node* spare_ = nullptr;  // (walk) allocated outside the lock
     bool gaveBack_ = false;  // (walk) a node was released before its children
     std::vector<std::thread> workers_;

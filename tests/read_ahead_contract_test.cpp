@@ -3,6 +3,7 @@
 // read-ahead: the same events in the same order, the same CSV bytes, tree and
 // report, and a stop leaves nothing open.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fixture_tree.h"
 #include "listing/contents_listing.h"
@@ -28,7 +27,7 @@ using testing::FixtureTree;
 // Everything a walk can tell about the tree, in one string: found and
 // finished events with slots, paths, sizes and counts.
 class RecordingSink final : public WalkSink {
-public:
+  public:
     explicit RecordingSink(std::uint64_t stopAfter = 0) : stopAfter_(stopAfter) {}
 
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
@@ -48,7 +47,7 @@ public:
 
     std::ostringstream log;
 
-private:
+  private:
     std::uint64_t stopAfter_;
     std::uint64_t exhausted_ = 0;
 };
@@ -89,7 +88,7 @@ const struct {
 // every kind including a loop, names with bytes that are not text, and
 // directories that cannot be read.
 class ContractTree {
-public:
+  public:
     ContractTree() {
         FixtureTree& t = tree_;
         chmod(t.Root().c_str(), 0755);  // so that another user can walk it
@@ -116,8 +115,8 @@ public:
         t.Symlink("links/loop", ".");
         t.Symlink("links/self", "self");
         t.Symlink("links/dangling", "nowhere");
-        for (std::string name : {"comma,name", "quote\"name", "sp ace", "line\nfeed",
-                                 "\xff\xfe-not-utf8", "-dash"}) {
+        for (std::string name :
+             {"comma,name", "quote\"name", "sp ace", "line\nfeed", "\xff\xfe-not-utf8", "-dash"}) {
             t.Dir("odd/" + name + "/sub");
             t.File("odd/" + name + "/file", name.size());
         }
@@ -142,7 +141,7 @@ public:
     }
     const std::string& Root() const { return tree_.Root(); }
 
-private:
+  private:
     FixtureTree tree_;
     std::string mounted_;
 };
