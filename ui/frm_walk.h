@@ -104,6 +104,10 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     DirectoryTree* Tree() override { return &tree_; }
     PrintDevice& Printer() override;
     NumberSeparators Separators() override;
+    // Every core reads ahead of the walk; the outputs are the same as with one.
+    std::unique_ptr<ListingSource> MakeListingSource() override {
+        return tolvane::MakeListingSource(0);
+    }
     // ContentsHost
     bool SortFileList() override;
     void SetContentsText(std::string text) override;
