@@ -80,7 +80,9 @@ PrintDevice& CliHost::Printer() {
     return *printer_;
 }
 
-std::unique_ptr<ListingSource> CliHost::MakeListingSource() { return MakeSystemListingSource(); }
+std::unique_ptr<ListingSource> CliHost::MakeListingSource() {
+    return tolvane::MakeListingSource(options_.threads);
+}
 
 void PrintTree(const DirectoryTree& tree, std::FILE* out) {
     if (tree.Empty()) return;

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
     "                    [--summary] [--threads N] ROOT\n"
-    "       tolvane-scan --list DIR [--unsorted]\n"
+    "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
     "\n"
     "Walks every directory below ROOT and rolls file sizes up into each\n"
     "directory's total.\n"
@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "  --tree          print the finished tree on standard output\n"
     "  --unsorted      keep directories (and --list rows) in the order found\n"
     "  --summary       print the number of directories, files and the time taken\n"
-    "  --threads N     read directories with N threads (1: no read-ahead)\n"
+    "  --threads N     read directories with N threads (default: one per core;\n"
+    "                  1: no read-ahead)\n"
     "  --list DIR      print the contents listing of one directory and exit\n";
 
 int Usage(const char* problem) {
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
 
     if (list) {
         if (haveRoot) return Usage("--list takes no ROOT");
-        auto source = MakeSystemListingSource();
+        auto source = MakeListingSource(options.threads, false);
         std::string text = ContentsText(*source, cli::AbsoluteRoot(options.listDirectory),
                                         options.settings.sortFileList);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -36,9 +36,12 @@ std::string CsvRecord(std::string_view path, Ratio value) {
     line += '"';
     // A quote inside a path is doubled (RFC 4180), so the field still ends
     // where a spreadsheet expects.
-    for (char c : path) {
-        line += c;
-        if (c == '"') line += '"';
+    for (std::size_t from = 0; from < path.size();) {
+        std::size_t quote = path.find('"', from);
+        std::size_t to = quote == std::string_view::npos ? path.size() : quote + 1;
+        line.append(path.substr(from, to - from));
+        if (quote != std::string_view::npos) line += '"';
+        from = to;
     }
     line += "\",";
     line += FormatNumber(value, patterns::kDataFile);

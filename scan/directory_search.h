@@ -31,6 +31,12 @@ public:
 // The operating system's own source, without read-ahead.
 std::unique_ptr<ListingSource> MakeSystemListingSource();
 
+// The source a walk should use: `threads` threads reading ahead of it, 0 for
+// one per core; 1 (or a platform without read-ahead) is the system's own.
+// `readAhead` false: the threads only share the reading of each directory
+// asked for (a contents listing, which reads one).
+std::unique_ptr<ListingSource> MakeListingSource(unsigned threads, bool readAhead = true);
+
 // Cuts a name out of a fixed-width field at its first NUL.
 std::string_view TrimAtNul(std::string_view field);
 

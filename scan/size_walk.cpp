@@ -12,7 +12,9 @@ SizeWalk::Level& SizeWalk::At(std::size_t n) {
 void SizeWalk::Begin(std::string_view rootPath) {
     levels_.clear();
     Level& r = At(1);
-    r.path = StripTrailingSeparator(rootPath);
+    rootPath_ = StripTrailingSeparator(rootPath);
+    path_ = rootPath_;
+    r.pathLength = path_.size();
     r.nameOffset = 0;
     r.size = 0;
     r.files = 0;
@@ -20,7 +22,7 @@ void SizeWalk::Begin(std::string_view rootPath) {
     r.slot = 1;
     directoryCount_ = 0;
     level_ = 1;
-    haveEntry_ = r.search.First(source_, r.path);
+    haveEntry_ = r.search.First(source_, path_);
 }
 
 void SizeWalk::SkipRootDots() { SkipDotEntries(levels_[1].search, haveEntry_); }
@@ -41,13 +43,14 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             Level& parent = levels_[level_ - 1];
             child.size = 0;
             child.files = 0;
-            child.path = parent.path;
-            AppendChild(child.path, name);
-            child.nameOffset = child.path.size() - name.size();
+            path_.resize(parent.pathLength);
+            AppendChild(path_, name);
+            child.pathLength = path_.size();
+            child.nameOffset = path_.size() - name.size();
             child.slot = slotCounter_;
-            bool have = child.search.First(source_, child.path, &parent.search, name);
-            std::string_view childName = std::string_view(child.path).substr(child.nameOffset);
-            sink.DirectoryFound(parent.slot, child.slot, childName, child.path);
+            bool have = child.search.First(source_, path_, &parent.search, name);
+            std::string_view childName = std::string_view(path_).substr(child.nameOffset);
+            sink.DirectoryFound(parent.slot, child.slot, childName, path_);
             haveEntry_ = have;
             SkipDotEntries(child.search, haveEntry_);
         } else if (haveEntry_) {
@@ -60,7 +63,8 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
                 level_ = 0;
                 return WalkOutcome::kStopped;
             }
-            sink.DirectoryFinished(level_, cur->path, cur->slot, cur->size, cur->files);
+            sink.DirectoryFinished(level_, std::string_view(path_).substr(0, cur->pathLength),
+                                   cur->slot, cur->size, cur->files);
             --level_;
             Level& parent = levels_[level_];
             parent.size += cur->size;

@@ -49,13 +49,13 @@ public:
     // Files anywhere below the root, once the root has finished.
     std::uint64_t RootFiles() const { return levels_.size() > 1 ? levels_[1].files : 0; }
     std::uint64_t RootSize() const { return levels_.size() > 1 ? levels_[1].size : 0; }
-    const std::string& RootPath() const { return levels_[1].path; }
+    const std::string& RootPath() const { return rootPath_; }
 
 private:
     // One open directory. Only the open levels are held, so a walk's memory
     // does not grow with the number of directories, only with the depth.
     struct Level {
-        std::string path;
+        std::size_t pathLength = 0;  // its path is this much of path_
         std::size_t nameOffset = 0;
         std::uint64_t size = 0;
         std::uint64_t files = 0;
@@ -68,6 +68,11 @@ private:
 
     ListingSource& source_;
     std::deque<Level> levels_;  // grows without moving open searches
+    // The deepest open level's path, of which every open level's path is a
+    // prefix: one string, so a 2,000-level chain does not hold 2,000 ever
+    // longer copies.
+    std::string path_;
+    std::string rootPath_;
     std::size_t level_ = 0;
     SlotNumber slotCounter_ = 0;
     std::uint64_t directoryCount_ = 0;

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# End-to-end checks of tolvane-scan: exit codes, and the bytes of each output
+# on a small tree with awkward names.
+set -uo pipefail
+scan="$1"
+fails=0
+passes=0
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+check() {  # name expected actual
+    if [[ "$2" == "$3" ]]; then
+        passes=$((passes + 1))
+    else
+        fails=$((fails + 1))
+        echo "FAIL: $1"
+        diff <(printf '%s' "$2" | od -c) <(printf '%s' "$3" | od -c) | head -20
+    fi
+}
+
+status() { "$@" >/dev/null 2>&1; echo $?; }
+
+# Usage errors: status 2 and the usage text.
+check "no root" 2 "$(status "$scan")"
+check "unknown option" 2 "$(status "$scan" --bogus "$work")"
+check "bad unit" 2 "$(status "$scan" --unit GB "$work")"
+check "two roots" 2 "$(status "$scan" "$work" "$work")"
+check "help" 0 "$(status "$scan" --help)"
+
+root="$work/t"
+mkdir -p "$root/a,b" "$root/say \"hi\"" "$root/$(printf 'bad\xff')" "$root/$(printf 'line\nfeed')" "$root/z"
+head -c 1536 /dev/zero > "$root/a,b/f"
+head -c 100 /dev/zero > "$root/z/f"
+head -c 10240 /dev/zero > "$root/own"
+ln -s .. "$root/z/up"
+
+# CSV: exact bytes, byte-order names, post-order, CR LF.
+"$scan" --unit KB --csv "$work/out.csv" "$root/"
+expected="$(printf '"%s/a,b",2\r\n"%s/bad\xff",\r\n"%s/line\nfeed",\r\n"%s/say ""hi""",\r\n"%s/z",\r\n"%s",12\r\n' \
+    "$root" "$root" "$root" "$root" "$root" "$root")"
+check "csv bytes" "$expected" "$(cat "$work/out.csv")"
+
+# The tree: sorted, indented, the unit suffix after each value.
+tree="$("$scan" --unit B --tree "$root")"
+expected="$(printf '%s    11,878 \n  a,b    1,536 \n  bad\xff    0 \n  line\nfeed    0 \n  say "hi"    0 \n  z    102 ' "$root")"
+check "tree" "$expected" "$tree"
+
+# The listing: as the text pane shows it, CR LF inside, no final line end.
+"$scan" --list "$root/z" > "$work/list.txt"
+expected="$(printf 'Contents of\r\n%s/z\r\n\r\n          100 f\r\n            2 up\r\n\r\n          102 Total Bytes\r\n            2 Files' "$root")"
+check "list" "$expected" "$(cat "$work/list.txt")"
+
+# The report: header, then the root's line last.
+"$scan" --unit KB --report "$work/report.txt" "$root"
+check "report head" "    Level   Directory Path And Size(KB)" "$(sed -n 6p "$work/report.txt")"
+check "report last" "     1      $root   12 KB" "$(tail -n 1 "$work/report.txt")"
+
+# Summary on standard output.
+summary="$("$scan" --summary "$root" | head -n 2)"
+check "summary" "$(printf 'Total number of Directories: 5\nTotal number of files: 4')" "$summary"
+
+# An unwritable data file is an error, never a success.
+err="$("$scan" --csv "$work/missing/dir/out.csv" "$root" 2>&1 >/dev/null)"
+check "csv error status" 1 "$(status "$scan" --csv "$work/missing/dir/out.csv" "$root")"
+check "csv error text" "Error Number: 2 occured.  " "$(printf '%s' "$err" | head -n 1)"
+check "full disk" 1 "$(status "$scan" --csv /dev/full "$root")"
+
+echo "$passes passed, $fails failed"
+[[ $fails -eq 0 ]]

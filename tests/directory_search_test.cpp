@@ -1,0 +1,204 @@
+#include "scan/directory_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture_tree.h"
+#include "scan/posix_listing_source.h"
+
+namespace tolvane {
+namespace {
+
+using testing::FixtureTree;
+
+TEST(TrimAtNul, CutsAtTheFirstNul) {
+    struct Case {
+        std::string field;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string("abc"), "abc"},
+        {std::string("abc\0def", 7), "abc"},
+        {std::string("\0abc", 4), ""},
+        {std::string(260, 'n'), std::string(260, 'n')},
+        {std::string("a\0\0\0", 4), "a"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TrimAtNul(c.field), c.expected);
+}
+
+// A source that hands out listings exactly as given, dots included, the way
+// another platform might.
+class ScriptedSource final : public ListingSource {
+public:
+    explicit ScriptedSource(std::vector<std::string> names) : names_(std::move(names)) {}
+    void Read(const std::string&, Listing*, std::string_view, Listing& out) override {
+        for (const auto& n : names_) out.Add(n, n == "dir" ? attributes::kDirectory : 0, 1);
+    }
+    bool Release(Listing&) override { return true; }
+
+private:
+    std::vector<std::string> names_;
+};
+
+std::vector<std::string> RemainingNames(const std::vector<std::string>& listed) {
+    ScriptedSource source(listed);
+    DirectorySearch search;
+    bool have = search.First(source, "x");
+    SkipDotEntries(search, have);
+    std::vector<std::string> out;
+    while (have) {
+        out.emplace_back(search.Entry().name);
+        have = search.Next();
+    }
+    return out;
+}
+
+TEST(SkipDotEntries, SkipsOnlyTheLeadingDotEntries) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(RemainingNames({".", ".."}), V{});
+    EXPECT_EQ(RemainingNames({".", "..", "a", "b"}), (V{"a", "b"}));
+    // A drive root lists no dots: its first entry stays.
+    EXPECT_EQ(RemainingNames({"a", "b"}), (V{"a", "b"}));
+    EXPECT_EQ(RemainingNames({}), V{});
+    // Names are compared whole.
+    EXPECT_EQ(RemainingNames({"...", ".a"}), (V{"...", ".a"}));
+    EXPECT_EQ(RemainingNames({std::string(".\0x", 3), "a"}), V{"a"});
+}
+
+std::vector<SearchEntry> ReadAll(const std::string& path, Listing& keep) {
+    auto source = MakeSystemListingSource();
+    source->Read(path, nullptr, {}, keep);
+    std::vector<SearchEntry> out;
+    for (std::size_t i = 0; i < keep.Size(); ++i) out.push_back(keep.At(i));
+    source->Release(keep);
+    return out;
+}
+
+TEST(SystemListingSource, ListsEveryEntryOnceInByteOrderWithoutDots) {
+    FixtureTree t;
+    const std::vector<std::string> names = {"b", "B", "a", "_", "-x", " sp", "\xff\xfe", "dir",
+                                            ".hidden", "caf\xc3\xa9", "line\nfeed", "q\"uote,"};
+    for (const auto& n : names) {
+        if (n == "dir") {
+            t.Dir(n);
+        } else {
+            t.File(n, 3);
+        }
+    }
+    Listing keep;
+    auto entries = ReadAll(t.Root(), keep);
+    std::vector<std::string> got;
+    for (const auto& e : entries) got.emplace_back(e.name);
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.IsDirectory(), e.name == "dir") << e.name;
+        if (e.name != "dir") {
+            EXPECT_EQ(e.size, 3u) << e.name;
+        }
+    }
+}
+
+TEST(SystemListingSource, SizesAreFull64BitAndLinksAreNotFollowed) {
+    FixtureTree t;
+    const std::uint64_t big = (std::uint64_t{5} << 30) + 7;  // past 4 GiB, low word small
+    const std::uint64_t signBit = (std::uint64_t{1} << 31) + 1;  // low word's top bit set
+    t.SparseFile("big", big);
+    t.SparseFile("sign", signBit);
+    t.Dir("target");
+    t.Symlink("link", "target");
+    t.Symlink("dangling", "nowhere/at/all");
+    Listing keep;
+    for (const auto& e : ReadAll(t.Root(), keep)) {
+        if (e.name == "big") {
+            EXPECT_EQ(e.size, big);
+        }
+        if (e.name == "sign") {
+            EXPECT_EQ(e.size, signBit);
+        }
+        if (e.name == "link") {
+            EXPECT_FALSE(e.IsDirectory());
+            EXPECT_EQ(e.size, std::string("target").size());
+        }
+        if (e.name == "dangling") {
+            EXPECT_EQ(e.size, std::string("nowhere/at/all").size());
+        }
+        if (e.name == "target") {
+            EXPECT_TRUE(e.IsDirectory());
+        }
+    }
+}
+
+TEST(SystemListingSource, UnreadableOrMissingDirectoryIsAnEmptyListing) {
+    FixtureTree t;
+    Listing keep;
+    EXPECT_TRUE(ReadAll(t.Path("does-not-exist"), keep).empty());
+    t.File("plain", 1);
+    EXPECT_TRUE(ReadAll(t.Path("plain"), keep).empty());
+
+    // Permissions do not bite root, so the check runs as an ordinary user.
+    t.File("locked/secret", 5);
+    chmod(t.Path("locked").c_str(), 0);
+    chmod(t.Root().c_str(), 0755);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        Listing l;
+        auto source = MakeSystemListingSource();
+        source->Read(t.Path("locked"), nullptr, {}, l);
+        _exit(l.Empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(t.Path("locked").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SystemListingSource, DoesNotCrossOntoAnotherFileSystem) {
+    FixtureTree t;
+    t.File("sub/f", 10);
+    auto source = MakeSystemListingSource();
+    Listing parent;
+    source->Read(t.Root(), nullptr, {}, parent);
+    ASSERT_EQ(parent.Size(), 1u);
+    // Same device: descended.
+    Listing child;
+    source->Read(t.Path("sub"), &parent, "sub", child);
+    EXPECT_EQ(child.Size(), 1u);
+    EXPECT_FALSE(child.crossedDevice);
+    source->Release(child);
+    // A parent on another device makes the child a mount point: not descended.
+    Listing other;
+    parent.device += 1;
+    source->Read(t.Path("sub"), &parent, "sub", other);
+    EXPECT_TRUE(other.Empty());
+    EXPECT_TRUE(other.crossedDevice);
+    EXPECT_TRUE(source->Release(parent));
+}
+
+TEST(SystemListingSource, OpensPathsLongerThanPathMax) {
+    FixtureTree t;
+    std::string deep = t.Chain("c", 300, std::string(40, 'd'));  // about 12,300 bytes
+    ASSERT_GT(deep.size(), 4096u);
+    int fd = posix::OpenDirectory(-1, {}, deep);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Listing keep;
+    auto source = MakeSystemListingSource();
+    source->Read(deep.substr(0, deep.rfind('/')), nullptr, {}, keep);
+    ASSERT_EQ(keep.Size(), 1u);
+    EXPECT_TRUE(keep.At(0).IsDirectory());
+    source->Release(keep);
+}
+
+}  // namespace
+}  // namespace tolvane

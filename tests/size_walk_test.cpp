@@ -1,0 +1,152 @@
+#include "scan/size_walk.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "fixture_tree.h"
+#include "recording_sink.h"
+#include "scan/path_rules.h"
+
+namespace tolvane {
+namespace {
+
+using testing::FixtureTree;
+using testing::RecordingSink;
+
+WalkOutcome Walk(const std::string& root, RecordingSink& sink, SizeWalk** keep = nullptr) {
+    static std::unique_ptr<ListingSource> source;
+    source = MakeSystemListingSource();
+    static std::unique_ptr<SizeWalk> walk;
+    walk = std::make_unique<SizeWalk>(*source);
+    walk->Begin(root);
+    walk->SkipRootDots();
+    if (keep) *keep = walk.get();
+    return walk->Run(sink);
+}
+
+TEST(PathRules, SeparatorsAreNeverDoubledAndTheRootSurvives) {
+    struct Case {
+        const char* in;
+        const char* stripped;
+    };
+    const Case cases[] = {{"/", "/"}, {"/usr/", "/usr"}, {"/usr", "/usr"}, {"a//", "a/"}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(StripTrailingSeparator(c.in), c.stripped) << c.in;
+    EXPECT_EQ(JoinPath("/", "usr"), "/usr");
+    EXPECT_EQ(JoinPath("/usr", "lib"), "/usr/lib");
+}
+
+TEST(SizeWalk, EmptyRootFinishesAtOnce) {
+    FixtureTree t;
+    RecordingSink sink;
+    SizeWalk* walk = nullptr;
+    EXPECT_EQ(Walk(t.Root(), sink, &walk), WalkOutcome::kCompleted);
+    ASSERT_EQ(sink.finished.size(), 1u);
+    EXPECT_EQ(sink.finished[0], (RecordingSink::Finished{1, t.Root(), 1, 0, 0}));
+    EXPECT_EQ(walk->DirectoryCount(), 0u);
+    EXPECT_TRUE(sink.found.empty());
+}
+
+TEST(SizeWalk, FindsInPreOrderFinishesInPostOrderAndRollsUp) {
+    FixtureTree t;
+    t.File("A/B/b1", 100);
+    t.File("A/a1", 10);
+    t.File("A/a2", 20);
+    t.File("C/c1", 1000);
+    t.File("r1", 1);
+    t.Dir("A/E");  // empty: a record with zero totals
+    const std::string r = t.Root();
+    RecordingSink sink;
+    SizeWalk* walk = nullptr;
+    ASSERT_EQ(Walk(r + "/", sink, &walk), WalkOutcome::kCompleted);  // trailing "/" dropped
+
+    using F = RecordingSink::Found;
+    EXPECT_EQ(sink.found, (std::vector<F>{{1, 2, "A", r + "/A"},
+                                          {2, 3, "B", r + "/A/B"},
+                                          {2, 4, "E", r + "/A/E"},
+                                          {1, 5, "C", r + "/C"}}));
+    using D = RecordingSink::Finished;
+    EXPECT_EQ(sink.finished, (std::vector<D>{{3, r + "/A/B", 3, 100, 1},
+                                             {3, r + "/A/E", 4, 0, 0},
+                                             {2, r + "/A", 2, 130, 3},
+                                             {2, r + "/C", 5, 1000, 1},
+                                             {1, r, 1, 1131, 5}}));
+    EXPECT_EQ(walk->DirectoryCount(), 4u);
+    EXPECT_EQ(walk->RootFiles(), 5u);
+    // Progress carries the count of directories found so far.
+    EXPECT_EQ(sink.exhausted, (std::vector<std::uint64_t>{2, 3, 3, 4, 4}));
+}
+
+TEST(SizeWalk, StopAtTheFirstExhaustedLevelFinishesNothing) {
+    FixtureTree t;
+    t.File("A/B/f", 1);
+    for (long stopAfter : {0L, 1L}) {
+        RecordingSink sink;
+        sink.stopAfter = stopAfter;
+        EXPECT_EQ(Walk(t.Root(), sink), WalkOutcome::kStopped);
+        EXPECT_EQ(sink.finished.size(), static_cast<std::size_t>(stopAfter));
+    }
+}
+
+TEST(SizeWalk, LinksCountAsFilesAndLoopsCannotHang) {
+    FixtureTree t;
+    t.File("real/f", 50);
+    t.Symlink("real/up", "..");
+    t.Symlink("real/self", ".");
+    t.Symlink("back", t.Root());
+    RecordingSink sink;
+    ASSERT_EQ(Walk(t.Root(), sink), WalkOutcome::kCompleted);
+    ASSERT_EQ(sink.finished.size(), 2u);
+    const std::uint64_t links = 2 + 1 + t.Root().size();
+    EXPECT_EQ(sink.finished.back().size, 50 + links);
+    EXPECT_EQ(sink.finished.back().files, 4u);
+}
+
+TEST(SizeWalk, HugeSparseFilesAddUpExactly) {
+    FixtureTree t;
+    const std::uint64_t five = std::uint64_t{5} << 30;
+    t.SparseFile("d/one", five);
+    t.SparseFile("d/two", five + 3);
+    t.SparseFile("three", (std::uint64_t{1} << 31) + 5);
+    RecordingSink sink;
+    ASSERT_EQ(Walk(t.Root(), sink), WalkOutcome::kCompleted);
+    EXPECT_EQ(sink.finished.back().size, 2 * five + 3 + (std::uint64_t{1} << 31) + 5);
+}
+
+TEST(SizeWalk, DeepChainNeedsNeitherManyDescriptorsNorShortPaths) {
+    FixtureTree t;
+    // 2,000 levels with paths far past PATH_MAX, under a descriptor limit well
+    // below the depth.
+    t.Chain("", 2000, "level-with-a-longish-name");
+    t.File("f", 9);
+    struct rlimit old {};
+    getrlimit(RLIMIT_NOFILE, &old);
+    struct rlimit low = old;
+    low.rlim_cur = 256;
+    setrlimit(RLIMIT_NOFILE, &low);
+    RecordingSink sink;
+    WalkOutcome outcome = Walk(t.Root(), sink);
+    setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_EQ(outcome, WalkOutcome::kCompleted);
+    ASSERT_EQ(sink.finished.size(), 2001u);
+    EXPECT_EQ(sink.finished.front().level, 2001u);
+    EXPECT_GT(sink.finished.front().path.size(), 50000u);
+    EXPECT_EQ(sink.finished.back().files, 1u);
+    EXPECT_EQ(sink.closeFailures, 0);
+}
+
+TEST(SizeWalk, ThirtyThousandDirectoriesWalkToTheEnd) {
+    FixtureTree t;
+    for (int i = 0; i < 300; ++i) {
+        std::string top = "t" + std::to_string(i);
+        for (int j = 0; j < 99; ++j) t.Dir(top + "/s" + std::to_string(j));
+    }
+    RecordingSink sink;
+    SizeWalk* walk = nullptr;
+    ASSERT_EQ(Walk(t.Root(), sink, &walk), WalkOutcome::kCompleted);
+    EXPECT_EQ(walk->DirectoryCount(), 30000u);
+    EXPECT_EQ(sink.finished.back().slot, 1u);
+    EXPECT_EQ(sink.found.back().slot, 30001u);
+}
+
+}  // namespace
+}  // namespace tolvane

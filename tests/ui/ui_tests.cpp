@@ -1,0 +1,708 @@
+// The window and the dialog, driven as a user would: clicks, keys, the modal
+// dialog and the save box answered from timers, message boxes recorded.
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "outputs/report_printer.h"
+#include "scan/run_error.h"
+#include "tests/fixture_tree.h"
+#include "ui/drives.h"
+#include "ui/frm_select.h"
+#include "ui/frm_walk.h"
+#include "ui/message_box.h"
+#include "ui/tree_model.h"
+#include "ui/twips.h"
+
+using tolvane::RunOutcome;
+using tolvane::testing::FixtureTree;
+using tolvane::ui::DirectoryTreeModel;
+using tolvane::ui::frmSelect;
+using tolvane::ui::frmWalk;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace {
+
+struct Message {
+    QString text;
+    QString title;
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// root: r.bin 2048; a/x/f 3000; B2/g 1536; b10 empty.
+void MakeSmallTree(FixtureTree& t) {
+    t.File("r.bin", 2048);
+    t.File("a/x/f", 3000);
+    t.File("B2/g", 1536);
+    t.Dir("b10");
+}
+
+QStringList ChildTexts(const QAbstractItemModel& m, const QModelIndex& parent) {
+    QStringList out;
+    for (int r = 0; r < m.rowCount(parent); ++r) out << m.index(r, 0, parent).data().toString();
+    return out;
+}
+
+QModelIndex ChildNamed(const QAbstractItemModel& m, const QModelIndex& parent,
+                       const QString& name) {
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        QModelIndex i = m.index(r, 0, parent);
+        if (i.data().toString().section(QStringLiteral("    "), 0, 0) == name) return i;
+    }
+    return {};
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<frmWalk> w_;
+    std::vector<Message> messages_;
+    int ended_ = 0;
+    std::vector<std::string> drives_{"/"};
+
+    // Answers the options dialog from inside its modal loop: the timer is
+    // set before the click that opens it.
+    void AnswerDialog(std::function<void(frmSelect&)> configure, bool ok = true) {
+        QTimer::singleShot(0, w_.get(), [this, configure, ok] {
+            frmSelect& d = w_->Select();
+            QVERIFY(d.isVisible());
+            if (configure) configure(d);
+            QTest::mouseClick(ok ? d.cmdOK : d.cmdCancel, Qt::LeftButton);
+        });
+    }
+
+    RunOutcome RunThroughDialog(const QString& root,
+                                std::function<void(frmSelect&)> configure = {}) {
+        AnswerDialog([root, configure](frmSelect& d) {
+            d.SetDir1Path(root);
+            if (configure) configure(d);
+        });
+        QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        return w_->LastOutcome();
+    }
+
+    static void AnswerSaveBox(frmSelect& d, const QString& file) {
+        QTimer::singleShot(0, d.cdSave, [&d, file] {
+            if (file.isEmpty()) {
+                QMetaObject::invokeMethod(d.cdSave, "reject");
+            } else {
+                // Typed, as selectFile() leaves a focused name box alone.
+                auto* name = d.cdSave->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name != nullptr);
+                name->setText(file);
+                QMetaObject::invokeMethod(d.cdSave, "accept");
+            }
+        });
+    }
+
+    static void NoSummary(frmSelect& d) { d.cbSummary->setChecked(false); }
+
+  private slots:
+    void init() {
+        messages_.clear();
+        ended_ = 0;
+        drives_ = {"/"};
+        tolvane::ui::SetMessageHandler([this](QWidget*, const QString& text, const QString& title) {
+            messages_.push_back({text, title});
+        });
+        w_ = std::make_unique<frmWalk>();
+        w_->SetDriveLister([this] { return drives_; });
+        w_->SetEndProgram([this] { ++ended_; });
+        w_->SetEventTurnInterval(std::chrono::milliseconds(0));
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+
+    void cleanup() {
+        w_.reset();
+        tolvane::ui::SetMessageHandler({});
+    }
+
+    void startUp() {
+        QCOMPARE(w_->objectName(), QStringLiteral("frmWalk"));
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
+        QCOMPARE(w_->lblPath->text(), QDir::currentPath());
+        QCOMPARE(w_->cmdSelect->text(), QStringLiteral("Setup and Start"));
+        QVERIFY(w_->cmdSelect->isDefault());
+        QCOMPARE(w_->cmdCancel->text(), QStringLiteral("Click Here to Cancel Execution"));
+        QVERIFY(!w_->cmdCancel->isVisible());
+        QVERIFY(w_->tbFiles->isReadOnly());
+        QCOMPARE(w_->tbFiles->font().pointSizeF(), 8.25);
+        QVERIFY(QFontInfo(w_->tbFiles->font()).fixedPitch());
+
+        const QString intro = QStringLiteral(
+            "        Tolvane Ver 1.0\nOstrevel\n\n"
+            "This tool will show you where your disk space has been used.  Tolvane will show how "
+            "much disk space is being used by each directory including (rolling up) all of the "
+            "directories below it. This makes it easy to find out what directory structure "
+            "consumes most of your space. \n\n"
+            "Click the 'Setup and Start' button to the left, identify the drive or directory to "
+            "evaluate, and click 'OK, Start!'\n\n"
+            "Tolvane displays the directory information in a simple tree structure (like Windows "
+            "Explorer). Clicking on a directory name will show a list of all files in that "
+            "directory in largest to smallest order.\n\n"
+            "Tolvane can produce a comma seperated value file of the directories and space used. "
+            "You can load the CSV file in your spreadsheet program where it can be sorted, saved "
+            "and compared against other runs.\n\n");
+        const QString shown = w_->tbFiles->toPlainText();
+        QVERIFY2(shown.startsWith(intro), qPrintable(shown));
+        // The closing paragraph is ours; it ends without a line break.
+        QVERIFY(shown.contains(QStringLiteral("home page")));
+        QVERIFY(shown.contains(QStringLiteral("issue tracker")));
+        QVERIFY(!shown.endsWith(QLatin1Char('\n')));
+        QVERIFY(!shown.contains(QLatin1Char('@')));
+    }
+
+    void fullRun_data() {
+        QTest::addColumn<bool>("sorted");
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QStringList>("children");
+        QTest::addColumn<QString>("rootValue");
+        // Sorted: case-insensitive, digits by value. Unsorted: as found,
+        // which is the names' byte order.
+        QTest::newRow("sorted, bytes")
+            << true << false << 2 << QStringList{"a    3,000 ", "B2    1,536 ", "b10    0 "}
+            << "    6,584 ";
+        QTest::newRow("sorted, expanded, KB")
+            << true << true << 1 << QStringList{"a    3 KB", "B2    2 KB", "b10    0 KB"}
+            << "    6 KB";
+        QTest::newRow("unsorted, MB")
+            << false << false << 0 << QStringList{"B2    0 MB", "a    0 MB", "b10    0 MB"}
+            << "    0 MB";
+    }
+
+    void fullRun() {
+        QFETCH(bool, sorted);
+        QFETCH(bool, expand);
+        QFETCH(int, unit);
+        QFETCH(QStringList, children);
+        QFETCH(QString, rootValue);
+        FixtureTree t;
+        MakeSmallTree(t);
+        QAbstractItemModelTester tester(w_->Model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+            d.cbSorted->setChecked(sorted);
+            d.cbExpanded->setChecked(expand);
+            d.obUOM[unit]->setChecked(true);
+            NoSummary(d);
+        });
+        QCOMPARE(outcome, RunOutcome::kCompleted);
+        QCOMPARE(w_->lblPath->text(), Q(t.Root()));
+        QCOMPARE(w_->tbFiles->toPlainText(), QString::fromLatin1(tolvane::ui::kHintText));
+        QVERIFY(w_->cmdSelect->isEnabled());
+        QVERIFY(!w_->cmdCancel->isVisible());
+
+        const DirectoryTreeModel& m = *w_->Model();
+        QCOMPARE(m.rowCount(), 1);
+        const QModelIndex root = m.index(0, 0);
+        QCOMPARE(root.data().toString(), Q(t.Root()) + rootValue);
+        QCOMPARE(root.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Root()));
+        QCOMPARE(ChildTexts(m, root), children);
+        QVERIFY(w_->TreeView1->isExpanded(root));
+        // The view was told: its rows follow the model's.
+        QCOMPARE(w_->TreeView1->indexBelow(root).data().toString(), children.first());
+
+        // Keys follow the order directories were found: byte order, depth first.
+        const struct {
+            const char* name;
+            const char* key;
+            const char* rel;
+        } nodes[] = {{"B2", "X 2", "B2"}, {"a", "X 3", "a"}, {"b10", "X 5", "b10"}};
+        for (const auto& n : nodes) {
+            const QModelIndex i = ChildNamed(m, root, QString::fromLatin1(n.name));
+            QVERIFY2(i.isValid(), n.name);
+            QCOMPARE(i.data(DirectoryTreeModel::kKeyRole).toString(), QString::fromLatin1(n.key));
+            QCOMPARE(i.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Path(n.rel)));
+            QCOMPARE(i.data(DirectoryTreeModel::kSortedRole).toBool(), sorted);
+            QCOMPARE(i.data(DirectoryTreeModel::kExpandedRole).toBool(), expand);
+        }
+        const QModelIndex a = ChildNamed(m, root, QStringLiteral("a"));
+        const QModelIndex x = m.index(0, 0, a);
+        QCOMPARE(x.data(DirectoryTreeModel::kKeyRole).toString(), QStringLiteral("X 4"));
+        QCOMPARE(x.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Path("a/x")));
+        QCOMPARE(m.parent(x), a);
+        QCOMPARE(w_->TreeView1->isExpanded(a), expand);
+        QCOMPARE(w_->TreeView1->visualRect(x).isValid(), expand);
+    }
+
+    void listingOnClick_data() {
+        QTest::addColumn<bool>("sortFiles");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("sorted: largest first")
+            << true << "        3,000 big\n          100 small\n";
+        // Unsorted rows come out in the reverse of the order read.
+        QTest::newRow("unsorted") << false << "          100 small\n        3,000 big\n";
+    }
+
+    void listingOnClick() {
+        QFETCH(bool, sortFiles);
+        QFETCH(QString, rows);
+        FixtureTree t;
+        t.File("d/big", 3000);
+        t.File("d/small", 100);
+        QCOMPARE(RunThroughDialog(Q(t.Root()),
+                                  [&](frmSelect& d) {
+                                      NoSummary(d);
+                                      d.cbSortFiles->setChecked(sortFiles);
+                                  }),
+                 RunOutcome::kCompleted);
+        const QModelIndex root = w_->Model()->index(0, 0);
+        const QModelIndex d = ChildNamed(*w_->Model(), root, QStringLiteral("d"));
+        QTest::mouseClick(w_->TreeView1->viewport(), Qt::LeftButton, {},
+                          w_->TreeView1->visualRect(d).center());
+        QCOMPARE(w_->tbFiles->toPlainText(),
+                 "Contents of\n" + Q(t.Path("d")) + "\n\n" + rows +
+                     "\n        3,100 Total Bytes\n            2 Files");
+    }
+
+    void cancelInterruptibleRun() {
+        FixtureTree t;
+        for (int i = 0; i < 300; ++i) t.Dir("d" + std::to_string(i) + "/e");
+        bool disabledDuringRun = false;
+        bool refusedSecondStart = false;
+        QString caption;
+        QTimer clicker;
+        clicker.setInterval(0);
+        connect(&clicker, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible()) return;
+            clicker.stop();
+            disabledDuringRun = !w_->cmdSelect->isEnabled();
+            // A second start while the run lets events through does nothing.
+            w_->cmdSelect_Click();
+            refusedSecondStart = w_->Running() && !w_->Select().isVisible();
+            caption = w_->cmdCancel->text();
+            QTest::mouseClick(w_->cmdCancel, Qt::LeftButton);
+        });
+        clicker.start();
+        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [](frmSelect& d) {
+            d.cbInterupt->setChecked(true);
+            d.cbSummary->setChecked(true);
+        });
+        QCOMPARE(outcome, RunOutcome::kCancelled);
+        QVERIFY(disabledDuringRun);
+        QVERIFY(refusedSecondStart);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Click this box to Cancel execution\n\n[0-9,]+ "
+                                                   "Directories Processed\\.\\.\\.$"))
+                     .match(caption)
+                     .hasMatch(),
+                 qPrintable(caption));
+        QVERIFY(w_->Store().Empty());
+        QCOMPARE(w_->Model()->rowCount(), 0);
+        QCOMPARE(w_->tbFiles->toPlainText(), QString::fromLatin1(tolvane::ui::kWaitingText));
+        QVERIFY(messages_.empty());
+        QVERIFY(!w_->cmdCancel->isVisible());
+        QVERIFY(w_->cmdSelect->isEnabled());
+        QVERIFY(w_->CancelFlag());
+    }
+
+    void viewFollowsRun() {
+        // A user who opens the root while an interruptible run goes sees the
+        // directories arrive, in the model's order, at each event turn.
+        FixtureTree t;
+        for (int i = 0; i < 120; ++i) t.Dir("d" + std::to_string(i) + "/e");
+        int turns = 0;
+        int checkedRows = -1;
+        QStringList viewRows, modelRows;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible()) return;
+            const QModelIndex root = w_->Model()->index(0, 0);
+            if (++turns == 1) {
+                w_->TreeView1->expand(root);
+                return;
+            }
+            if (turns < 60) return;
+            watcher.stop();
+            for (QModelIndex i = w_->TreeView1->indexBelow(root); i.isValid();
+                 i = w_->TreeView1->indexBelow(i)) {
+                viewRows << i.data().toString();
+            }
+            modelRows = ChildTexts(*w_->Model(), root);
+            checkedRows = w_->Model()->rowCount(root);
+        });
+        watcher.start();
+        QCOMPARE(RunThroughDialog(Q(t.Root()),
+                                  [](frmSelect& d) {
+                                      NoSummary(d);
+                                      d.cbInterupt->setChecked(true);
+                                  }),
+                 RunOutcome::kCompleted);
+        QVERIFY(checkedRows > 1);
+        QCOMPARE(viewRows, modelRows);
+    }
+
+    void summaryMessage_data() {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<bool>("interruptible");
+        QTest::newRow("summary") << true << false;
+        QTest::newRow("summary, interruptible") << true << true;
+        QTest::newRow("no summary") << false << false;
+    }
+
+    void summaryMessage() {
+        QFETCH(bool, summary);
+        QFETCH(bool, interruptible);
+        FixtureTree t;
+        MakeSmallTree(t);
+        QCOMPARE(RunThroughDialog(Q(t.Root()),
+                                  [&](frmSelect& d) {
+                                      d.cbSummary->setChecked(summary);
+                                      d.cbInterupt->setChecked(interruptible);
+                                  }),
+                 RunOutcome::kCompleted);
+        if (!summary) {
+            QVERIFY(messages_.empty());
+            return;
+        }
+        QCOMPARE(messages_.size(), std::size_t(1));
+        QCOMPARE(messages_[0].title, QStringLiteral("Tolvane Results"));
+        // Four directories below the root; three files; the time with at
+        // most two decimals and its separator always written.
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Total number of Directories: 4\nTotal number of "
+                                              "files: 3\nExecution Time: [0-9]+\\.[0-9]{0,2} "
+                                              "seconds\\.$"))
+                .match(messages_[0].text)
+                .hasMatch(),
+            qPrintable(messages_[0].text));
+    }
+
+    void saveBoxRules() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        frmSelect& d = w_->Select();
+        QCOMPARE(d.cdSave->windowTitle(), QStringLiteral("Save Data File As"));
+        QCOMPARE(d.cdSave->nameFilters(), QStringList{QStringLiteral("*.csv")});
+        QCOMPARE(d.lblCSVName->text(), QStringLiteral("No Data File being created"));
+
+        // Cancelled with no name: the box is cleared and the label emptied.
+        AnswerSaveBox(d, {});
+        d.cbCSV->click();
+        QVERIFY(!d.cbCSV->isChecked());
+        QCOMPARE(d.lblCSVName->text(), QString());
+
+        const QString csv = Q(t.Path("out/sizes.csv"));
+        t.Dir("out");
+        AnswerSaveBox(d, csv);
+        d.cbCSV->click();
+        QVERIFY(d.cbCSV->isChecked());
+        QCOMPARE(d.lblCSVName->text(), csv);
+
+        // Cleared by hand: the name stays shown, and no file is written.
+        d.cbCSV->click();
+        QVERIFY(!d.cbCSV->isChecked());
+        QCOMPARE(d.lblCSVName->text(), csv);
+        QCOMPARE(RunThroughDialog(Q(t.Root()), NoSummary), RunOutcome::kCompleted);
+        QVERIFY(!QFileInfo::exists(csv));
+
+        // Cancelled after a name was chosen: the save box keeps that name.
+        AnswerSaveBox(d, {});
+        d.cbCSV->click();
+        QVERIFY(d.cbCSV->isChecked());
+        QCOMPARE(d.lblCSVName->text(), csv);
+
+        QCOMPARE(RunThroughDialog(Q(t.Root()), NoSummary), RunOutcome::kCompleted);
+        const std::string data = tolvane::testing::ReadFile(csv.toStdString());
+        QVERIFY2(Q(data).endsWith("\"" + Q(t.Root()) + "\",6584\r\n"), data.c_str());
+    }
+
+    void dialogChoicesCarryOver() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        frmSelect& d = w_->Select();
+        QCOMPARE(d.windowTitle(), QStringLiteral("Tolvane Selection and Options"));
+        QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(d.cmdOK->isDefault());
+        QCOMPARE(d.Dir1Path(), QDir::currentPath());
+        const struct {
+            QCheckBox* box;
+            const char* caption;
+            bool checked;
+        } boxes[] = {{d.cbSorted, "Sorted Directory Tree", true},
+                     {d.cbExpanded, "Show All Levels Expanded *", false},
+                     {d.cbSortFiles, "Sort File List", true},
+                     {d.cbSummary, "Display Summary Info upon completion", true},
+                     {d.cbInterupt, "Allow Interuption *", false},
+                     {d.cbReport, "Print Report", false},
+                     {d.cbCSV, "Create Data File (.csv)", false}};
+        for (const auto& b : boxes) {
+            QCOMPARE(b.box->text(), QString::fromLatin1(b.caption));
+            QCOMPARE(b.box->isChecked(), b.checked);
+        }
+        QCOMPARE(d.Frame1->title(), QStringLiteral("Express Directory Totals as"));
+        QCOMPARE(d.Label1->text(), QStringLiteral("* Doubles run time"));
+        QVERIFY(d.obUOM[2]->isChecked());
+        QCOMPARE(d.cmdOK->text(), QStringLiteral("OK, Start!"));
+        QCOMPARE(d.cmdCancel->text(), QStringLiteral("Cancel"));
+
+        QCOMPARE(RunThroughDialog(Q(t.Root()),
+                                  [](frmSelect& s) {
+                                      s.obUOM[1]->setChecked(true);
+                                      s.cbSummary->setChecked(false);
+                                      s.cbSorted->setChecked(false);
+                                  }),
+                 RunOutcome::kCompleted);
+        // The same dialog, only hidden, keeps every choice for the next run.
+        AnswerDialog([&](frmSelect& s) {
+            // Only its buttons, Enter and Esc close it.
+            s.close();
+            QVERIFY(s.isVisible());
+            QCOMPARE(&s, &d);
+            QCOMPARE(s.Dir1Path(), Q(t.Root()));
+            QVERIFY(s.obUOM[1]->isChecked());
+            QVERIFY(!s.cbSorted->isChecked());
+        });
+        QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        QVERIFY(w_->Model()->index(0, 0).data().toString().endsWith(QStringLiteral(" KB")));
+    }
+
+    void driveChange() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        drives_ = {"/", t.Root(), t.Path("no-such-drive")};
+        frmSelect& d = w_->Select();
+        QCOMPARE(d.Drive1->count(), 3);
+
+        d.Drive1->setCurrentIndex(1);
+        QCOMPARE(d.Dir1Path(), Q(t.Root()));
+        QVERIFY(messages_.empty());
+
+        // A drive that cannot be read: the dialog says so and stays where it was.
+        d.Drive1->setCurrentIndex(2);
+        QCOMPARE(messages_.size(), std::size_t(1));
+        QVERIFY(messages_[0].text.contains(QStringLiteral("cannot be read")));
+        QCOMPARE(messages_[0].title, QStringLiteral("Tolvane"));
+        QCOMPARE(d.Dir1Path(), Q(t.Root()));
+        QCOMPARE(d.Drive1->currentIndex(), 1);
+        messages_.clear();
+        AnswerDialog(NoSummary);
+        QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
+        QCOMPARE(w_->lblPath->text(), Q(t.Root()));
+    }
+
+    void escAndEnter() {
+        const QString before = w_->tbFiles->toPlainText();
+        // Enter presses "Setup and Start" wherever the focus is; cancelling
+        // the dialog leaves the window as it was.
+        for (QWidget* target :
+             {static_cast<QWidget*>(w_->TreeView1), static_cast<QWidget*>(w_->tbFiles)}) {
+            bool shown = false;
+            AnswerDialog([&](frmSelect&) { shown = true; }, false);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QVERIFY(shown);
+            QCOMPARE(w_->tbFiles->toPlainText(), before);
+            QCOMPARE(w_->lblPath->text(), QDir::currentPath());
+        }
+        QCOMPARE(ended_, 0);
+        QTest::keyClick(w_->TreeView1, Qt::Key_Escape);
+        QCOMPARE(ended_, 1);
+        // Esc in the dialog is its Cancel, not the end of the program.
+        QTimer::singleShot(0, w_.get(), [this] { QTest::keyClick(&w_->Select(), Qt::Key_Escape); });
+        QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        QVERIFY(!w_->Select().isVisible());
+        QCOMPARE(ended_, 1);
+    }
+
+    void escDuringRun() {
+        FixtureTree t;
+        for (int i = 0; i < 200; ++i) t.File("d" + std::to_string(i) + "/f", 10);
+        const QString csv = Q(t.Path("sizes.csv"));
+        std::string atEnd;
+        w_->SetEndProgram([&] {
+            ++ended_;
+            atEnd = tolvane::testing::ReadFile(csv.toStdString());
+            // The real end never returns; here the run is let go instead.
+            w_->cmdCancel_Click();
+        });
+        int turns = 0;
+        QTimer esc;
+        esc.setInterval(0);
+        connect(&esc, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible() || ++turns < 50) return;
+            esc.stop();
+            QTest::keyClick(w_->tbFiles, Qt::Key_Escape);
+        });
+        esc.start();
+        RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+            d.cbInterupt->setChecked(true);
+            AnswerSaveBox(d, csv);
+            d.cbCSV->setChecked(true);
+        });
+        QCOMPARE(ended_, 1);
+        // Every record written before Esc reached the file, whole.
+        QVERIFY(!atEnd.empty());
+        QVERIFY(Q(atEnd).endsWith(QStringLiteral("\r\n")));
+        QVERIFY(Q(atEnd).count(QStringLiteral("\r\n")) >= 10);
+    }
+
+    void resizeRules() {
+        w_->showNormal();
+        const int dx = w_->logicalDpiX(), dy = w_->logicalDpiY();
+        auto px = [](double twips, int dpi) { return int(std::lround(twips * dpi / 1440.0)); };
+        // The rules speak of the outer size, frame included.
+        auto resizeTwips = [&](int width, int height) {
+            const QSize frame = w_->frameGeometry().size() - w_->size();
+            const QSize outer(px(width, dx), px(height, dy));
+            w_->resize(outer - frame);
+            QTRY_COMPARE(w_->frameGeometry().size(), outer);
+        };
+        const struct {
+            int width, height;
+            bool applies;
+        } steps[] = {
+            {9000, 7200, true},  {9600, 1095, false},  // 1,100 twips high or less: left alone
+            {9600, 1125, true},  {900, 4500, true},    // the tree becomes 270 twips wide...
+            {9000, 7200, false},                       // ...and no resize widens it again
+        };
+        for (const auto& s : steps) {
+            const QRect tree = w_->TreeView1->geometry(), pane = w_->tbFiles->geometry(),
+                        cancel = w_->cmdCancel->geometry();
+            resizeTwips(s.width, s.height);
+            const double width = tolvane::ui::PixelsToTwips(w_->frameGeometry().width(), dx);
+            const double height = tolvane::ui::PixelsToTwips(w_->frameGeometry().height(), dy);
+            if (!s.applies) {
+                QCOMPARE(w_->TreeView1->geometry(), tree);
+                QCOMPARE(w_->tbFiles->geometry(), pane);
+                QCOMPARE(w_->cmdCancel->geometry(), cancel);
+                continue;
+            }
+            QCOMPARE(
+                w_->TreeView1->geometry(),
+                QRect(px(120, dx), px(500, dy), px(width / 2 - 180, dx), px(height - 1000, dy)));
+            QCOMPARE(w_->tbFiles->geometry(),
+                     QRect(px(width / 2 + 60, dx), px(500, dy), px(width / 2 - 180, dx),
+                           px(height - 1000, dy)));
+            QCOMPARE(w_->cmdCancel->pos(),
+                     QPoint(px((width - 3000) / 2, dx), px((height - 1500) / 2, dy)));
+        }
+    }
+
+    void errorStops_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("data file in a missing directory") << "csv";
+        QTest::newRow("printer that cannot print") << "printer";
+        QTest::newRow("no printer at all") << "no printer";
+    }
+
+    void errorStops() {
+        QFETCH(QString, what);
+        FixtureTree t;
+        MakeSmallTree(t);
+        const QString csv = Q(t.Path("missing/out.csv"));
+        if (what == QLatin1String("printer")) {
+            w_->SetPrinterFactory([]() -> std::unique_ptr<tolvane::PrintDevice> {
+                throw tolvane::RunError::Ours(tolvane::error_numbers::kPrinterFailed, "no paper");
+            });
+        } else {
+            // The real printer device, with no print server to find.
+            qputenv("CUPS_SERVER", QByteArray::fromStdString(t.Path("no-cups.sock")));
+        }
+        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+            NoSummary(d);
+            if (what == QLatin1String("csv")) {
+                AnswerSaveBox(d, csv);
+                d.cbCSV->setChecked(true);
+            } else {
+                d.cbReport->setChecked(true);
+            }
+        });
+        QCOMPARE(outcome, RunOutcome::kFailed);
+        QCOMPARE(messages_.size(), std::size_t(1));
+        QCOMPARE(messages_[0].title, QStringLiteral("Tolvane"));
+        const QString expected =
+            what == QLatin1String("csv")
+                ? "Error Number: 2 occured.  \nNo such file or directory: " + csv
+            : what == QLatin1String("printer")
+                ? QStringLiteral(
+                      "Error Number: 1001 occured.  \nThe printer could not print: no paper")
+                : QStringLiteral(
+                      "Error Number: 1001 occured.  \nThe printer could not print: there is "
+                      "no default printer; set one up in the system's printer settings, "
+                      "or clear \"Print Report\"");
+        QCOMPARE(messages_[0].text, expected);
+        QVERIFY(w_->Store().Empty());
+        QVERIFY(!w_->cmdCancel->isVisible());
+
+        // The program goes on: the next run works.
+        messages_.clear();
+        QCOMPARE(RunThroughDialog(Q(t.Root()),
+                                  [](frmSelect& d) {
+                                      d.cbCSV->setChecked(false);
+                                      d.cbReport->setChecked(false);
+                                  }),
+                 RunOutcome::kCompleted);
+        QVERIFY(!w_->Store().Empty());
+    }
+
+    void reportThroughPrinter() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        const std::string report = t.Path("report.txt");
+        w_->SetPrinterFactory(
+            [&] { return std::make_unique<tolvane::TextPrintDevice>(report, 1); });
+        QCOMPARE(RunThroughDialog(Q(t.Root()),
+                                  [](frmSelect& d) {
+                                      NoSummary(d);
+                                      d.cbReport->setChecked(true);
+                                      d.obUOM[1]->setChecked(true);
+                                  }),
+                 RunOutcome::kCompleted);
+        const QString text = Q(tolvane::testing::ReadFile(report));
+        QVERIFY2(text.contains(QStringLiteral("    TreeView Directory Report")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("    Level   Directory Path And Size(KB)")));
+        QVERIFY(text.endsWith("     1      " + Q(t.Root()) + "   6 KB\n"));
+    }
+
+    void drivesFromMounts() {
+        const std::string mounts =
+            "sysfs /sys sysfs rw 0 0\n"
+            "proc /proc proc rw 0 0\n"
+            "/dev/sda1 / ext4 rw 0 0\n"
+            "tmpfs /run tmpfs rw 0 0\n"
+            "tmpfs /tmp tmpfs rw 0 0\n"
+            "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
+            "/dev/sdb1 /media/My\\040Disk vfat rw 0 0\n"
+            "/dev/sda2 /home ext4 rw 0 0\n"
+            "devpts /dev/pts devpts rw 0 0\n";
+        const std::vector<std::string> expected{"/", "/home", "/media/My Disk", "/tmp"};
+        QCOMPARE(tolvane::ui::DrivesFromMounts(mounts), expected);
+        const struct {
+            const char* path;
+            const char* drive;
+        } cases[] = {{"/home/ann", "/home"},
+                     {"/homework", "/"},
+                     {"/media/My Disk/x", "/media/My Disk"},
+                     {"/", "/"}};
+        for (const auto& c : cases) {
+            QCOMPARE(tolvane::ui::DriveOf(expected, c.path), std::string(c.drive));
+        }
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "ui_tests.moc"

@@ -1,0 +1,226 @@
+#include "scan/walk_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fixture_tree.h"
+
+namespace tolvane {
+namespace {
+
+using testing::FixtureTree;
+using testing::ReadFile;
+
+class RecordingPrinter : public PrintDevice {
+public:
+    int Orientation() override { return 1; }
+    void PrintLine(const std::vector<PrintItem>& items) override {
+        for (auto& l : LayoutPrintLine(items)) lines.push_back(l);
+    }
+    void NewPage() override {}
+    void EndDocument() override { ended = true; }
+    void Abandon() noexcept override { abandoned = true; }
+    std::vector<std::string> lines;
+    bool ended = false;
+    bool abandoned = false;
+};
+
+// Writes down what the run does to the window, in order.
+class RecordingHost : public RunHost {
+public:
+    std::string RootPath() override { return root; }
+    RunSettings ReadSettings() override {
+        log.push_back("settings");
+        return settings;
+    }
+    bool ReadShowSummary() override { return settings.showSummary; }
+    void SetCancelCaption(std::string_view c) override { captions.emplace_back(c); }
+    void ShowCancelButton(bool v) override { log.push_back(v ? "show cancel" : "hide cancel"); }
+    void LetEventsThrough() override {
+        log.push_back("events");
+        ++turns;
+        if (onEvents) onEvents(turns);
+    }
+    bool CancelRequested() override { return cancel; }
+    void ClearCancelRequest() override {
+        cancel = false;
+        log.push_back("clear cancel");
+    }
+    void SetBusyPointer(bool b) override { log.push_back(b ? "busy" : "default pointer"); }
+    void Beep() override { log.push_back("beep"); }
+    void ShowMessage(std::string_view text, std::string_view title) override {
+        messages.push_back({std::string(text), std::string(title)});
+        log.push_back("message");
+    }
+    double Seconds() override { return clock += 6.0; }
+    DirectoryTree* Tree() override { return &tree; }
+    PrintDevice& Printer() override {
+        if (noPrinter) throw RunError::Ours(error_numbers::kPrinterFailed, "no default printer");
+        return printer;
+    }
+
+    std::string root;
+    RunSettings settings;
+    bool cancel = false;
+    bool noPrinter = false;
+    int turns = 0;
+    double clock = 0;
+    std::function<void(int)> onEvents;
+    std::vector<std::string> log;
+    std::vector<std::string> captions;
+    std::vector<std::pair<std::string, std::string>> messages;
+    DirectoryTree tree;
+    RecordingPrinter printer;
+};
+
+void MakeFixture(FixtureTree& t) {
+    t.File("A/B/b1", 2048);
+    t.File("A/a1", 1024);
+    t.File("C/c1", 512);
+    t.File("r1", 1);
+}
+
+TEST(RunTexts, CaptionSummaryAndErrorAreExact) {
+    EXPECT_EQ(ProgressCaption(1234, false), "1,234 Directories Processed...");
+    EXPECT_EQ(ProgressCaption(0, true),
+              "Click this box to Cancel execution\n\n0 Directories Processed...");
+    EXPECT_EQ(SummaryText(1234, 5, 12.0),
+              "Total number of Directories: 1,234\nTotal number of files: 5\n"
+              "Execution Time: 12. seconds.");
+    EXPECT_EQ(SummaryText(0, 0, 3.456), "Total number of Directories: 0\nTotal number of files: 0\n"
+                                        "Execution Time: 3.46 seconds.");
+    EXPECT_EQ(ErrorStopText(2, "No such file or directory"),
+              "Error Number: 2 occured.  \nNo such file or directory");
+}
+
+TEST(WalkRun, CompletedRunFillsEveryOutputInOrder) {
+    FixtureTree t;
+    MakeFixture(t);
+    RecordingHost host;
+    host.root = t.Root();
+    host.settings.unit = UnitChoice::kKB;
+    host.settings.writeDataFile = true;
+    host.settings.dataFilePath = t.Path("out.csv");
+    host.settings.printReport = true;
+    WalkRun run(host);
+    ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+
+    EXPECT_EQ(host.log, (std::vector<std::string>{"settings", "events", "show cancel",
+                                                  "clear cancel", "busy", "default pointer",
+                                                  "hide cancel", "beep", "message"}));
+    EXPECT_EQ(host.captions, (std::vector<std::string>{
+                                 "2 Directories Processed...", "2 Directories Processed...",
+                                 "3 Directories Processed...", "3 Directories Processed..."}));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].first, "Total number of Directories: 3\nTotal number of files: 4\n"
+                                      "Execution Time: 6. seconds.");
+    EXPECT_EQ(host.messages[0].second, "Tolvane Results");
+
+    const std::string r = t.Root();
+    EXPECT_EQ(ReadFile(t.Path("out.csv")), "\"" + r + "/A/B\",2\r\n\"" + r + "/A\",3\r\n\"" + r +
+                                               "/C\",1\r\n\"" + r + "\",4\r\n");
+    ASSERT_EQ(host.printer.lines.size(), 11u);
+    EXPECT_EQ(host.printer.lines[5], "    Level   Directory Path And Size(KB)");
+    EXPECT_EQ(host.printer.lines[10], "     1      " + r + "   4 KB");
+    EXPECT_TRUE(host.printer.ended);
+
+    const DirectoryTree& tree = host.tree;
+    ASSERT_EQ(tree.Size(), 4u);
+    EXPECT_EQ(tree.Text(0), r + "    4 KB");
+    EXPECT_TRUE(tree.IsExpanded(0));
+    EXPECT_EQ(tree.Text(tree.Child(0, 0)), "A    3 KB");
+    EXPECT_EQ(tree.Tag(*tree.Find("X 3")), r + "/A/B");
+}
+
+TEST(WalkRun, InterruptibleRunCancelsAtTheNextTurn) {
+    FixtureTree t;
+    MakeFixture(t);
+    RecordingHost host;
+    host.root = t.Root();
+    host.settings.interruptible = true;
+    host.settings.writeDataFile = true;
+    host.settings.dataFilePath = t.Path("out.csv");
+    host.settings.printReport = true;
+    // Turn 1 is the one before the walk; turn 3 follows the second finished
+    // directory's listing.
+    host.onEvents = [&](int turn) {
+        if (turn == 3) host.cancel = true;
+    };
+    WalkRun run(host);
+    ASSERT_EQ(run.Run(), RunOutcome::kCancelled);
+    EXPECT_TRUE(host.tree.Empty());
+    EXPECT_TRUE(host.messages.empty());  // no summary after a cancel
+    EXPECT_EQ(host.log.back(), "hide cancel");
+    EXPECT_EQ(ReadFile(t.Path("out.csv")), "\"" + t.Root() + "/A/B\",2048\r\n");
+    EXPECT_TRUE(host.printer.ended);
+    EXPECT_EQ(host.captions[0],
+              "Click this box to Cancel execution\n\n2 Directories Processed...");
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "busy"), 0);
+}
+
+TEST(WalkRun, ASecondStartWhileEventsAreLetThroughIsRefused) {
+    FixtureTree t;
+    MakeFixture(t);
+    RecordingHost host;
+    host.root = t.Root();
+    host.settings.interruptible = true;
+    WalkRun run(host);
+    std::vector<RunOutcome> nested;
+    host.onEvents = [&](int) { nested.push_back(run.Run()); };
+    EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
+    ASSERT_FALSE(nested.empty());
+    for (auto o : nested) EXPECT_EQ(o, RunOutcome::kRefused);
+    EXPECT_EQ(host.tree.Size(), 4u);
+}
+
+TEST(WalkRun, SummaryOptionIsReadAtTheEnd) {
+    FixtureTree t;
+    RecordingHost host;
+    host.root = t.Root();
+    host.settings.interruptible = true;
+    host.onEvents = [&](int) { host.settings.showSummary = false; };
+    WalkRun run(host);
+    EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
+    FixtureTree t;
+    MakeFixture(t);
+    struct Case {
+        const char* what;
+        bool badCsv;
+        bool noPrinter;
+        std::string expectedStart;
+    };
+    const Case cases[] = {
+        {"unwritable data file", true, false, "Error Number: 2 occured.  \nNo such file or directory: "},
+        {"no printer", false, true,
+         "Error Number: 1001 occured.  \nThe printer could not print: no default printer"},
+    };
+    for (const auto& c : cases) {
+        RecordingHost host;
+        host.root = t.Root();
+        host.settings.writeDataFile = true;
+        host.settings.dataFilePath = c.badCsv ? t.Path("no/such/dir/out.csv") : t.Path("ok.csv");
+        host.settings.printReport = c.noPrinter;
+        host.noPrinter = c.noPrinter;
+        WalkRun run(host);
+        ASSERT_EQ(run.Run(), RunOutcome::kFailed) << c.what;
+        ASSERT_EQ(host.messages.size(), 1u) << c.what;
+        EXPECT_EQ(host.messages[0].first.rfind(c.expectedStart, 0), 0u) << host.messages[0].first;
+        EXPECT_EQ(host.messages[0].second, "");  // the program's own title
+        EXPECT_TRUE(host.tree.Empty());
+        EXPECT_EQ(host.log.back(), "hide cancel");
+        // The data file was closed: another run can replace it.
+        host.settings.dataFilePath = t.Path("again.csv");
+        host.settings.printReport = false;
+        host.messages.clear();
+        EXPECT_EQ(run.Run(), RunOutcome::kCompleted) << c.what;
+        EXPECT_FALSE(ReadFile(t.Path("again.csv")).empty());
+    }
+}
+
+}  // namespace
+}  // namespace tolvane

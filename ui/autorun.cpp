@@ -1,0 +1,145 @@
+#include "ui/autorun.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdio>
+
+#include "ui/frm_select.h"
+#include "ui/frm_walk.h"
+#include "ui/message_box.h"
+#include "ui/tree_model.h"
+
+namespace tolvane::ui {
+namespace {
+
+QString Env(const char* name) { return qEnvironmentVariable(name); }
+
+void Shot(const QString& dir, const QString& name) {
+    if (dir.isEmpty()) return;
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QString path = QDir(dir).filePath(name);
+    if (!screen->grabWindow(0).save(path)) {
+        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    }
+}
+
+// Waits for the event loop to settle (the directory list loads in the
+// background), then takes a shot.
+void SettleThenShot(const QString& dir, const QString& name) {
+    if (dir.isEmpty()) return;
+    QEventLoop loop;
+    QTimer::singleShot(700, &loop, &QEventLoop::quit);
+    loop.exec();
+    Shot(dir, name);
+}
+
+void ApplyOptions(frmSelect& dialog, const QString& options) {
+    // The dialog's own defaults, except the summary: unattended runs would
+    // wait on its box.
+    dialog.cbSummary->setChecked(false);
+    for (const QString& raw : options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString option = raw.trimmed();
+        if (option == QLatin1String("interruptible"))
+            dialog.cbInterupt->setChecked(true);
+        else if (option == QLatin1String("expand"))
+            dialog.cbExpanded->setChecked(true);
+        else if (option == QLatin1String("unsorted"))
+            dialog.cbSorted->setChecked(false);
+        else if (option == QLatin1String("report"))
+            dialog.cbReport->setChecked(true);
+        else if (option == QLatin1String("summary"))
+            dialog.cbSummary->setChecked(true);
+        else if (option == QLatin1String("unit=MB"))
+            dialog.obUOM[0]->setChecked(true);
+        else if (option == QLatin1String("unit=KB"))
+            dialog.obUOM[1]->setChecked(true);
+        else if (option == QLatin1String("unit=Bytes"))
+            dialog.obUOM[2]->setChecked(true);
+        else if (option.startsWith(QLatin1String("csv="))) {
+            // The save box would wait for a person: answer it with the name.
+            dialog.cdSave->selectFile(option.mid(4));
+            QTimer::singleShot(0, dialog.cdSave,
+                               [&dialog] { QMetaObject::invokeMethod(dialog.cdSave, "accept"); });
+            dialog.cbCSV->setChecked(true);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(option));
+        }
+    }
+}
+
+void RunUnattended(frmWalk& window) {
+    const QString root = Env("TOLVANE_AUTORUN");
+    const QString shots = Env("TOLVANE_SCREENSHOTS");
+    if (!shots.isEmpty()) QDir().mkpath(shots);
+    SettleThenShot(shots, QStringLiteral("1-start.png"));
+
+    frmSelect& dialog = window.Select();
+    ApplyOptions(dialog, Env("TOLVANE_AUTORUN_OPTIONS"));
+    dialog.SetDir1Path(QDir(root).absolutePath());
+
+    if (!shots.isEmpty()) {
+        SetMessageHandler([shots](QWidget* parent, const QString& text, const QString& title) {
+            QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+            QTimer::singleShot(0, &box, [&box, shots] {
+                SettleThenShot(shots, QStringLiteral("4-message.png"));
+                box.accept();
+            });
+            box.exec();
+        });
+    } else {
+        SetMessageHandler([](QWidget*, const QString& text, const QString&) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
+    }
+    // An interruptible run lets events through: catch it going.
+    QTimer running;
+    running.setInterval(20);
+    QObject::connect(&running, &QTimer::timeout, &window, [&window, &running, shots] {
+        if (!window.cmdCancel->isVisible()) return;
+        running.stop();
+        Shot(shots, QStringLiteral("3-running.png"));
+    });
+    if (!shots.isEmpty()) running.start();
+    // The dialog is answered from inside its own modal loop.
+    QTimer::singleShot(0, &dialog, [&dialog, shots] {
+        SettleThenShot(shots, QStringLiteral("2-dialog.png"));
+        dialog.cmdOK->click();
+    });
+    window.cmdSelect->click();
+    std::fprintf(stderr, "run seconds: %.3f\n", window.LastRunSeconds());
+
+    if (!shots.isEmpty()) {
+        const QModelIndex rootIndex = window.Model()->index(0, 0);
+        if (rootIndex.isValid()) {
+            window.TreeView1->setCurrentIndex(rootIndex);
+            window.TreeView1_NodeClick(rootIndex);
+        }
+        SettleThenShot(shots, QStringLiteral("5-after-run.png"));
+    }
+    const RunOutcome outcome = window.LastOutcome();
+    QCoreApplication::exit(outcome == RunOutcome::kCompleted   ? 0
+                           : outcome == RunOutcome::kCancelled ? 130
+                                                               : 1);
+}
+
+}  // namespace
+
+void StartUnattendedIfAsked(frmWalk& window) {
+    if (Env("TOLVANE_AUTORUN").isEmpty()) return;
+    QTimer::singleShot(0, &window, [&window] { RunUnattended(window); });
+}
+
+}  // namespace tolvane::ui

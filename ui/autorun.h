@@ -1,0 +1,18 @@
+// The unattended mode, for the benchmark and the screenshot script: the
+// program takes no arguments, so it is asked through the environment.
+//
+//   TOLVANE_AUTORUN=DIR          walk DIR through the dialog, then quit
+//   TOLVANE_AUTORUN_OPTIONS=...  comma list: interruptible, expand, unsorted,
+//                                report, summary, csv=FILE, unit=MB|KB|Bytes
+//   TOLVANE_SCREENSHOTS=DIR      save screen shots of each step into DIR
+//
+// The run's own time goes to standard error as "run seconds: N".
+#pragma once
+
+namespace tolvane::ui {
+
+class frmWalk;
+
+void StartUnattendedIfAsked(frmWalk& window);
+
+}  // namespace tolvane::ui

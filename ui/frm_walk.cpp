@@ -1,0 +1,374 @@
+#include "ui/frm_walk.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "outputs/csv_data_file.h"
+#include "scan/path_rules.h"
+#include "ui/drives.h"
+#include "ui/frm_select.h"
+#include "ui/message_box.h"
+#include "ui/print_device.h"
+#include "ui/tree_model.h"
+#include "ui/twips.h"
+
+namespace tolvane::ui {
+namespace {
+
+QString FromBytes(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The core writes CR LF; the pane wants one line break per line.
+QString PaneText(std::string_view crlf) {
+    QString text = FromBytes(crlf);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+QIcon ProgramIcon() {
+    // A folder with three bars of different heights: sizes of directories.
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xe0, 0xa8, 0x30));
+    p.drawRoundedRect(QRectF(4, 10, 24, 10), 3, 3);
+    p.drawRoundedRect(QRectF(4, 14, 56, 44), 4, 4);
+    p.setBrush(QColor(0x20, 0x50, 0x90));
+    p.drawRect(QRectF(14, 38, 9, 14));
+    p.drawRect(QRectF(28, 26, 9, 26));
+    p.drawRect(QRectF(42, 32, 9, 20));
+    return QIcon(pixmap);
+}
+
+constexpr int kEsc = 27;
+
+}  // namespace
+
+std::string IntroductionText() {
+    const char* const pieces[] = {
+        "        Tolvane Ver 1.0",
+        "\r\n",
+        "Ostrevel",
+        "\r\n\r\n",
+        "This tool will show you where your disk ",
+        "space has been used.  Tolvane will show ",
+        "how much disk space is being used by ",
+        "each directory including (rolling up) ",
+        "all of the directories below it. This ",
+        "makes it easy to find out what directory ",
+        "structure consumes most of your space. ",
+        "\r\n\r\n",
+        "Click the 'Setup and Start' button to ",
+        "the left, identify the drive or directory ",
+        "to evaluate, and click 'OK, Start!'",
+        "\r\n\r\n",
+        "Tolvane displays the directory information ",
+        "in a simple tree structure (like Windows ",
+        "Explorer). Clicking on a directory name ",
+        "will show a list of all files in that ",
+        "directory in largest to smallest order.",
+        "\r\n\r\n",
+        "Tolvane can produce a comma seperated ",
+        "value file of the directories and space ",
+        "used. You can load the CSV file in your ",
+        "spreadsheet program where it can be ",
+        "sorted, saved and compared against other runs.",
+        "\r\n\r\n",
+        "The latest version of Tolvane, with its source and notes on each release, ",
+        "can be found on the project's home page.",
+        "\r\n\r\n",
+        "Please report problems and wishes at:",
+        "\r\n",
+        "  the project's issue tracker",
+    };
+    std::string text;
+    for (const char* piece : pieces) text += piece;
+    return text;
+}
+
+frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmWalk"));
+    setWindowTitle(QStringLiteral("Tolvane - Ostrevel"));
+    setWindowIcon(ProgramIcon());
+    setFont(FormFont());
+
+    cmdSelect = new QPushButton(QStringLiteral("Setup and Start"), this);
+    cmdSelect->setObjectName(QStringLiteral("cmdSelect"));
+    cmdSelect->setDefault(true);
+    PlaceInTwips(cmdSelect, 120, 60, 1455, 375);
+
+    lblPath = new QLabel(this);
+    lblPath->setObjectName(QStringLiteral("lblPath"));
+    lblPath->setTextFormat(Qt::PlainText);
+    PlaceInTwips(lblPath, 1680, 120, 5175, 255);
+
+    model_ = new DirectoryTreeModel(tree_, this);
+    TreeView1 = new DirectoryTreeView(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setUniformRowHeights(true);
+    TreeView1->setRootIsDecorated(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setModel(model_);
+    PlaceInTwips(TreeView1, 120, 500, 3315, 6515);
+
+    tbFiles = new QPlainTextEdit(this);
+    tbFiles->setObjectName(QStringLiteral("tbFiles"));
+    tbFiles->setReadOnly(true);
+    tbFiles->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    tbFiles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont paneFont(QStringLiteral("Courier New"));
+    paneFont.setStyleHint(QFont::TypeWriter);
+    paneFont.setFixedPitch(true);
+    paneFont.setPointSizeF(8.25);
+    tbFiles->setFont(paneFont);
+    PlaceInTwips(tbFiles, 3600, 500, 3255, 6540);
+
+    cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    cmdCancel->setFocusPolicy(Qt::NoFocus);
+    PlaceInTwips(cmdCancel, 2160, 2160, 3000, 1500);
+    cmdCancel->hide();
+
+    connect(cmdSelect, &QPushButton::clicked, this, &frmWalk::cmdSelect_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
+    connect(TreeView1, &QTreeView::clicked, this, &frmWalk::TreeView1_NodeClick);
+    connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
+
+    // Restored, the window has its design size, centred on the screen.
+    resize(TwipsToPixels(7410, logicalDpiX()), TwipsToPixels(6345, logicalDpiY()));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = rect();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+
+    // The window sees every key before the control that has the focus.
+    qApp->installEventFilter(this);
+    Form_Load();
+}
+
+frmWalk::~frmWalk() {
+    qApp->removeEventFilter(this);
+    tree_.SetListener(nullptr);
+}
+
+frmSelect& frmWalk::Select() {
+    if (select_ == nullptr) {
+        select_ = new frmSelect(this, driveLister_ ? driveLister_() : ListDrives());
+    }
+    return *select_;
+}
+
+void frmWalk::Form_Load() {
+    lblPath->setText(QDir::currentPath());
+    SetPaneText(IntroductionText());
+}
+
+void frmWalk::Form_Resize() {
+    if (isMinimized()) return;
+    const int dx = logicalDpiX(), dy = logicalDpiY();
+    const QRect outer = frameGeometry();
+    const double width = PixelsToTwips(outer.width(), dx);
+    const double height = PixelsToTwips(outer.height(), dy);
+    if (!(height > 1100 && PixelsToTwips(TreeView1->width(), dx) > 300)) return;
+    auto px = [](double twips, int dpi) {
+        return std::max(0, static_cast<int>(std::lround(twips * dpi / kTwipsPerInch)));
+    };
+    const double treeHeight = height - 1000;
+    const double treeWidth = width / 2 - 180;
+    TreeView1->setGeometry(px(120, dx), px(500, dy), px(treeWidth, dx), px(treeHeight, dy));
+    tbFiles->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
+                         px(treeHeight, dy));
+    cmdCancel->move(static_cast<int>(std::lround((width - 3000) / 2 * dx / kTwipsPerInch)),
+                    static_cast<int>(std::lround((height - 1500) / 2 * dy / kTwipsPerInch)));
+}
+
+void frmWalk::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmWalk::Form_KeyPress(int keyAscii) {
+    if (keyAscii == kEsc) EndProgram();
+}
+
+void frmWalk::EndProgram() {
+    // The data file keeps every record written so far.
+    CloseAllDataFiles();
+    if (endProgram_) {
+        endProgram_();
+        return;
+    }
+    if (run_.Running()) {
+        // At once, even from inside a run: nothing is left to unwind for.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    QCoreApplication::exit(0);
+}
+
+bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) {
+                Form_KeyPress(kEsc);
+                return true;
+            }
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                key->modifiers() == Qt::NoModifier) {
+                // The window's default button, wherever the focus is.
+                if (cmdSelect->isEnabled() && cmdSelect->isVisible()) cmdSelect->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmWalk::closeEvent(QCloseEvent* event) {
+    if (run_.Running()) {
+        EndProgram();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void frmWalk::cmdSelect_Click() {
+    if (run_.Running()) return;
+    frmSelect& dialog = Select();
+    if (!dialog.ShowModal()) return;
+    SetPaneText(kWaitingText);
+    lblPath->setText(FromBytes(StripTrailingSeparator(dialog.Dir1Path().toStdString())));
+    cmdSelect->setEnabled(false);
+    LetEventsThrough();
+    lastOutcome_ = run_.Run();
+    printer_.reset();
+    model_->Publish(true);
+    cmdSelect->setEnabled(true);
+    if (lastOutcome_ == RunOutcome::kCompleted) SetPaneText(kHintText);
+}
+
+void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
+
+void frmWalk::TreeView1_NodeClick(const QModelIndex& index) {
+    const NodeId node = model_->NodeOf(index);
+    if (node == kNoNode) return;
+    // The tag from the store keeps the path's exact bytes.
+    ShowContents(*this, tree_.Tag(node));
+}
+
+std::string frmWalk::RootPath() { return QFile::encodeName(lblPath->text()).toStdString(); }
+
+RunSettings frmWalk::ReadSettings() { return Select().Settings(); }
+
+bool frmWalk::ReadShowSummary() { return Select().ShowSummary(); }
+
+void frmWalk::SetCancelCaption(std::string_view caption) {
+    caption_.assign(caption);
+    captionShown_ = false;
+    // A run that lets no events through still shows its count now and then,
+    // as a button repaints its own caption.
+    const auto now = std::chrono::steady_clock::now();
+    if (cmdCancel->isVisible() && now - lastTurn_ > std::chrono::milliseconds(100) &&
+        now - lastPaint_ > std::chrono::milliseconds(100)) {
+        lastPaint_ = now;
+        ShowCaption();
+        cmdCancel->repaint();
+    }
+}
+
+void frmWalk::ShowCaption() {
+    if (captionShown_) return;
+    cmdCancel->setText(FromBytes(caption_));
+    captionShown_ = true;
+}
+
+void frmWalk::ShowCancelButton(bool visible) {
+    cmdCancel->setVisible(visible);
+    if (visible) cmdCancel->raise();
+}
+
+void frmWalk::LetEventsThrough() {
+    const auto now = std::chrono::steady_clock::now();
+    // Once per finished directory is far more often than anyone can click;
+    // a turn every few milliseconds answers as fast and keeps the run quick.
+    if (cmdCancel->isVisible() && now - lastTurn_ < turnInterval_) return;
+    lastTurn_ = now;
+    ShowCaption();
+    model_->Publish(false);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void frmWalk::SetBusyPointer(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void frmWalk::Beep() { QApplication::beep(); }
+
+void frmWalk::ShowMessage(std::string_view text, std::string_view title) {
+    // The box runs its own event loop: the view must see the tree as it is.
+    ShowCaption();
+    model_->Publish(true);
+    ShowMessageBox(this, FromBytes(text), FromBytes(title));
+}
+
+double frmWalk::Seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+PrintDevice& frmWalk::Printer() {
+    printer_.reset();
+    printer_ = printerFactory_ ? printerFactory_() : std::make_unique<QtPrintDevice>();
+    return *printer_;
+}
+
+NumberSeparators frmWalk::Separators() {
+    const QLocale locale;
+    return {locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()};
+}
+
+bool frmWalk::SortFileList() { return select_ == nullptr || select_->SortFileList(); }
+
+void frmWalk::SetContentsText(std::string text) { SetPaneText(text); }
+
+void frmWalk::SetPaneText(std::string_view crlfText) { tbFiles->setPlainText(PaneText(crlfText)); }
+
+void frmWalk::ExpandNodes(const std::vector<NodeId>& nodes) {
+    // As one layout: expanding node by node into a laid-out view costs the
+    // whole visible tree each time.
+    TreeView1->scheduleDelayedItemsLayout();
+    for (NodeId node : nodes) {
+        const QModelIndex index = model_->IndexOf(node);
+        if (index.isValid()) TreeView1->expand(index);
+    }
+}
+
+}  // namespace tolvane::ui

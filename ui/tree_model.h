@@ -1,0 +1,58 @@
+// TreeView1's model: the core's DirectoryTree seen through Qt's item model.
+// A run changes the tree once per directory; telling the view each time would
+// make a million-directory run crawl. So the model only records that
+// something changed and tells the view in one batch when the run lets events
+// through, and once at its end.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <vector>
+
+#include "outputs/directory_tree.h"
+
+namespace tolvane::ui {
+
+class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener {
+    Q_OBJECT
+  public:
+    enum Role { kTagRole = Qt::UserRole + 1, kKeyRole, kSortedRole, kExpandedRole };
+
+    explicit DirectoryTreeModel(DirectoryTree& tree, QObject* parent = nullptr);
+    ~DirectoryTreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    QModelIndex IndexOf(NodeId node) const;
+    NodeId NodeOf(const QModelIndex& index) const;
+    const DirectoryTree& Tree() const { return tree_; }
+
+    // Brings the view up to date with everything the tree did since the last
+    // call. Expansions can wait for the end of the run: until then the root
+    // is collapsed, so they would not show, and each one costs the view.
+    void Publish(bool withExpansions);
+
+  signals:
+    // Nodes whose expanded flag was set since the last publication.
+    void ExpandRequested(const std::vector<tolvane::NodeId>& nodes);
+
+  private:
+    void TreeReset() override;
+    void NodeAdded(NodeId node) override;
+    void NodeFinished(NodeId node) override;
+    void NodeExpanded(NodeId node) override;
+
+    bool Known(quintptr id) const { return shown_ && id < tree_.Size(); }
+
+    DirectoryTree& tree_;
+    bool shown_ = false;  // the view has been told about the root
+    bool dirty_ = false;
+    std::vector<NodeId> toExpand_;
+};
+
+}  // namespace tolvane::ui
