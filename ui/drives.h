@@ -1,6 +1,4 @@
-// The drives the options dialog offers: on Linux, the mount points of file
-// systems that hold data. Kept behind one function so a shared core version
-// can take its place.
+// Which drive a directory lies on, for the options dialog's drive list.
 #pragma once
 
 #include <string>
@@ -9,12 +7,8 @@
 
 namespace tolvane::ui {
 
-std::vector<std::string> ListDrives();
-
-// The same, from the text of a mounts table (/proc/self/mounts format).
-std::vector<std::string> DrivesFromMounts(std::string_view mounts);
-
-// The drive that holds `path`: the longest mount point that is a prefix of it.
+// The drive that holds `path`: the longest drive root that is a prefix of it
+// (on Windows compared without regard to case).
 std::string DriveOf(const std::vector<std::string>& drives, std::string_view path);
 
 }  // namespace tolvane::ui

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "ui/core_path.h"
 #include "ui/drives.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
@@ -178,7 +179,7 @@ void frmSelect::SetDir1Path(const QString& path) {
 }
 
 void frmSelect::SelectDriveOf(const QString& path) {
-    const std::string drive = DriveOf(drives_, path.toStdString());
+    const std::string drive = DriveOf(drives_, ToCorePath(path));
     const int i = Drive1->findText(QString::fromStdString(drive));
     if (i < 0) return;
     const bool blocked = Drive1->blockSignals(true);
@@ -236,12 +237,12 @@ void frmSelect::cmdCancel_Click() { reject(); }
 
 RunSettings frmSelect::Settings() const {
     RunSettings s;
-    s.rootDirectory = dir1Path_.toStdString();
+    s.rootDirectory = ToCorePath(dir1Path_);
     s.sortedTree = cbSorted->isChecked();
     s.expandAll = cbExpanded->isChecked();
     s.printReport = cbReport->isChecked();
     s.writeDataFile = cbCSV->isChecked();
-    if (s.writeDataFile) s.dataFilePath = dataFileName_.toStdString();
+    if (s.writeDataFile) s.dataFilePath = ToCorePath(dataFileName_);
     s.interruptible = cbInterupt->isChecked();
     s.unit = obUOM[0]->isChecked()   ? UnitChoice::kMB
              : obUOM[1]->isChecked() ? UnitChoice::kKB

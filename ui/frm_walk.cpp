@@ -18,6 +18,8 @@
 
 #include "outputs/csv_data_file.h"
 #include "scan/path_rules.h"
+#include "scan/drives.h"
+#include "ui/core_path.h"
 #include "ui/drives.h"
 #include "ui/frm_select.h"
 #include "ui/message_box.h"
@@ -172,7 +174,7 @@ frmWalk::~frmWalk() {
 
 frmSelect& frmWalk::Select() {
     if (select_ == nullptr) {
-        select_ = new frmSelect(this, driveLister_ ? driveLister_() : ListDrives());
+        select_ = new frmSelect(this, driveLister_ ? driveLister_() : tolvane::ListDrives());
     }
     return *select_;
 }
@@ -259,7 +261,7 @@ void frmWalk::cmdSelect_Click() {
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
     SetPaneText(kWaitingText);
-    lblPath->setText(FromBytes(StripTrailingSeparator(dialog.Dir1Path().toStdString())));
+    lblPath->setText(FromBytes(StripTrailingSeparator(ToCorePath(dialog.Dir1Path()))));
     cmdSelect->setEnabled(false);
     LetEventsThrough();
     lastOutcome_ = run_.Run();
@@ -278,7 +280,7 @@ void frmWalk::TreeView1_NodeClick(const QModelIndex& index) {
     ShowContents(*this, tree_.Tag(node));
 }
 
-std::string frmWalk::RootPath() { return QFile::encodeName(lblPath->text()).toStdString(); }
+std::string frmWalk::RootPath() { return ToCorePath(lblPath->text()); }
 
 RunSettings frmWalk::ReadSettings() { return Select().Settings(); }
 

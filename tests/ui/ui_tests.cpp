@@ -678,19 +678,8 @@ class WindowTest : public QObject {
         QVERIFY(text.endsWith("     1      " + Q(t.Root()) + "   6 KB\n"));
     }
 
-    void drivesFromMounts() {
-        const std::string mounts =
-            "sysfs /sys sysfs rw 0 0\n"
-            "proc /proc proc rw 0 0\n"
-            "/dev/sda1 / ext4 rw 0 0\n"
-            "tmpfs /run tmpfs rw 0 0\n"
-            "tmpfs /tmp tmpfs rw 0 0\n"
-            "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
-            "/dev/sdb1 /media/My\\040Disk vfat rw 0 0\n"
-            "/dev/sda2 /home ext4 rw 0 0\n"
-            "devpts /dev/pts devpts rw 0 0\n";
+    void driveOfAPath() {
         const std::vector<std::string> expected{"/", "/home", "/media/My Disk", "/tmp"};
-        QCOMPARE(tolvane::ui::DrivesFromMounts(mounts), expected);
         const struct {
             const char* path;
             const char* drive;
