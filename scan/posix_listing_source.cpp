@@ -77,7 +77,7 @@ int OpenDirectory(int baseFd, std::string_view name, const std::string& path) {
     return OpenLongPath(path);
 }
 
-bool ReadNames(int fd, Listing& out) {
+bool ReadNames(int fd, Listing& out, bool sort) {
     out.Clear();
     alignas(8) static thread_local char buffer[64 * 1024];
     for (;;) {
@@ -104,7 +104,7 @@ bool ReadNames(int fd, Listing& out) {
             out.Add(name, attrs, 0);
         }
     }
-    out.SortByName();
+    if (sort) out.SortByName();
     return true;
 }
 

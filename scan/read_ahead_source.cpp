@@ -314,9 +314,11 @@ class ReadAheadSource final : public ListingSource {
         return false;
     }
 
+    // Sizes a listing whose names are read but not yet sorted.
     void StatAll(Listing& listing, int fd) {
         std::size_t n = listing.Size();
         if (n < 2 * limits_.statChunk) {
+            listing.SortByName();
             posix::StatRange(fd, listing, 0, n);
             return;
         }
@@ -325,11 +327,18 @@ class ReadAheadSource final : public ListingSource {
         jobs_.push_back(&job);
         if (idle_ > 0) workCv_.notify_all();
         if (walkWaiting_ > 0) doneCv_.notify_all();
+        // Sorting 200,000 names is one thread's work: it runs while the other
+        // threads already size the entries in the order they were read.
+        lock.unlock();
+        const std::vector<std::uint32_t> order = listing.NameOrder();
+        lock.lock();
         while (RunChunk(lock, &job)) {
         }
         if (stop_) job.next = job.end;
         jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
         doneCv_.wait(lock, [&] { return job.active == 0; });
+        lock.unlock();
+        listing.Reorder(order);
     }
 
     std::string PathOf(const Node& node) const {
@@ -379,7 +388,7 @@ class ReadAheadSource final : public ListingSource {
                 close(fd);
                 return -1;
             }
-            if (posix::ReadNames(fd, node.listing)) {
+            if (posix::ReadNames(fd, node.listing, /*sort=*/false)) {
                 StatAll(node.listing, fd);
                 node.listing.Finish();
             }
