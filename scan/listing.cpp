@@ -56,7 +56,6 @@ void Listing::Swap(Listing& other) noexcept {
     std::swap(subdirectories_, other.subdirectories_);
     std::swap(handle, other.handle);
     std::swap(subdirectoriesLeft, other.subdirectoriesLeft);
-    std::swap(device, other.device);
     std::swap(closeFailed, other.closeFailed);
     std::swap(crossedDevice, other.crossedDevice);
 }

@@ -79,10 +79,8 @@ public:
     // open directory descriptor while subdirectories remain to be opened).
     long long handle = -1;
     std::size_t subdirectoriesLeft = 0;
-    std::uint64_t device = 0;
     bool closeFailed = false;
-    // The directory lies on another file system than its parent: found, not
-    // descended.
+    // The directory is the root of another mount: found, not descended.
     bool crossedDevice = false;
 
 private:

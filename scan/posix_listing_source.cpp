@@ -1,6 +1,7 @@
 #include "scan/posix_listing_source.h"
 
 #include <dirent.h>
+#include <linux/openat2.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -77,6 +78,46 @@ int OpenDirectory(int baseFd, std::string_view name, const std::string& path) {
     return OpenLongPath(path);
 }
 
+namespace {
+
+std::atomic<bool> gHaveOpenat2{true};
+
+bool IsMountRoot(int fd) {
+    struct statx stx;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &stx) != 0) return false;
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+}  // namespace
+
+int OpenChildDirectory(int parentFd, std::string_view name, const std::string& path,
+                       bool& mountPoint) {
+    mountPoint = false;
+    if (parentFd >= 0 && !name.empty() && gHaveOpenat2.load(std::memory_order_relaxed)) {
+        std::string child(name);
+        struct open_how how {};
+        how.flags = static_cast<std::uint64_t>(kOpenFlags | O_NOFOLLOW);
+        how.resolve = RESOLVE_NO_XDEV;
+        long fd = syscall(SYS_openat2, parentFd, child.c_str(), &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno == EXDEV) {
+            mountPoint = true;
+            return -1;
+        }
+        if (errno != ENOSYS && errno != EPERM) return -1;
+        // An older kernel, or a sandbox that refuses the call.
+        gHaveOpenat2.store(false, std::memory_order_relaxed);
+    }
+    int fd = OpenDirectory(parentFd, name, path);
+    if (fd >= 0 && IsMountRoot(fd)) {
+        close(fd);
+        mountPoint = true;
+        return -1;
+    }
+    return fd;
+}
+
 bool ReadNames(int fd, Listing& out, bool sort) {
     out.Clear();
     alignas(8) static thread_local char buffer[64 * 1024];
@@ -144,24 +185,16 @@ public:
               Listing& out) override {
         out.Clear();
         int parentFd = parent ? static_cast<int>(parent->handle) : -1;
-        int fd = OpenDirectory(parentFd, name, path);
+        bool mountPoint = false;
+        int fd = parent ? OpenChildDirectory(parentFd, name, path, mountPoint)
+                        : OpenDirectory(-1, {}, path);
         if (parent && parentFd >= 0 && parent->subdirectoriesLeft > 0 &&
             --parent->subdirectoriesLeft == 0) {
             ReleaseHandle(*parent);
         }
+        // A mount point is found, not descended, like a drive boundary.
+        out.crossedDevice = mountPoint;
         if (fd < 0) return;
-        struct stat st;
-        if (fstat(fd, &st) != 0) {
-            close(fd);
-            return;
-        }
-        out.device = static_cast<std::uint64_t>(st.st_dev);
-        if (parent && out.device != parent->device) {
-            // A mount point: found, not descended, like a drive boundary.
-            out.crossedDevice = true;
-            close(fd);
-            return;
-        }
         ReadOpenDirectory(fd, out);
         if (out.Subdirectories() > 0 && held_ < kHeldBudget) {
             out.handle = fd;

@@ -16,6 +16,14 @@ namespace tolvane::posix {
 // a parent. Returns -1 on failure.
 int OpenDirectory(int baseFd, std::string_view name, const std::string& path);
 
+// Opens a subdirectory met in its parent's listing. Returns -1 when it cannot
+// be opened, and sets `mountPoint` when it is the root of another mount: such
+// a directory is found but never descended, as a drive boundary would be. With
+// the parent's descriptor, one openat2 call both opens and checks; by path, a
+// statx after the open checks.
+int OpenChildDirectory(int parentFd, std::string_view name, const std::string& path,
+                       bool& mountPoint);
+
 // Reads the names and types of the open directory into `out`, sorted by name,
 // without sizes (entries that need a stat carry kUnread). False when the
 // directory could not be read; `out` is then empty.

@@ -30,13 +30,12 @@ struct Node {
     std::size_t index = 0;  // among the parent's subdirectories
     std::size_t depth = 0;
     std::string name;  // a root's (or stray's) is its full path
-    bool checkDevice = false;
-    std::uint64_t parentDevice = 0;
+    // Below the walk's root: a mount point here is not descended.
+    bool belowRoot = false;
     // Counted against the parent's descriptor: a stray is opened by path.
     bool stray = false;
 
     Listing listing;
-    std::uint64_t device = 0;
     // Subdirectories in listing order, the order the walk asks for them.
     std::string subdirNames;
     std::vector<std::uint32_t> subdirEnds;
@@ -130,8 +129,7 @@ class ReadAheadSource final : public ListingSource {
             node->name = path;
             if (parent) {
                 node->stray = true;
-                node->checkDevice = true;
-                node->parentDevice = parent->device;
+                node->belowRoot = true;
             }
             ReadHere(*node, path);
         } else {
@@ -247,8 +245,7 @@ class ReadAheadSource final : public ListingSource {
         c->parent = &parent;
         c->index = i;
         c->depth = parent.depth + 1;
-        c->checkDevice = true;
-        c->parentDevice = parent.device;
+        c->belowRoot = true;
         parent.children[i] = c;
         while (parent.nextDispatch < parent.Subdirs() && parent.children[parent.nextDispatch]) {
             ++parent.nextDispatch;
@@ -357,37 +354,28 @@ class ReadAheadSource final : public ListingSource {
     int ReadDirectory(Node& node, const std::string* knownPath) {
         Node* parent = node.stray ? nullptr : node.parent;
         int fd;
+        bool mountPoint = false;
         if (parent) {
             node.name = parent->Subdir(node.index);
             int parentFd = parent->fd;  // stable until this child is counted open
-            if (parentFd >= 0) {
-                fd = posix::OpenDirectory(parentFd, node.name, std::string());
-            } else {
-                fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
-            }
+            fd = posix::OpenChildDirectory(
+                parentFd, node.name, parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
+                mountPoint);
             if (parent->unopened.fetch_sub(1) == 1 && parentFd >= 0) {
                 parent->fd = -1;
                 heldFds_.fetch_sub(1);
                 if (close(parentFd) != 0) parent->closeFailed = true;
             }
+        } else if (node.belowRoot) {
+            // A stray: below the walk's root, opened by path.
+            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node), mountPoint);
         } else {
             fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
         }
+        // A mount point: found, not descended.
+        node.listing.crossedDevice = mountPoint;
         if (fd < 0) return -1;
         try {
-            struct stat st;
-            if (fstat(fd, &st) != 0) {
-                close(fd);
-                return -1;
-            }
-            node.device = static_cast<std::uint64_t>(st.st_dev);
-            node.listing.device = node.device;
-            if (node.checkDevice && node.device != node.parentDevice) {
-                // A mount point: found, not descended.
-                node.listing.crossedDevice = true;
-                close(fd);
-                return -1;
-            }
             if (posix::ReadNames(fd, node.listing, /*sort=*/false)) {
                 StatAll(node.listing, fd);
                 node.listing.Finish();

@@ -1,6 +1,7 @@
 #include "scan/directory_search.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,26 +164,39 @@ TEST(SystemListingSource, UnreadableOrMissingDirectoryIsAnEmptyListing) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(SystemListingSource, DoesNotCrossOntoAnotherFileSystem) {
+TEST(SystemListingSource, DoesNotDescendIntoAnotherMount) {
     FixtureTree t;
-    t.File("sub/f", 10);
+    t.File("plain/f", 10);
+    const std::string mnt = t.Dir("mnt");
+    if (geteuid() != 0 || mount("tolvane-test", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    t.File("mnt/inside", 10);
     auto source = MakeSystemListingSource();
     Listing parent;
     source->Read(t.Root(), nullptr, {}, parent);
-    ASSERT_EQ(parent.Size(), 1u);
-    // Same device: descended.
-    Listing child;
-    source->Read(t.Path("sub"), &parent, "sub", child);
-    EXPECT_EQ(child.Size(), 1u);
-    EXPECT_FALSE(child.crossedDevice);
-    source->Release(child);
-    // A parent on another device makes the child a mount point: not descended.
-    Listing other;
-    parent.device += 1;
-    source->Read(t.Path("sub"), &parent, "sub", other);
-    EXPECT_TRUE(other.Empty());
-    EXPECT_TRUE(other.crossedDevice);
+    ASSERT_EQ(parent.Size(), 2u);
+    // Relative to the parent's descriptor, and by path when the parent's
+    // descriptor is no longer held: the same answer.
+    for (bool held : {true, false}) {
+        Listing byPath;
+        Listing* p = &parent;
+        if (!held) p = &byPath;
+        for (const char* name : {"mnt", "plain"}) {
+            Listing child;
+            source->Read(t.Path(name), p, name, child);
+            const bool mounted = std::string(name) == "mnt";
+            EXPECT_EQ(child.crossedDevice, mounted) << name << " held " << held;
+            EXPECT_EQ(child.Size(), mounted ? 0u : 1u) << name << " held " << held;
+            source->Release(child);
+        }
+    }
+    // The walk's own root may be a mount: it is listed.
+    Listing root;
+    source->Read(mnt, nullptr, {}, root);
+    EXPECT_EQ(root.Size(), 1u);
     EXPECT_TRUE(source->Release(parent));
+    umount(mnt.c_str());
 }
 
 TEST(SystemListingSource, OpensPathsLongerThanPathMax) {
