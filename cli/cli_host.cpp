@@ -11,22 +11,23 @@
 
 namespace tolvane::cli {
 
-std::atomic<bool> gInterrupted{false};
+std::atomic<int> gStopSignal{0};
 
 namespace {
-void OnInterrupt(int) { gInterrupted.store(true); }
+void OnStopSignal(int signal) { gStopSignal.store(signal); }
 }  // namespace
 
-void InstallInterruptHandler() {
+void InstallStopHandlers() {
 #ifdef _WIN32
-    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
 #else
     struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
+    sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
-    // A second Ctrl-C ends the program the ordinary way.
+    // A second signal ends the program the ordinary way.
     sa.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &sa, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
 #endif
 }
 

@@ -20,9 +20,11 @@ struct Options {
     unsigned threads = 0;  // 0: as many as cores
 };
 
-// Set from the SIGINT handler.
-extern std::atomic<bool> gInterrupted;
-void InstallInterruptHandler();
+// The signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+extern std::atomic<int> gStopSignal;
+// Ctrl-C, `kill`, `timeout` and a closed terminal all stop the walk like the
+// window's cancel button, so the data file ends on a whole record.
+void InstallStopHandlers();
 
 class CliHost final : public RunHost {
 public:
@@ -35,7 +37,7 @@ public:
     void SetCancelCaption(std::string_view caption) override;
     void ShowCancelButton(bool visible) override;
     void LetEventsThrough() override {}
-    bool CancelRequested() override { return gInterrupted.load(std::memory_order_relaxed); }
+    bool CancelRequested() override { return gStopSignal.load(std::memory_order_relaxed) != 0; }
     void ClearCancelRequest() override {}
     void SetBusyPointer(bool) override {}
     void Beep() override {}

@@ -28,6 +28,15 @@ constexpr const char* kUsage =
     "                  1: no read-ahead)\n"
     "  --list DIR      print the contents listing of one directory and exit\n";
 
+// Output that could not be written (a full disk, a closed pipe) is an error.
+int FinishOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("tolvane-scan: standard output could not be written\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int Usage(const char* problem) {
     if (problem) std::fprintf(stderr, "tolvane-scan: %s\n", problem);
     std::fputs(kUsage, stderr);
@@ -50,6 +59,7 @@ int main(int argc, char** argv) {
     std::string root;
     bool haveRoot = false;
     bool list = false;
+    bool walkOption = false;  // an option that only a walk uses
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -61,6 +71,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--unit") {
+            walkOption = true;
             const char* v = value("unit");
             if (!v) return Usage("--unit needs MB, KB or B");
             std::string u = v;
@@ -69,21 +80,25 @@ int main(int argc, char** argv) {
             else if (u == "B") options.settings.unit = UnitChoice::kBytes;
             else return Usage("--unit needs MB, KB or B");
         } else if (arg == "--csv") {
+            walkOption = true;
             const char* v = value("csv");
             if (!v) return Usage("--csv needs a file name");
             options.settings.writeDataFile = true;
             options.settings.dataFilePath = v;
         } else if (arg == "--report") {
+            walkOption = true;
             const char* v = value("report");
             if (!v) return Usage("--report needs a file name");
             options.settings.printReport = true;
             options.reportPath = v;
         } else if (arg == "--tree") {
+            walkOption = true;
             options.printTree = true;
         } else if (arg == "--unsorted") {
             options.settings.sortedTree = false;
             options.settings.sortFileList = false;
         } else if (arg == "--summary") {
+            walkOption = true;
             options.settings.showSummary = true;
         } else if (arg == "--threads") {
             const char* v = value("threads");
@@ -113,25 +128,36 @@ int main(int argc, char** argv) {
 
     if (list) {
         if (haveRoot) return Usage("--list takes no ROOT");
+        if (walkOption) return Usage("--list takes only --unsorted and --threads");
+        const std::string dir = cli::AbsoluteRoot(options.listDirectory);
+        if (std::string problem = cli::DirectoryProblem(dir); !problem.empty()) {
+            std::fprintf(stderr, "tolvane-scan: %s: %s\n", dir.c_str(), problem.c_str());
+            return 1;
+        }
         auto source = MakeListingSource(options.threads, false);
-        std::string text = ContentsText(*source, cli::AbsoluteRoot(options.listDirectory),
-                                        options.settings.sortFileList);
+        std::string text = ContentsText(*source, dir, options.settings.sortFileList);
         std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return FinishOutput();
     }
     if (!haveRoot) return Usage("no ROOT given");
+    if (options.settings.writeDataFile && options.settings.printReport &&
+        options.settings.dataFilePath == options.reportPath) {
+        return Usage("--csv and --report need different files");
+    }
 
     options.settings.rootDirectory = cli::AbsoluteRoot(root);
-    cli::InstallInterruptHandler();
+    if (std::string problem = cli::DirectoryProblem(options.settings.rootDirectory);
+        !problem.empty()) {
+        std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.settings.rootDirectory.c_str(),
+                     problem.c_str());
+        return 1;
+    }
+    cli::InstallStopHandlers();
     cli::CliHost host(options);
     WalkRun run(host);
     RunOutcome outcome = run.Run();
     if (outcome == RunOutcome::kFailed) return 1;
-    if (outcome == RunOutcome::kCancelled) return 130;
+    if (outcome == RunOutcome::kCancelled) return 128 + cli::gStopSignal.load();
     if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
-    if (std::fflush(stdout) != 0) {
-        std::perror("tolvane-scan: standard output");
-        return 1;
-    }
-    return 0;
+    return FinishOutput();
 }

@@ -19,6 +19,7 @@ check() {  # name expected actual
 }
 
 status() { "$@" >/dev/null 2>&1; echo $?; }
+status_to_full() { "$@" >/dev/full 2>/dev/null; echo $?; }
 
 # Usage errors: status 2 and the usage text.
 check "no root" 2 "$(status "$scan")"
@@ -64,6 +65,35 @@ err="$("$scan" --csv "$work/missing/dir/out.csv" "$root" 2>&1 >/dev/null)"
 check "csv error status" 1 "$(status "$scan" --csv "$work/missing/dir/out.csv" "$root")"
 check "csv error text" "Error Number: 2 occured.  " "$(printf '%s' "$err" | head -n 1)"
 check "full disk" 1 "$(status "$scan" --csv /dev/full "$root")"
+
+# A root or listed directory that cannot be walked is an error, not an empty
+# result; so are options that --list would ignore and one file for two outputs.
+check "missing root" 1 "$(status "$scan" --csv "$work/never.csv" "$work/no-such-dir")"
+check "no csv for a missing root" "" "$(ls "$work/never.csv" 2>/dev/null)"
+check "root is a file" 1 "$(status "$scan" "$root/own")"
+check "missing root message" "tolvane-scan: $work/no-such-dir: No such file or directory" \
+    "$("$scan" "$work/no-such-dir" 2>&1)"
+check "list of a missing dir" 1 "$(status "$scan" --list "$work/no-such-dir")"
+check "list with walk options" 2 "$(status "$scan" --csv "$work/x.csv" --list "$root")"
+check "csv and report in one file" 2 "$(status "$scan" --csv "$work/x" --report "$work/x" "$root")"
+check "summary to a full disk" 1 "$(status_to_full "$scan" --summary "$root")"
+
+# SIGTERM (timeout, kill) stops like Ctrl-C: the data file ends on a whole record.
+mkdir -p "$work/big"
+(cd "$work/big" && mkdir -p d{1..60}/e{1..250})
+"$scan" --threads 1 --csv "$work/term.csv" "$work/big" &
+pid=$!
+sleep 0.05
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
+term_status=$?
+if [[ $term_status -eq 143 || $term_status -eq 0 ]]; then
+    passes=$((passes + 1))
+else
+    fails=$((fails + 1))
+    echo "FAIL: SIGTERM status $term_status"
+fi
+check "csv ends on a whole record after SIGTERM" "0d0a" "$(tail -c 2 "$work/term.csv" | od -An -tx1 | tr -d ' \n')"
 
 echo "$passes passed, $fails failed"
 [[ $fails -eq 0 ]]

@@ -69,7 +69,9 @@ void ApplyOptions(frmSelect& dialog, const QString& options) {
         else if (option == QLatin1String("unit=Bytes"))
             dialog.obUOM[2]->setChecked(true);
         else if (option.startsWith(QLatin1String("csv="))) {
-            // The save box would wait for a person: answer it with the name.
+            // The save box would wait for a person: answer it with the name,
+            // and let an unattended run replace the file it wrote last time.
+            dialog.cdSave->setOption(QFileDialog::DontConfirmOverwrite, true);
             dialog.cdSave->selectFile(option.mid(4));
             QTimer::singleShot(0, dialog.cdSave,
                                [&dialog] { QMetaObject::invokeMethod(dialog.cdSave, "accept"); });

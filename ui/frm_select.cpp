@@ -40,7 +40,8 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     setFixedSize(TwipsToPixels(5460, dx), TwipsToPixels(5790, dy));
 
     dirModel_ = new QFileSystemModel(this);
-    dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    // Hidden directories (~/.cache and the like) are often what fills a disk.
+    dirModel_->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
     dirModel_->setReadOnly(true);
     dirModel_->setRootPath(QStringLiteral("/"));
     Dir1 = new QTreeView(this);
