@@ -31,25 +31,6 @@ void Listing::SortByName() {
     });
 }
 
-std::vector<std::uint32_t> Listing::NameOrder() const {
-    const std::string_view all(names_);
-    std::vector<std::uint32_t> order(entries_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    // Reads only the name fields, which nobody writes once the names are read.
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const Entry& ea = entries_[a];
-        const Entry& eb = entries_[b];
-        return all.substr(ea.nameOffset, ea.nameLength) < all.substr(eb.nameOffset, eb.nameLength);
-    });
-    return order;
-}
-
-void Listing::Reorder(const std::vector<std::uint32_t>& order) {
-    std::vector<Entry> sorted(entries_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = entries_[order[i]];
-    entries_.swap(sorted);
-}
-
 void Listing::Swap(Listing& other) noexcept {
     names_.swap(other.names_);
     entries_.swap(other.entries_);

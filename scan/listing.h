@@ -51,10 +51,6 @@ public:
     // Byte-wise name order, the order NTFS lists names in, so identical trees
     // give identical outputs on any machine.
     void SortByName();
-    // The same order as a permutation of the entries, computed without moving
-    // them, so sizes may be filled in meanwhile; Reorder applies it.
-    std::vector<std::uint32_t> NameOrder() const;
-    void Reorder(const std::vector<std::uint32_t>& order);
     void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size) {
         entries_[i].attributes = attrs;
         entries_[i].size = size;

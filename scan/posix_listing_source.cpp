@@ -118,7 +118,7 @@ int OpenChildDirectory(int parentFd, std::string_view name, const std::string& p
     return fd;
 }
 
-bool ReadNames(int fd, Listing& out, bool sort) {
+bool ReadNames(int fd, Listing& out) {
     out.Clear();
     alignas(8) static thread_local char buffer[64 * 1024];
     for (;;) {
@@ -145,7 +145,7 @@ bool ReadNames(int fd, Listing& out, bool sort) {
             out.Add(name, attrs, 0);
         }
     }
-    if (sort) out.SortByName();
+    out.SortByName();
     return true;
 }
 

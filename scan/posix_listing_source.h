@@ -27,7 +27,7 @@ int OpenChildDirectory(int parentFd, std::string_view name, const std::string& p
 // Reads the names and types of the open directory into `out`, sorted by name,
 // without sizes (entries that need a stat carry kUnread). False when the
 // directory could not be read; `out` is then empty.
-bool ReadNames(int fd, Listing& out, bool sort = true);
+bool ReadNames(int fd, Listing& out);
 
 // Reads the sizes (and unknown types) of entries [from, to). Several threads
 // may size disjoint ranges of one listing.

@@ -311,11 +311,10 @@ class ReadAheadSource final : public ListingSource {
         return false;
     }
 
-    // Sizes a listing whose names are read but not yet sorted.
+    // Sizes a listing, a large one in chunks that every thread takes.
     void StatAll(Listing& listing, int fd) {
         std::size_t n = listing.Size();
         if (n < 2 * limits_.statChunk) {
-            listing.SortByName();
             posix::StatRange(fd, listing, 0, n);
             return;
         }
@@ -324,18 +323,11 @@ class ReadAheadSource final : public ListingSource {
         jobs_.push_back(&job);
         if (idle_ > 0) workCv_.notify_all();
         if (walkWaiting_ > 0) doneCv_.notify_all();
-        // Sorting 200,000 names is one thread's work: it runs while the other
-        // threads already size the entries in the order they were read.
-        lock.unlock();
-        const std::vector<std::uint32_t> order = listing.NameOrder();
-        lock.lock();
         while (RunChunk(lock, &job)) {
         }
         if (stop_) job.next = job.end;
         jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
         doneCv_.wait(lock, [&] { return job.active == 0; });
-        lock.unlock();
-        listing.Reorder(order);
     }
 
     std::string PathOf(const Node& node) const {
@@ -376,7 +368,7 @@ class ReadAheadSource final : public ListingSource {
         node.listing.crossedDevice = mountPoint;
         if (fd < 0) return -1;
         try {
-            if (posix::ReadNames(fd, node.listing, /*sort=*/false)) {
+            if (posix::ReadNames(fd, node.listing)) {
                 StatAll(node.listing, fd);
                 node.listing.Finish();
             }
