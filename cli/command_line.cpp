@@ -14,12 +14,8 @@
 #include <io.h>
 
 #include <cstdio>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 // clang-format off
-#include <windows.h>
+#include "scan/windows_api.h"
 #include <shellapi.h>
 // clang-format on
 

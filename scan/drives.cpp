@@ -6,11 +6,7 @@
 #include <iterator>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "scan/windows_api.h"
 
 #include "scan/windows_path.h"
 #else

@@ -4,11 +4,7 @@
 #include <cwchar>
 #include <memory>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "scan/windows_api.h"
 
 #include "scan/directory_search.h"
 #include "scan/windows_path.h"

@@ -1,10 +1,6 @@
 #include "scan/windows_path.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "scan/windows_api.h"
 
 namespace tolvane::windows {
 namespace {

@@ -4,11 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "scan/windows_api.h"
 
 #include "scan/windows_path.h"
 

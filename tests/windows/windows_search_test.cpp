@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "scan/windows_api.h"
 
 #include "scan/drives.h"
 #include "scan/path_rules.h"
