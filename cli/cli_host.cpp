@@ -66,7 +66,6 @@ void CliHost::ShowMessage(std::string_view text, std::string_view title) {
         std::fflush(stdout);
         return;
     }
-    if (text.rfind("Error Number: ", 0) == 0) failed_ = true;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
 }

@@ -48,7 +48,6 @@ public:
     std::unique_ptr<ListingSource> MakeListingSource() override;
 
     const DirectoryTree& TreeStore() const { return tree_; }
-    bool Failed() const { return failed_; }
 
 private:
     void ClearProgress();
@@ -58,7 +57,6 @@ private:
     std::unique_ptr<TextPrintDevice> printer_;
     bool progressOnTerminal_ = false;
     bool progressShown_ = false;
-    bool failed_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 

@@ -75,32 +75,23 @@ void CsvDataFile::WriteRecord(std::string_view path, Ratio value) {
     }
 }
 
+std::FILE* CsvDataFile::Detach() noexcept {
+    std::FILE* f = file_;
+    file_ = nullptr;
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    auto& r = Registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    return f;
+}
+
 void CsvDataFile::Close() {
     if (file_ == nullptr) return;
-    std::FILE* f = file_;
-    {
-        std::lock_guard<std::mutex> lock(RegistryMutex());
-        auto& r = Registry();
-        r.erase(std::remove(r.begin(), r.end(), this), r.end());
-    }
-    file_ = nullptr;
-    errno = 0;
-    bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-    int err = errno;
-    bool closed = std::fclose(f) == 0;
-    if (!closed && err == 0) err = errno;
-    if (!flushed || !closed) throw RunError::FromErrno(err ? err : EIO, path_);
+    CloseOutputFile(Detach(), path_);
 }
 
 void CsvDataFile::Abandon() noexcept {
     if (file_ == nullptr) return;
-    {
-        std::lock_guard<std::mutex> lock(RegistryMutex());
-        auto& r = Registry();
-        r.erase(std::remove(r.begin(), r.end(), this), r.end());
-    }
-    std::fclose(file_);
-    file_ = nullptr;
+    std::fclose(Detach());
 }
 
 void CloseAllDataFiles() noexcept {

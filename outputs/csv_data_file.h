@@ -32,6 +32,9 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
 
 private:
+    // Takes the file out of the open-file registry and hands it over.
+    std::FILE* Detach() noexcept;
+
     std::FILE* file_ = nullptr;
     std::string path_;
     std::string line_;

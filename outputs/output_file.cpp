@@ -1,5 +1,9 @@
 #include "outputs/output_file.h"
 
+#include <cerrno>
+
+#include "scan/run_error.h"
+
 #ifdef _WIN32
 #include "scan/windows_path.h"
 #endif
@@ -14,6 +18,17 @@ std::FILE* OpenOutputFile(const std::string& path) {
 #else
     return std::fopen(path.c_str(), "wb");
 #endif
+}
+
+void CloseOutputFile(std::FILE* file, const std::string& path) {
+    errno = 0;
+    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    int err = errno;
+    if (std::fclose(file) != 0) {
+        ok = false;
+        if (err == 0) err = errno;
+    }
+    if (!ok) throw RunError::FromErrno(err ? err : EIO, path);
 }
 
 }  // namespace tolvane

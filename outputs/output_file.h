@@ -11,4 +11,8 @@ namespace tolvane {
 // are exactly what is written. nullptr with errno set on failure.
 std::FILE* OpenOutputFile(const std::string& path);
 
+// Flushes and closes `file`; throws RunError naming `path` when the data did
+// not reach it (a full disk shows here, not at the buffered writes).
+void CloseOutputFile(std::FILE* file, const std::string& path);
+
 }  // namespace tolvane

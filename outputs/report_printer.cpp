@@ -67,11 +67,7 @@ void TextPrintDevice::EndDocument() {
     EnsureOpen();
     std::FILE* f = file_;
     file_ = nullptr;
-    errno = 0;
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    int err = errno;
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) throw RunError::FromErrno(err ? err : EIO, path_);
+    CloseOutputFile(f, path_);
 }
 
 void TextPrintDevice::Abandon() noexcept {

@@ -38,7 +38,7 @@ void Listing::Swap(Listing& other) noexcept {
     std::swap(handle, other.handle);
     std::swap(subdirectoriesLeft, other.subdirectoriesLeft);
     std::swap(closeFailed, other.closeFailed);
-    std::swap(crossedDevice, other.crossedDevice);
+    std::swap(mountPoint, other.mountPoint);
 }
 
 }  // namespace tolvane

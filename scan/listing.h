@@ -45,7 +45,7 @@ public:
         names_.clear();
         entries_.clear();
         subdirectories_ = 0;
-        crossedDevice = false;
+        mountPoint = false;
     }
     void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
     // Byte-wise name order, the order NTFS lists names in, so identical trees
@@ -77,7 +77,7 @@ public:
     std::size_t subdirectoriesLeft = 0;
     bool closeFailed = false;
     // The directory is the root of another mount: found, not descended.
-    bool crossedDevice = false;
+    bool mountPoint = false;
 
 private:
     struct Entry {

@@ -193,7 +193,7 @@ public:
             ReleaseHandle(*parent);
         }
         // A mount point is found, not descended, like a drive boundary.
-        out.crossedDevice = mountPoint;
+        out.mountPoint = mountPoint;
         if (fd < 0) return;
         ReadOpenDirectory(fd, out);
         if (out.Subdirectories() > 0 && held_ < kHeldBudget) {

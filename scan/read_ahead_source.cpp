@@ -365,7 +365,7 @@ class ReadAheadSource final : public ListingSource {
             fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
         }
         // A mount point: found, not descended.
-        node.listing.crossedDevice = mountPoint;
+        node.listing.mountPoint = mountPoint;
         if (fd < 0) return -1;
         try {
             if (posix::ReadNames(fd, node.listing)) {

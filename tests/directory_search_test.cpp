@@ -186,7 +186,7 @@ TEST(SystemListingSource, DoesNotDescendIntoAnotherMount) {
             Listing child;
             source->Read(t.Path(name), p, name, child);
             const bool mounted = std::string(name) == "mnt";
-            EXPECT_EQ(child.crossedDevice, mounted) << name << " held " << held;
+            EXPECT_EQ(child.mountPoint, mounted) << name << " held " << held;
             EXPECT_EQ(child.Size(), mounted ? 0u : 1u) << name << " held " << held;
             source->Release(child);
         }
