@@ -66,6 +66,8 @@ RunOutcome WalkRun::Execute() {
         tree_->Reset();
         tree_->AddRoot(walk.RootPath());
     }
+    fileStore_ = host_.Files();
+    if (fileStore_) fileStore_->Reset(walk.RootPath());
     host_.LetEventsThrough();
     host_.ShowCancelButton(true);
     host_.ClearCancelRequest();
@@ -115,11 +117,17 @@ void WalkRun::ErrorStop(const RunError& error) {
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
     if (tree_) tree_->Reset();
+    if (fileStore_) fileStore_->Reset({});
 }
 
 void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
                              std::string_view path) {
     if (tree_) tree_->AddChild(parentSlot, slot, name, path);
+    if (fileStore_) fileStore_->DirectoryFound(parentSlot, slot, name);
+}
+
+void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
+    if (fileStore_) fileStore_->DirectoryListed(slot, entries);
 }
 
 bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {

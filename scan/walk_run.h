@@ -12,6 +12,7 @@
 #include "format/numeric_pattern.h"
 #include "outputs/csv_data_file.h"
 #include "outputs/directory_tree.h"
+#include "outputs/file_store.h"
 #include "outputs/report_printer.h"
 #include "outputs/size_unit.h"
 #include "scan/directory_search.h"
@@ -59,6 +60,8 @@ public:
     virtual double Seconds() = 0;
     // The tree to fill, or nullptr when nobody will look at it.
     virtual DirectoryTree* Tree() = 0;
+    // Where every file goes, or nullptr when no map is wanted.
+    virtual FileStore* Files() { return nullptr; }
     // The default printer. Throws RunError when there is none.
     virtual PrintDevice& Printer() = 0;
     virtual NumberSeparators Separators() { return {}; }
@@ -95,6 +98,7 @@ private:
     bool LevelExhausted(std::uint64_t directoryCount) override;
     void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                            std::uint64_t size, std::uint64_t files) override;
+    void DirectoryListed(SlotNumber slot, const Listing& entries) override;
     void SearchCloseFailed() override;
 
     RunOutcome Execute();
@@ -106,6 +110,7 @@ private:
     SizeUnit unit_;
     NumberSeparators seps_;
     DirectoryTree* tree_ = nullptr;
+    FileStore* fileStore_ = nullptr;
     CsvDataFile dataFile_;
     PrintDevice* printer_ = nullptr;
     std::unique_ptr<ReportPrinter> report_;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 #include "ui/core_path.h"
 #include "ui/drives.h"
 #include "ui/frm_select.h"
+#include "ui/map_pane.h"
+#include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
 #include "ui/tree_model.h"
@@ -110,18 +113,28 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     setWindowIcon(ProgramIcon());
     setFont(FormFont());
 
-    cmdSelect = new QPushButton(QStringLiteral("Setup and Start"), this);
+    // --- Menu bar (File, View, Help); the controls keep their layout below it.
+    auto* menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    QMenu* fileMenu = menuBar->addMenu(QStringLiteral("&File"));
+    QMenu* viewMenu = menuBar->addMenu(QStringLiteral("&View"));
+    menuBar->addMenu(QStringLiteral("&Help"));
+    fileMenu->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    body_ = new QWidget(this);
+    // --- end of the menu bar block
+
+    cmdSelect = new QPushButton(QStringLiteral("Setup and Start"), body_);
     cmdSelect->setObjectName(QStringLiteral("cmdSelect"));
     cmdSelect->setDefault(true);
     PlaceInTwips(cmdSelect, 120, 60, 1455, 375);
 
-    lblPath = new QLabel(this);
+    lblPath = new QLabel(body_);
     lblPath->setObjectName(QStringLiteral("lblPath"));
     lblPath->setTextFormat(Qt::PlainText);
     PlaceInTwips(lblPath, 1680, 120, 5175, 255);
 
     model_ = new DirectoryTreeModel(tree_, this);
-    TreeView1 = new DirectoryTreeView(this);
+    TreeView1 = new DirectoryTreeView(body_);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setUniformRowHeights(true);
@@ -130,7 +143,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     TreeView1->setModel(model_);
     PlaceInTwips(TreeView1, 120, 500, 3315, 6515);
 
-    tbFiles = new QPlainTextEdit(this);
+    tbFiles = new QPlainTextEdit(body_);
     tbFiles->setObjectName(QStringLiteral("tbFiles"));
     tbFiles->setReadOnly(true);
     tbFiles->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -140,9 +153,11 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     paneFont.setFixedPitch(true);
     paneFont.setPointSizeF(8.25);
     tbFiles->setFont(paneFont);
-    PlaceInTwips(tbFiles, 3600, 500, 3255, 6540);
+    rightPane_ = MakeRightPane(body_, tbFiles);
+    PlaceInTwips(rightPane_, 3600, 500, 3255, 6540);
+    AddMapActions(*viewMenu, *rightPane_);
 
-    cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), body_);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setAutoDefault(false);
     cmdCancel->setFocusPolicy(Qt::NoFocus);
@@ -153,6 +168,8 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
     connect(TreeView1, &QTreeView::clicked, this, &frmWalk::TreeView1_NodeClick);
     connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
+    ConnectMapToTree(MapOf(*rightPane_), *TreeView1, *model_,
+                     [this](const QModelIndex& index) { TreeView1_NodeClick(index); });
 
     // Restored, the window has its design size, centred on the screen.
     resize(TwipsToPixels(7410, logicalDpiX()), TwipsToPixels(6345, logicalDpiY()));
@@ -197,14 +214,19 @@ void frmWalk::Form_Resize() {
     const double treeHeight = height - 1000;
     const double treeWidth = width / 2 - 180;
     TreeView1->setGeometry(px(120, dx), px(500, dy), px(treeWidth, dx), px(treeHeight, dy));
-    tbFiles->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
-                         px(treeHeight, dy));
+    rightPane_->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
+                            px(treeHeight, dy));
     cmdCancel->move(static_cast<int>(std::lround((width - 3000) / 2 * dx / kTwipsPerInch)),
                     static_cast<int>(std::lround((height - 1500) / 2 * dy / kTwipsPerInch)));
 }
 
 void frmWalk::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (auto* bar = findChild<QMenuBar*>(QStringLiteral("menuBar"))) {
+        const int barHeight = bar->sizeHint().height();
+        bar->setGeometry(0, 0, width(), barHeight);
+        body_->setGeometry(0, barHeight, width(), height() - barHeight);
+    }
     Form_Resize();
 }
 
@@ -236,8 +258,9 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
                 Form_KeyPress(kEsc);
                 return true;
             }
+            // Enter on the map zooms in; everywhere else it presses the default button.
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                key->modifiers() == Qt::NoModifier) {
+                key->modifiers() == Qt::NoModifier && qobject_cast<MapView*>(widget) == nullptr) {
                 // The window's default button, wherever the focus is.
                 if (cmdSelect->isEnabled() && cmdSelect->isVisible()) cmdSelect->click();
                 return true;
@@ -263,8 +286,10 @@ void frmWalk::cmdSelect_Click() {
     SetPaneText(kWaitingText);
     lblPath->setText(FromBytes(StripTrailingSeparator(ToCorePath(dialog.Dir1Path()))));
     cmdSelect->setEnabled(false);
+    MapRunStarting(MapOf(*rightPane_));
     LetEventsThrough();
     lastOutcome_ = run_.Run();
+    MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
     printer_.reset();
     model_->Publish(true);
     cmdSelect->setEnabled(true);
@@ -344,6 +369,12 @@ void frmWalk::ShowMessage(std::string_view text, std::string_view title) {
 double frmWalk::Seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+FileStore* frmWalk::Files() {
+    // A new store for each run: the map may still be painting the last one.
+    files_ = std::make_shared<FileStore>();
+    return files_.get();
 }
 
 PrintDevice& frmWalk::Printer() {

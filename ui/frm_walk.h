@@ -18,6 +18,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace tolvane::ui {
 
@@ -81,6 +82,8 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     DirectoryTreeView* TreeView1 = nullptr;
     QPlainTextEdit* tbFiles = nullptr;
     QPushButton* cmdCancel = nullptr;
+    // The right-hand pane: tbFiles under Contents, the map under Map.
+    QTabWidget* RightPane() const { return rightPane_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +105,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void ShowMessage(std::string_view text, std::string_view title) override;
     double Seconds() override;
     DirectoryTree* Tree() override { return &tree_; }
+    FileStore* Files() override;
     PrintDevice& Printer() override;
     NumberSeparators Separators() override;
     // Every core reads ahead of the walk; the outputs are the same as with one.
@@ -118,6 +122,9 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void EndProgram();
 
     DirectoryTree tree_;
+    std::shared_ptr<FileStore> files_;  // the run's files, for the map
+    QTabWidget* rightPane_ = nullptr;
+    QWidget* body_ = nullptr;  // everything below the menu bar
     DirectoryTreeModel* model_ = nullptr;
     WalkRun run_{*this};
     RunOutcome lastOutcome_ = RunOutcome::kCompleted;
