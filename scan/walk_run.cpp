@@ -50,6 +50,7 @@ RunOutcome WalkRun::Run() {
 
 RunOutcome WalkRun::Execute() {
     const double start = host_.Seconds();
+    fileStore_ = nullptr;  // an error stop before the store is asked for leaves the last one alone
     std::unique_ptr<ListingSource> source = host_.MakeListingSource();
     SizeWalk walk(*source);
     walk.Begin(host_.RootPath());

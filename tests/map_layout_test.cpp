@@ -150,7 +150,9 @@ TEST(MapLayout, PropertiesHoldOnEveryTree) {
         // Every tile inside its directory's rectangle, every directory inside
         // its parent's.
         for (const auto& [dir, r] : got.dirs) {
-            if (dir != 0) EXPECT_TRUE(Inside(r, got.dirs.at(store.Parent(dir)))) << dir;
+            if (dir != 0) {
+                EXPECT_TRUE(Inside(r, got.dirs.at(store.Parent(dir)))) << dir;
+            }
         }
         double covered = 0;
         for (const auto& [item, r] : got.leaves) {

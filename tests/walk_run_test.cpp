@@ -258,9 +258,9 @@ TEST(WalkRun, FileStoreHoldsEveryFileOnlyWhenAsked) {
                                               r + "/C/c1 512 ", r + "/r1 1 "}));
     EXPECT_EQ(store.Parent(2), 1u);  // A/B below A
 
-    // An error stop leaves no half-filled store behind; no store, no cost.
-    host.settings.writeDataFile = true;
-    host.settings.dataFilePath = t.Path("no/such/dir/out.csv");
+    // An error stop leaves no half-filled store behind.
+    host.settings.printReport = true;
+    host.noPrinter = true;
     ASSERT_EQ(run.Run(), RunOutcome::kFailed);
     EXPECT_EQ(store.FileCount(), 0u);
     EXPECT_EQ(store.DirectoryCount(), 1u);

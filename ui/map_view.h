@@ -36,6 +36,7 @@ class MapView final : public QWidget {
     // The picture shown now matches the data, zoom and size (for tests).
     bool PictureCurrent() const { return !picture_.isNull() && pictureKey_ == WantedKey(); }
     const QImage& Picture() const { return picture_; }
+    const MapData* Data() const { return data_.get(); }
     // The directory and tile under a point of the widget.
     map::Hit HitAt(QPoint pos) const;
 
