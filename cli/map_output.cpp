@@ -54,6 +54,14 @@ bool WriteMap(const FileStore& files, const MapRequest& request) {
     // needs no display.
     std::unique_ptr<QGuiApplication> app;
     if (QCoreApplication::instance() == nullptr) {
+        // Qt's notes about a desktop session the command line does not have
+        // ("XDG_RUNTIME_DIR not set") are not the user's business; its
+        // errors still are.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) {
+                std::fprintf(stderr, "tolvane-scan: %s\n", text.toLocal8Bit().constData());
+            }
+        });
         static int argc = 3;
         static char arg0[] = "tolvane-scan", arg1[] = "-platform", arg2[] = "offscreen";
         static char* argv[] = {arg0, arg1, arg2, nullptr};

@@ -197,8 +197,10 @@ TEST(MapLayout, PropertiesHoldOnEveryTree) {
             EXPECT_LE(worst, ReferenceWorst(areas, r.Width(), r.Height()) * (1 + 1e-9)) << dir;
         }
 
-        // What a point shows is the tile painted there.
-        const std::size_t step = std::max<std::size_t>(1, got.leaves.size() / 200);
+        // What a point shows is the tile painted there (each look lays out
+        // the directories on the way down again, so fewer looks in big ones).
+        const std::size_t looks = got.leaves.size() > 10000 ? 20 : 200;
+        const std::size_t step = std::max<std::size_t>(1, got.leaves.size() / looks);
         for (std::size_t i = 0; i < got.leaves.size(); i += step) {
             const auto& [item, r] = got.leaves[i];
             const Hit hit =

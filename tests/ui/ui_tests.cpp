@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -787,6 +788,39 @@ class WindowTest : public QObject {
                  RunOutcome::kCancelled);
         QVERIFY(!view.PictureCurrent());
         QVERIFY2(view.Reason().contains(QStringLiteral("cancelled")), qPrintable(view.Reason()));
+    }
+
+    // tolvane-scan --map paints without a display: a picture of the asked
+    // size with many shades of the types' colours, and the legend's text.
+    void cliMapPicture() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        for (int i = 0; i < 40; ++i) t.File("p/photo" + std::to_string(i) + ".jpg", 1000 + i * 50);
+        const QString out = Q(t.Path("map.png"));
+        QProcess scan;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        scan.setProcessEnvironment(env);
+        scan.start(QStringLiteral(TOLVANE_SCAN_PATH),
+                   {QStringLiteral("--map"), out, QStringLiteral("--map-size"),
+                    QStringLiteral("640x400"), Q(t.Root())});
+        QVERIFY(scan.waitForFinished(60000));
+        QCOMPARE(scan.exitCode(), 0);
+        QCOMPARE(scan.readAllStandardError(), QByteArray());
+        const QImage picture(out);
+        QCOMPARE(picture.size(), QSize(640, 400));
+        const QRect area = tolvane::ui::MapArea(picture.size());
+        QSet<QRgb> shades;
+        for (int y = 0; y < area.height(); y += 2) {
+            for (int x = 0; x < area.width(); x += 2) shades.insert(picture.pixel(x, y));
+        }
+        QVERIFY2(shades.size() > 200, qPrintable(QString::number(shades.size())));
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = area.width(); x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 80;
+        }
+        QVERIFY2(dark > 200, qPrintable(QString::number(dark)));  // the legend's text
     }
 
     void driveOfAPath() {
