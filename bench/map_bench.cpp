@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     const std::uint64_t totalFiles = argc > 1 ? std::stoull(argv[1]) : 1000000;
     constexpr std::uint32_t kDirs = 60000;
     constexpr std::uint64_t kWide = 200000;
-    const char* const types[] = {"jpg", "txt", "so", "h", "cpp", "png", "mp4", "iso", "gz",
-                                 "pdf", "json", "py", "o", "a", "log", "deb", "html", "xml",
-                                 "svg", "mo", "", "zip", "db", "ttf", "wav"};
+    const char* const types[] = {"jpg", "txt",  "so", "h",   "cpp", "png", "mp4", "iso",  "gz",
+                                 "pdf", "json", "py", "o",   "a",   "log", "deb", "html", "xml",
+                                 "svg", "mo",   "",   "zip", "db",  "ttf", "wav"};
     std::mt19937_64 random(20261213);
     std::lognormal_distribution<double> sizeOf(8.0, 3.0);
 
@@ -102,10 +102,11 @@ int main(int argc, char** argv) {
     const std::size_t storeHeap = gInUse - heapBefore;
     std::printf("files                        %llu in %u directories\n",
                 static_cast<unsigned long long>(store.FileCount()), kDirs);
-    std::printf("file store                   %.1f bytes per file plus its name "
-                "(store's count %.1f MiB, heap %.1f MiB, names %.1f MiB)\n",
-                static_cast<double>(store.FileBytes() - nameBytes) / static_cast<double>(store.FileCount()),
-                MiB(store.FileBytes()), MiB(storeHeap), MiB(nameBytes));
+    std::printf(
+        "file store                   %.1f bytes per file plus its name "
+        "(store's count %.1f MiB, heap %.1f MiB, names %.1f MiB)\n",
+        static_cast<double>(store.FileBytes() - nameBytes) / static_cast<double>(store.FileCount()),
+        MiB(store.FileBytes()), MiB(storeHeap), MiB(nameBytes));
 
     int qtArgc = 3;
     char arg0[] = "map_bench", arg1[] = "-platform", arg2[] = "offscreen";
@@ -135,8 +136,9 @@ int main(int argc, char** argv) {
         imageBytes = static_cast<std::size_t>(picture.sizeInBytes());
         if (round == 0 && argc > 2) picture.save(QString::fromLocal8Bit(argv[2]));
     }
-    std::printf("layout + paint 1920x1080     %.3f s (best of 5), peak %.1f MiB + picture %.1f MiB\n",
-                best, MiB(paintPeak), MiB(imageBytes));
+    std::printf(
+        "layout + paint 1920x1080     %.3f s (best of 5), peak %.1f MiB + picture %.1f MiB\n", best,
+        MiB(paintPeak), MiB(imageBytes));
     std::printf("map memory                   %.1f MiB (preparation + painting + picture)\n",
                 MiB(dataHeap + paintPeak + imageBytes));
     std::printf("all of it, first picture     %.3f s\n", prepare + best);

@@ -53,7 +53,7 @@ public:
     const DirectoryTree& TreeStore() const { return tree_; }
     const FileStore& MapFiles() const { return files_; }
 
-private:
+  private:
     void ClearProgress();
 
     Options options_;

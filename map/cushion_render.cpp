@@ -12,12 +12,10 @@ namespace {
 constexpr double kLightX = -0.09759, kLightY = -0.19518, kLightZ = 0.9759;
 constexpr double kAmbient = 0.18, kDiffuse = 0.82;
 
-int Edge(double v, int limit) {
-    return std::clamp(static_cast<int>(std::lround(v)), 0, limit);
-}
+int Edge(double v, int limit) { return std::clamp(static_cast<int>(std::lround(v)), 0, limit); }
 
 class Painter final : public LayoutVisitor {
-public:
+  public:
     Painter(const FileStore& store, const FileTypes& types, PixelBuffer out)
         : store_(store), types_(types), out_(out) {}
 
@@ -49,7 +47,7 @@ public:
         }
     }
 
-private:
+  private:
     const FileStore& store_;
     const FileTypes& types_;
     PixelBuffer out_;
@@ -62,7 +60,8 @@ void PaintMap(const MapTree& tree, const FileTypes& types, DirIndex root,
               const LayoutOptions& options, PixelBuffer out) {
     if (out.width <= 0 || out.height <= 0 || root >= tree.DirectoryCount()) return;
     Painter painter(tree.Store(), types, out);
-    Layout(tree, root, Rect{0, 0, static_cast<double>(out.width), static_cast<double>(out.height)}, options, painter);
+    Layout(tree, root, Rect{0, 0, static_cast<double>(out.width), static_cast<double>(out.height)},
+           options, painter);
 }
 
 }  // namespace tolvane::map

@@ -23,7 +23,7 @@ struct TypeTotal {
 };
 
 class FileTypes {
-public:
+  public:
     explicit FileTypes(const FileStore& store);
 
     // Largest first.
@@ -32,7 +32,7 @@ public:
     // ".jpg", or "(no extension)".
     std::string Label(TypeKey type) const;
 
-private:
+  private:
     static constexpr Rgb kOther = 0xc8b89c;
     const FileStore& store_;
     std::vector<TypeTotal> ranked_;

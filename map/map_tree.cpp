@@ -31,7 +31,8 @@ MapTree::MapTree(const FileStore& store) : store_(store) {
     }
     // Directories are numbered in the walk's pre-order: every child after its
     // parent, so one backward pass rolls the sizes up.
-    for (std::size_t d = dirs; d-- > 1;) bytes_[store.Parent(static_cast<DirIndex>(d))] += bytes_[d];
+    for (std::size_t d = dirs; d-- > 1;)
+        bytes_[store.Parent(static_cast<DirIndex>(d))] += bytes_[d];
 
     childBegin_.assign(dirs + 1, 0);
     for (DirIndex d = 1; d < dirs; ++d) ++childBegin_[store.Parent(d) + 1];

@@ -12,7 +12,7 @@
 namespace tolvane::map {
 
 class MapTree {
-public:
+  public:
     explicit MapTree(const FileStore& store);
 
     const FileStore& Store() const { return store_; }
@@ -30,7 +30,7 @@ public:
     }
     std::size_t MemoryBytes() const;
 
-private:
+  private:
     const FileStore& store_;
     std::vector<std::uint64_t> bytes_;
     std::vector<std::uint64_t> ownBytes_;

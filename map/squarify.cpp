@@ -28,7 +28,8 @@ void Squarify(const double* areas, std::size_t count, Rect bounds, Rect* out) {
     for (std::size_t i = 0; i < count; ++i) total += areas[i];
     const double boundsArea = bounds.Width() * bounds.Height();
     if (total <= 0 || boundsArea <= 0) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = Rect{bounds.x0, bounds.y0, bounds.x0, bounds.y0};
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = Rect{bounds.x0, bounds.y0, bounds.x0, bounds.y0};
         return;
     }
     const double scale = boundsArea / total;

@@ -35,7 +35,8 @@ struct Split {
         DirectoryItems(tree, dir, scale, minArea, items);
         areas.resize(items.size());
         rects.resize(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) areas[i] = static_cast<double>(items[i].bytes);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            areas[i] = static_cast<double>(items[i].bytes);
         Squarify(areas.data(), areas.size(), r, rects.data());
     }
 };
@@ -120,8 +121,8 @@ void Layout(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions
     }
 }
 
-Hit HitTest(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions& options,
-            double x, double y) {
+Hit HitTest(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions& options, double x,
+            double y) {
     Hit hit;
     const double scale = Scale(tree, root, bounds);
     if (scale <= 0 || !bounds.Contains(x, y)) return hit;

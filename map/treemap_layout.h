@@ -24,13 +24,13 @@ struct Surface {
 struct Item {
     TileKind kind;
     std::uint64_t bytes;
-    DirIndex dir;     // the directory itself, or the one holding the file(s)
-    FileIndex file;   // kFile only
+    DirIndex dir;         // the directory itself, or the one holding the file(s)
+    FileIndex file;       // kFile only
     std::uint32_t count;  // kSmallFiles: how many entries it stands for
 };
 
 class LayoutVisitor {
-public:
+  public:
     virtual ~LayoutVisitor() = default;
     virtual void Directory(DirIndex /*dir*/, const Rect& /*r*/, unsigned /*depth*/) {}
     // A file or a directory's small-files tile: what is painted. Tiles of
@@ -42,7 +42,7 @@ struct LayoutOptions {
     // Entries smaller than this (in pixels) join their directory's
     // small-files tile.
     double minArea = 1.0;
-    double ridgeHeight = 0.5;  // of the top level's cushion
+    double ridgeHeight = 0.5;   // of the top level's cushion
     double ridgeFactor = 0.75;  // each level's ridge against its parent's
 };
 
@@ -63,8 +63,8 @@ struct Hit {
     Item item{};
     Rect rect{};
 };
-Hit HitTest(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions& options,
-            double x, double y);
+Hit HitTest(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions& options, double x,
+            double y);
 
 // The rectangle of `dir` in a layout of `root` (empty when `dir` is not
 // below `root` or too small to show).

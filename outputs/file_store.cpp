@@ -14,7 +14,11 @@ constexpr std::size_t kMaxTypeLength = 10;
 constexpr std::size_t kMaxTypes = 65535;
 }  // namespace
 
-std::string TypeOfName(std::string_view name) {
+namespace {
+
+// The extension after the last dot: short, plain ASCII, and not the whole
+// name; in lower case. Empty when there is none.
+std::string LastExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
     std::string_view ext = name.substr(dot + 1);
@@ -28,6 +32,26 @@ std::string TypeOfName(std::string_view name) {
         out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return out;
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string TypeOfName(std::string_view name) {
+    std::string type = LastExtension(name);
+    // A version is no type: "libz.so.1.2.13" is a shared library. A name
+    // with only a number after its one dot ("ls.1") keeps the number.
+    std::string_view rest = name;
+    while (AllDigits(type)) {
+        rest = rest.substr(0, rest.rfind('.'));
+        std::string before = LastExtension(rest);
+        if (before.empty()) break;
+        type = std::move(before);
+    }
+    return type;
 }
 
 FileStore::FileStore() { Reset({}); }
@@ -55,7 +79,8 @@ std::uint64_t FileStore::StoreName(std::string_view name) {
         pages_.push_back(std::make_unique<char[]>(std::max(kPage, need)));
         pageUsed_ = 0;
     }
-    const std::uint64_t pos = (static_cast<std::uint64_t>(pages_.size() - 1) << kPageBits) | pageUsed_;
+    const std::uint64_t pos =
+        (static_cast<std::uint64_t>(pages_.size() - 1) << kPageBits) | pageUsed_;
     if (!name.empty()) std::memcpy(pages_.back().get() + pageUsed_, name.data(), name.size());
     pageUsed_ += name.size();
     if (name.size() > kPage) pageUsed_ = kPage;  // that page is full
@@ -80,7 +105,8 @@ TypeKey FileStore::TypeOf(std::string_view name) {
     return key;
 }
 
-void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name) {
+void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
+                               std::string_view name) {
     // Slots come in order; anything else is a walk this store was not reset
     // for, and is left out rather than misfiled.
     if (slot != dirs_.size() + 1 || parentSlot == 0 || parentSlot > dirs_.size()) return;

@@ -23,7 +23,7 @@ using FileIndex = std::uint64_t;  // files of one directory are consecutive
 using TypeKey = std::uint16_t;    // 0: no extension (or too many kinds)
 
 class FileStore {
-public:
+  public:
     FileStore();
 
     // Called in the walk's order: the root first, then each directory as it
@@ -55,7 +55,7 @@ public:
     std::size_t FileBytes() const;
     std::size_t MemoryBytes() const;
 
-private:
+  private:
     struct FileRecord {
         std::uint64_t size;
         std::uint64_t name;  // page << 20 | offset

@@ -67,7 +67,7 @@ bool Inside(const Rect& in, const Rect& out) {
 double ReferenceWorst(std::vector<double> areas, double w, double h) {
     double worstOverall = 1;
     std::function<void(std::size_t, double, double)> lay = [&](std::size_t from, double width,
-                                                              double height) {
+                                                               double height) {
         if (from >= areas.size()) return;
         const double side = std::min(width, height);
         auto worst = [&](std::size_t a, std::size_t b) {
@@ -108,10 +108,12 @@ std::vector<Case> Cases() {
     cases.push_back({"one file", {{0, {4096}}}, 200, 100});
     cases.push_back({"mixed sizes and a subdirectory",
                      {{0, {500, 300, 120, 60, 20, 0}}, {0, {200, 100}}, {1, {50, 7}}},
-                     320, 200});
+                     320,
+                     200});
     cases.push_back({"zero-size files and empty directories",
                      {{0, {0, 0, 10}}, {0, {}}, {0, {0, 0}}, {2, {}}, {0, {30}}},
-                     64, 48});
+                     64,
+                     48});
     cases.push_back({"nothing but empty entries", {{0, {0, 0}}, {0, {}}}, 64, 48});
     std::vector<std::uint64_t> tiny(1000, 1);
     tiny.push_back(1000000);
@@ -203,8 +205,7 @@ TEST(MapLayout, PropertiesHoldOnEveryTree) {
         const std::size_t step = std::max<std::size_t>(1, got.leaves.size() / looks);
         for (std::size_t i = 0; i < got.leaves.size(); i += step) {
             const auto& [item, r] = got.leaves[i];
-            const Hit hit =
-                HitTest(tree, 0, bounds, options, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+            const Hit hit = HitTest(tree, 0, bounds, options, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
             ASSERT_TRUE(hit.found);
             EXPECT_EQ(hit.item.kind, item.kind);
             EXPECT_EQ(hit.item.dir, item.dir);

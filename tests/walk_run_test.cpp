@@ -271,9 +271,13 @@ TEST(FileStore, TypeIsAShortPlainExtensionInLowerCase) {
         const char* name;
         const char* type;
     } cases[] = {
-        {"a.TXT", "txt"},   {"archive.tar.gz", "gz"}, {".bashrc", ""},       {"noext", ""},
-        {"trailing.", ""},  {"x.verylongextension", ""}, {"report.2024 final", ""},
-        {"a.b\\c", ""},     {"Makefile.in", "in"},      {"\xff.\xfe", ""},
+        {"a.TXT", "txt"},          {"archive.tar.gz", "gz"},
+        {".bashrc", ""},           {"noext", ""},
+        {"trailing.", ""},         {"x.verylongextension", ""},
+        {"report.2024 final", ""}, {"a.b\\c", ""},
+        {"Makefile.in", "in"},     {"\xff.\xfe", ""},
+        {"libz.so.1.2.13", "so"},  {"ls.1", "1"},
+        {"x.tar.2", "tar"},        {"2024.12", "12"},
     };
     for (const auto& c : cases) EXPECT_EQ(TypeOfName(c.name), c.type) << c.name;
 }

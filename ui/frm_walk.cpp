@@ -18,8 +18,8 @@
 #include <cstdlib>
 
 #include "outputs/csv_data_file.h"
-#include "scan/path_rules.h"
 #include "scan/drives.h"
+#include "scan/path_rules.h"
 #include "ui/core_path.h"
 #include "ui/drives.h"
 #include "ui/frm_select.h"

@@ -18,10 +18,13 @@ constexpr QRgb kBackground = 0xff2b2b2b;
 constexpr QRgb kLegendBackground = 0xfff4f4f4;
 
 int LegendWidth(QSize size) {
-    return std::min(size.width() / 3, std::clamp(size.width() / 5, 180, 300));
+    return std::min(size.width() / 3, std::clamp(size.width() / 4, 200, 300));
 }
 
-int FontPixels(QSize size) { return std::clamp(size.height() / 60, 11, 16); }
+// Large enough to read, small enough for "1.9 GB, 13,456 files" on one line.
+int FontPixels(QSize size, int legendWidth) {
+    return std::clamp(std::min(size.height() / 60, legendWidth / 17), 10, 16);
+}
 
 QString Count(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
 
@@ -38,7 +41,7 @@ void Swatch(QPainter& p, const QRect& r, map::Rgb rgb) {
 
 void PaintLegend(QPainter& p, const QRect& area, const MapData& data) {
     p.fillRect(area, QColor::fromRgb(kLegendBackground));
-    const int px = FontPixels(QSize(area.width() * 5, area.height()));
+    const int px = FontPixels(QSize(area.width() * 4, area.height()), area.width());
     QFont font(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(px);
@@ -57,7 +60,8 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data) {
     y += px * 3;
     auto row = [&](map::Rgb rgb, const QString& label, const QString& detail) {
         if (y + rowHeight > area.bottom()) return;
-        Swatch(p, QRect(area.left() + margin, y + (rowHeight - swatch) / 2 - px / 4, swatch, swatch),
+        Swatch(p,
+               QRect(area.left() + margin, y + (rowHeight - swatch) / 2 - px / 4, swatch, swatch),
                rgb);
         p.setFont(bold);
         p.drawText(QRect(textLeft, y, textWidth, px + px / 2), Qt::AlignLeft | Qt::AlignVCenter,
@@ -72,11 +76,11 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data) {
     for (std::size_t i = 0; i < ranked.size() && i < map::kLegendRows; ++i) {
         const map::TypeTotal& t = ranked[i];
         row(data.types.Colour(t.type), Text(data.types.Label(t.type)),
-            Text(map::ShortSize(t.bytes)) + QStringLiteral(" in ") + Count(t.files) +
+            Text(map::ShortSize(t.bytes)) + QStringLiteral(", ") + Count(t.files) +
                 (t.files == 1 ? QStringLiteral(" file") : QStringLiteral(" files")));
     }
     row(map::kSmallFilesColour, QStringLiteral("Small files"),
-        QStringLiteral("too small for a tile of their own"));
+        QStringLiteral("grey: too small for a tile"));
     y += px / 2;
     if (y + rowHeight <= area.bottom()) {
         p.setFont(font);
@@ -130,8 +134,8 @@ bool WriteMapPng(const MapData& data, QSize size, const std::string& path, std::
         error = std::strerror(errno);
         return false;
     }
-    const bool written = std::fwrite(png.constData(), 1, std::size_t(png.size()), f) ==
-                         std::size_t(png.size());
+    const bool written =
+        std::fwrite(png.constData(), 1, std::size_t(png.size()), f) == std::size_t(png.size());
     const int writeErrno = errno;
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {

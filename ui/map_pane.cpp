@@ -50,13 +50,14 @@ void ConnectMapToTree(MapView& map, QTreeView& tree, DirectoryTreeModel& model,
                          tree.scrollTo(index);
                          list(index);
                      });
-    QObject::connect(tree.selectionModel(), &QItemSelectionModel::currentChanged, &map,
-                     [&map, &model](const QModelIndex& current) {
-                         const NodeId node = model.NodeOf(current);
-                         if (node != kNoNode) {
-                             map.SetSelected(static_cast<DirIndex>(DirectoryTree::SlotOf(node) - 1));
-                         }
-                     });
+    QObject::connect(
+        tree.selectionModel(), &QItemSelectionModel::currentChanged, &map,
+        [&map, &model](const QModelIndex& current) {
+            const NodeId node = model.NodeOf(current);
+            if (node != kNoNode) {
+                map.SetSelected(static_cast<DirIndex>(DirectoryTree::SlotOf(node) - 1));
+            }
+        });
 }
 
 void MapRunStarting(MapView& map) {

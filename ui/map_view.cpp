@@ -155,10 +155,10 @@ void MapView::paintEvent(QPaintEvent*) {
     } else {
         p.fillRect(rect(), palette().window());
         p.setPen(palette().color(QPalette::WindowText));
-        const QString text =
-            !reason_.isEmpty() ? reason_
-            : (data_ || pendingFiles_) ? QStringLiteral("Making the map...")
-                                       : QStringLiteral("The map appears when a run completes.");
+        const QString text = !reason_.isEmpty() ? reason_
+                             : (data_ || pendingFiles_)
+                                 ? QStringLiteral("Making the map...")
+                                 : QStringLiteral("The map appears when a run completes.");
         p.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, text);
         return;
     }

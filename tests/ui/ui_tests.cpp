@@ -738,10 +738,9 @@ class WindowTest : public QObject {
         const auto b2Dir = static_cast<tolvane::DirIndex>(
             w_->Model()->data(b2, DirectoryTreeModel::kKeyRole).toString().mid(2).toUInt() - 1);
         QCOMPARE(view.Selected(), b2Dir);
-        const map::Rect r =
-            map::DirectoryRect(view.Data()->tree, view.Root(),
-                               tolvane::ui::ToMapRect(tolvane::ui::MapArea(view.size())),
-                               map::LayoutOptions{}, b2Dir);
+        const map::Rect r = map::DirectoryRect(
+            view.Data()->tree, view.Root(),
+            tolvane::ui::ToMapRect(tolvane::ui::MapArea(view.size())), map::LayoutOptions{}, b2Dir);
         QVERIFY(r.Width() > 8 && r.Height() > 8);
         const QImage shot = view.grab().toImage();
         const int midY = int((r.y0 + r.y1) / 2);
@@ -762,9 +761,16 @@ class WindowTest : public QObject {
         QCOMPARE(view.Root(), tolvane::DirIndex{0});
         // Enter on the map zooms into the selection, and starts no run.
         view.SetSelected(b2Dir);
+        bool dialogOpened = false;
+        QObject guard;  // a dialog opened by mistake is closed again, not waited on
+        QTimer::singleShot(0, &guard, [&] {
+            if (!w_->Select().isVisible()) return;
+            dialogOpened = true;
+            QTest::mouseClick(w_->Select().cmdCancel, Qt::LeftButton);
+        });
         QTest::keyClick(&view, Qt::Key_Return);
         QCOMPARE(view.Root(), b2Dir);
-        QVERIFY(!w_->Select().isVisible());
+        QVERIFY(!dialogOpened);
 
         // The map follows the window's size.
         w_->resize(w_->size() + QSize(120, 80));
@@ -818,7 +824,8 @@ class WindowTest : public QObject {
         QVERIFY2(shades.size() > 200, qPrintable(QString::number(shades.size())));
         int dark = 0;
         for (int y = 0; y < picture.height(); ++y) {
-            for (int x = area.width(); x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 80;
+            for (int x = area.width(); x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 80;
         }
         QVERIFY2(dark > 200, qPrintable(QString::number(dark)));  // the legend's text
     }
