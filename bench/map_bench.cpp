@@ -4,6 +4,7 @@
 // layout and painting of the whole picture at 1920x1080 with the memory it
 // takes. No disk is read: the store is filled as the walk would fill it.
 #include <malloc.h>
+#include <time.h>
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -38,6 +39,14 @@ void Count(void* p) {
 double Seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// This thread's processor time: on a shared machine the wall clock also
+// counts the neighbours' load.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double MiB(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
@@ -116,31 +125,38 @@ int main(int argc, char** argv) {
 
     const std::size_t beforeData = gInUse;
     double t = Seconds();
+    double cpu = CpuSeconds();
     auto data = std::make_shared<ui::MapData>(files);
     const double prepare = Seconds() - t;
+    const double prepareCpu = CpuSeconds() - cpu;
     const std::size_t dataHeap = gInUse - beforeData;
-    std::printf("preparation, once per run    %.3f s, %.1f MiB\n", prepare, MiB(dataHeap));
+    std::printf("preparation, once per run    %.3f s (processor %.3f s), %.1f MiB\n", prepare,
+                prepareCpu, MiB(dataHeap));
 
     const QSize size(1920, 1080);
-    double best = 1e9;
+    double best = 1e9, bestCpu = 1e9;
     std::size_t paintPeak = 0;
     std::size_t imageBytes = 0;
     for (int round = 0; round < 5; ++round) {
         const std::size_t before = gInUse;
         gPeak = before;
         t = Seconds();
+        cpu = CpuSeconds();
         QImage picture = ui::PaintMapPicture(*data, 0, size);
         best = std::min(best, Seconds() - t);
+        bestCpu = std::min(bestCpu, CpuSeconds() - cpu);
         paintPeak = std::max(paintPeak, gPeak.load() - before);
         // QImage's pixels come from malloc, not from operator new.
         imageBytes = static_cast<std::size_t>(picture.sizeInBytes());
         if (round == 0 && argc > 2) picture.save(QString::fromLocal8Bit(argv[2]));
     }
     std::printf(
-        "layout + paint 1920x1080     %.3f s (best of 5), peak %.1f MiB + picture %.1f MiB\n", best,
-        MiB(paintPeak), MiB(imageBytes));
+        "layout + paint 1920x1080     %.3f s (processor %.3f s; best of 5), peak %.1f MiB + "
+        "picture %.1f MiB\n",
+        best, bestCpu, MiB(paintPeak), MiB(imageBytes));
     std::printf("map memory                   %.1f MiB (preparation + painting + picture)\n",
                 MiB(dataHeap + paintPeak + imageBytes));
-    std::printf("all of it, first picture     %.3f s\n", prepare + best);
+    std::printf("all of it, first picture     %.3f s (processor %.3f s)\n", prepare + best,
+                prepareCpu + bestCpu);
     return 0;
 }
