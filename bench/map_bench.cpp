@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "outputs/file_store.h"
-#include "scan/listing.h"
 #include "ui/map_image.h"
 
 namespace {
@@ -92,22 +91,17 @@ int main(int argc, char** argv) {
     const std::size_t heapBefore = gInUse;
     std::uint64_t nameBytes = 0;
     store.Reset("/bench/root");
-    Listing listing;
     std::uint64_t fileNumber = 0;
     for (std::uint32_t d = 0; d < kDirs; ++d) {
         if (d > 0) store.DirectoryFound(parent[d] + 1, d + 1, "dir" + std::to_string(d));
-        listing.Clear();
         for (std::uint64_t k = 0; k < filesIn[d]; ++k) {
             std::string name = "file" + std::to_string(fileNumber++);
             const char* type = types[random() % std::size(types)];
             if (*type) name += std::string(".") + type;
             nameBytes += name.size();
-            listing.Add(name, 0, static_cast<std::uint64_t>(std::min(sizeOf(random), 8e9)));
+            store.AddFile(d + 1, name, static_cast<std::uint64_t>(std::min(sizeOf(random), 8e9)));
         }
-        listing.Finish();
-        store.DirectoryListed(d + 1, listing);
     }
-    listing = Listing();
     const std::size_t storeHeap = gInUse - heapBefore;
     std::printf("files                        %llu in %u directories\n",
                 static_cast<unsigned long long>(store.FileCount()), kDirs);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/map_output.h"
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 namespace tolvane::cli {
 

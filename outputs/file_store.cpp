@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scan/directory_search.h"
-#include "scan/listing.h"
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
 namespace tolvane {
 
@@ -118,28 +116,20 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
     dirs_.push_back(d);
 }
 
-void FileStore::DirectoryListed(std::uint64_t slot, const Listing& entries) {
+void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size) {
     if (slot != dirs_.size()) return;  // only the directory found last is being listed
-    Dir& dir = dirs_.back();
-    dir.firstFile = fileCount_;
-    for (std::size_t i = 0; i < entries.Size(); ++i) {
-        const SearchEntry e = entries.At(i);
-        if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
-        std::string_view name = TrimAtNul(e.name);
-        if (name == "." || name == "..") continue;
-        if (name.size() > 0xffff) name = name.substr(0, 0xffff);
-        const FileIndex n = fileCount_;
-        if ((n & ((FileIndex{1} << kChunkBits) - 1)) == 0) {
-            chunks_.push_back(std::make_unique<FileRecord[]>(std::size_t{1} << kChunkBits));
-        }
-        FileRecord& r = chunks_.back()[n & ((FileIndex{1} << kChunkBits) - 1)];
-        r.size = e.size;
-        r.name = StoreName(name);
-        r.nameLength = static_cast<std::uint16_t>(name.size());
-        r.type = TypeOf(name);
-        ++fileCount_;
-        ++dir.fileCount;
+    if (name.size() > 0xffff) name = name.substr(0, 0xffff);
+    const FileIndex n = fileCount_;
+    if ((n & ((FileIndex{1} << kChunkBits) - 1)) == 0) {
+        chunks_.push_back(std::make_unique<FileRecord[]>(std::size_t{1} << kChunkBits));
     }
+    FileRecord& r = chunks_.back()[n & ((FileIndex{1} << kChunkBits) - 1)];
+    r.size = size;
+    r.name = StoreName(name);
+    r.nameLength = static_cast<std::uint16_t>(name.size());
+    r.type = TypeOf(name);
+    ++fileCount_;
+    ++dirs_.back().fileCount;
 }
 
 std::string_view FileStore::DirectoryName(DirIndex dir) const {

@@ -16,8 +16,6 @@
 
 namespace tolvane {
 
-class Listing;
-
 using DirIndex = std::uint32_t;   // the directory's slot - 1: the root is 0
 using FileIndex = std::uint64_t;  // files of one directory are consecutive
 using TypeKey = std::uint16_t;    // 0: no extension (or too many kinds)
@@ -27,10 +25,10 @@ class FileStore {
     FileStore();
 
     // Called in the walk's order: the root first, then each directory as it
-    // is found, its listing right after.
+    // is found, its files right after (a directory's files are consecutive).
     void Reset(std::string_view rootPath);
     void DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name);
-    void DirectoryListed(std::uint64_t slot, const Listing& entries);
+    void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size);
 
     std::size_t DirectoryCount() const { return dirs_.size(); }
     FileIndex FileCount() const { return fileCount_; }

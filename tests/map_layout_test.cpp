@@ -17,7 +17,6 @@
 #include "map/squarify.h"
 #include "map/treemap_layout.h"
 #include "outputs/file_store.h"
-#include "scan/listing.h"
 
 namespace tolvane::map {
 namespace {
@@ -33,13 +32,10 @@ void Fill(FileStore& store, const std::vector<DirSpec>& dirs) {
     store.Reset("/r");
     for (DirIndex d = 0; d < dirs.size(); ++d) {
         if (d > 0) store.DirectoryFound(dirs[d].parent + 1, d + 1, "d" + std::to_string(d));
-        Listing listing;
         for (std::size_t i = 0; i < dirs[d].files.size(); ++i) {
-            listing.Add("f" + std::to_string(i) + (i % 3 == 0 ? ".bin" : ".txt"), 0,
-                        dirs[d].files[i]);
+            store.AddFile(d + 1, "f" + std::to_string(i) + (i % 3 == 0 ? ".bin" : ".txt"),
+                          dirs[d].files[i]);
         }
-        listing.Finish();
-        store.DirectoryListed(d + 1, listing);
     }
 }
 
@@ -284,11 +280,8 @@ TEST(FileTypes, RankedBySpaceWithTheirCounts) {
     FileStore store;
     Fill(store, {{0, {10, 20, 30, 40}}});  // .bin: 10 and 40; .txt: 20 and 30
     store.DirectoryFound(1, 2, "sub");
-    Listing l;
-    l.Add("README", 0, 100);
-    l.Add("b.BIN", 0, 5);
-    l.Finish();
-    store.DirectoryListed(2, l);
+    store.AddFile(2, "README", 100);
+    store.AddFile(2, "b.BIN", 5);
     const FileTypes types(store);
     ASSERT_EQ(types.Ranked().size(), 3u);
     EXPECT_EQ(types.Label(types.Ranked()[0].type), "(no extension)");

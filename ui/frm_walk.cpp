@@ -18,10 +18,10 @@
 #include <cstdlib>
 
 #include "outputs/csv_data_file.h"
+#include "base/path_rules.h"
 #include "scan/drives.h"
-#include "scan/path_rules.h"
 #include "ui/core_path.h"
-#include "ui/drives.h"
+#include "scan/drive_of.h"
 #include "ui/frm_select.h"
 #include "ui/map_pane.h"
 #include "ui/map_view.h"

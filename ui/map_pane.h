@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "outputs/file_store.h"
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 class QMenu;
 class QModelIndex;

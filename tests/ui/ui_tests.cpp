@@ -21,9 +21,9 @@
 #include <memory>
 
 #include "outputs/report_printer.h"
-#include "scan/run_error.h"
+#include "base/run_error.h"
 #include "tests/fixture_tree.h"
-#include "ui/drives.h"
+#include "scan/drive_of.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/map_pane.h"
@@ -828,20 +828,6 @@ class WindowTest : public QObject {
                 dark += qGray(picture.pixel(x, y)) < 80;
         }
         QVERIFY2(dark > 200, qPrintable(QString::number(dark)));  // the legend's text
-    }
-
-    void driveOfAPath() {
-        const std::vector<std::string> expected{"/", "/home", "/media/My Disk", "/tmp"};
-        const struct {
-            const char* path;
-            const char* drive;
-        } cases[] = {{"/home/ann", "/home"},
-                     {"/homework", "/"},
-                     {"/media/My Disk/x", "/media/My Disk"},
-                     {"/", "/"}};
-        for (const auto& c : cases) {
-            QCOMPARE(tolvane::ui::DriveOf(expected, c.path), std::string(c.drive));
-        }
     }
 };
 

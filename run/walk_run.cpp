@@ -1,4 +1,4 @@
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 namespace tolvane {
 
@@ -128,7 +128,14 @@ void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string
 }
 
 void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
-    if (fileStore_) fileStore_->DirectoryListed(slot, entries);
+    if (!fileStore_) return;
+    // Files only, as the walk counts them: subdirectories get their own
+    // DirectoryFound.
+    for (std::size_t i = 0; i < entries.Size(); ++i) {
+        const SearchEntry e = entries.At(i);
+        if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
+        fileStore_->AddFile(slot, TrimAtNul(e.name), e.size);
+    }
 }
 
 bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
