@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
-#ifdef TOLVANE_MAP_PICTURE
-#include <QGuiApplication>
-
-#include "ui/map_image.h"
-#endif
-
-#ifndef _WIN32
+#ifdef TOLVANE_MAP_MODULE
+#include <dlfcn.h>
 #include <unistd.h>
+
+#include "map/painter_module.h"
 #endif
 
 namespace tolvane::cli {
@@ -29,7 +28,7 @@ bool ParseMapSize(const std::string& text, MapRequest& request) {
 }
 
 std::string MapFileProblem(const std::string& path) {
-#ifndef TOLVANE_MAP_PICTURE
+#ifndef TOLVANE_MAP_MODULE
     (void)path;
     return "this tolvane-scan was built without Qt and cannot paint a map";
 #else
@@ -43,35 +42,56 @@ std::string MapFileProblem(const std::string& path) {
 #endif
 }
 
+#ifdef TOLVANE_MAP_MODULE
+namespace {
+
+// The painter module: beside the program as installed, or where the build
+// made it.
+TolvaneWriteMapPngFunction LoadPainter(std::string& error) {
+    std::vector<std::string> candidates;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string dir(self, static_cast<std::size_t>(n));
+        dir.resize(dir.rfind('/') + 1);
+        candidates.push_back(dir + "../lib/tolvane/" TOLVANE_MAP_MODULE_NAME);
+    }
+    candidates.push_back(TOLVANE_MAP_MODULE);
+    for (const std::string& candidate : candidates) {
+        if (::access(candidate.c_str(), R_OK) != 0) continue;
+        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            error = ::dlerror();
+            return nullptr;
+        }
+        // Never closed: Qt does not expect to be unloaded.
+        if (void* entry = ::dlsym(module, kTolvaneWriteMapPngName)) {
+            return reinterpret_cast<TolvaneWriteMapPngFunction>(entry);
+        }
+        error = "the map painter " + candidate + " has no entry point";
+        return nullptr;
+    }
+    error = "the map painter " TOLVANE_MAP_MODULE_NAME " was not found";
+    return nullptr;
+}
+
+}  // namespace
+#endif
+
 bool WriteMap(const FileStore& files, const MapRequest& request) {
-#ifndef TOLVANE_MAP_PICTURE
+#ifndef TOLVANE_MAP_MODULE
     (void)files;
     std::fprintf(stderr, "tolvane-scan: %s: %s\n", request.path.c_str(),
                  MapFileProblem(request.path).c_str());
     return false;
 #else
-    // Fonts for the legend need a GUI application; the offscreen platform
-    // needs no display.
-    std::unique_ptr<QGuiApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        // Qt's notes about a desktop session the command line does not have
-        // ("XDG_RUNTIME_DIR not set") are not the user's business; its
-        // errors still are.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtCriticalMsg || type == QtFatalMsg) {
-                std::fprintf(stderr, "tolvane-scan: %s\n", text.toLocal8Bit().constData());
-            }
-        });
-        static int argc = 3;
-        static char arg0[] = "tolvane-scan", arg1[] = "-platform", arg2[] = "offscreen";
-        static char* argv[] = {arg0, arg1, arg2, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    // The store lives on the caller's stack; MapData shares it without owning it.
-    const ui::MapData data(std::shared_ptr<const FileStore>(&files, [](const FileStore*) {}));
     std::string error;
-    if (!ui::WriteMapPng(data, QSize(request.width, request.height), request.path, error)) {
-        std::fprintf(stderr, "tolvane-scan: %s: %s\n", request.path.c_str(), error.c_str());
+    TolvaneWriteMapPngFunction paint = LoadPainter(error);
+    char why[512] = "";
+    if (paint == nullptr ||
+        paint(&files, request.width, request.height, request.path.c_str(), why, sizeof why) != 0) {
+        std::fprintf(stderr, "tolvane-scan: %s: %s\n", request.path.c_str(),
+                     paint == nullptr ? error.c_str() : why);
         return false;
     }
     return true;

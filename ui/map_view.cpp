@@ -34,10 +34,10 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     connect(watcher_, &QFutureWatcherBase::finished, this, &MapView::PaintingDone);
     connect(dataWatcher_, &QFutureWatcherBase::finished, this, [this] {
         // Only the files asked for last count; an older run's data is dropped.
-        std::shared_ptr<const MapData> data = dataWatcher_->result();
-        if (!pendingFiles_ || data->store != pendingFiles_) return;
+        std::shared_ptr<const MapData> made = dataWatcher_->result();
+        if (!pendingFiles_ || made->store != pendingFiles_) return;
         pendingFiles_.reset();
-        data_ = std::move(data);
+        data_ = std::move(made);
         ++generation_;
         Schedule();
     });
@@ -107,11 +107,11 @@ void MapView::StartPainting() {
         return;
     }
     paintingKey_ = WantedKey();
-    std::shared_ptr<const MapData> data = data_;
+    std::shared_ptr<const MapData> shared = data_;
     const DirIndex root = root_;
-    const QSize size = this->size();
-    watcher_->setFuture(
-        QtConcurrent::run([data, root, size] { return PaintMapPicture(*data, root, size); }));
+    const QSize pictureSize = size();
+    watcher_->setFuture(QtConcurrent::run(
+        [shared, root, pictureSize] { return PaintMapPicture(*shared, root, pictureSize); }));
 }
 
 void MapView::PaintingDone() {
@@ -163,8 +163,13 @@ void MapView::paintEvent(QPaintEvent*) {
         return;
     }
     if (haveSelection_ && data_ && PictureCurrent()) {
-        const map::Rect r = map::DirectoryRect(data_->tree, root_, ToMapRect(MapArea(size())),
-                                               map::LayoutOptions{}, selected_);
+        if (!(outlineKey_ == pictureKey_) || outlineDir_ != selected_) {
+            outline_ = map::DirectoryRect(data_->tree, root_, ToMapRect(MapArea(size())),
+                                          map::LayoutOptions{}, selected_);
+            outlineKey_ = pictureKey_;
+            outlineDir_ = selected_;
+        }
+        const map::Rect& r = outline_;
         if (r.Width() > 0 && r.Height() > 0) {
             const QRectF box(r.x0 + 1, r.y0 + 1, std::max(1.0, r.Width() - 2),
                              std::max(1.0, r.Height() - 2));

@@ -83,6 +83,12 @@ class MapView final : public QWidget {
     Key paintingKey_;
     bool again_ = false;
     QTimer settle_;
+    // The outlined directory's rectangle, kept until the picture or the
+    // selection changes: paint events come often, and finding it lays out
+    // every directory on its way down.
+    Key outlineKey_;
+    DirIndex outlineDir_ = 0;
+    map::Rect outline_;
 };
 
 }  // namespace tolvane::ui
