@@ -19,6 +19,7 @@
 #include "ui/drives.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
+#include "ui/window_hints.h"
 
 namespace tolvane::ui {
 
@@ -27,12 +28,9 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     setObjectName(QStringLiteral("frmSelect"));
     setWindowTitle(QStringLiteral("Tolvane Selection and Options"));
     // No system menu and no close button: only the two buttons, Enter and
-    // Esc close the dialog.
-    // (On X11 a window that asks for no button at all gets the window
-    // manager's defaults, close included; one harmless function hint, on a
-    // window of fixed size, keeps the close button away.)
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowMaximizeButtonHint);
+    // Esc close the dialog. The flags say so on Windows; X11 window managers
+    // read the hints written below.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     setFont(FormFont());
     const int dx = logicalDpiX(), dy = logicalDpiY();
@@ -155,6 +153,7 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     cdSave->setDefaultSuffix(QStringLiteral("csv"));
 
     SetDirectoryPath(QDir::currentPath());
+    AskForCaptionOnly(this);
 
     connect(drvDrives, &QComboBox::currentIndexChanged, this, &frmSelect::drvDrives_Change);
     connect(cbCSV, &QCheckBox::toggled, this, &frmSelect::cbCSV_Click);

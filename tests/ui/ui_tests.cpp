@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -797,6 +798,54 @@ class WindowTest : public QObject {
         QCOMPARE(d.DirectoryPath(), QStringLiteral("/"));
         QVERIFY(messages_.empty());
         d.hide();
+    }
+
+    void dialogWindowManagerButtons() {
+        // What the window manager makes of the dialog: it may offer no
+        // minimize, maximize or close (the dialog has no control box). Read
+        // back from the X server as the window manager set it, so it needs a
+        // real one: tests/ui/window_manager_test.sh runs this under Xvfb and
+        // openbox.
+        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+            qEnvironmentVariableIsEmpty("TOLVANE_WINDOW_MANAGER")) {
+            QSKIP("needs X and a window manager: tests/ui/window_manager_test.sh");
+        }
+        frmSelect& d = w_->Select();
+        QTimer::singleShot(0, &d, [&] {
+            // Closes the dialog however the checks end.
+            struct Closer {
+                frmSelect& dialog;
+                ~Closer() { dialog.cmdCancel->click(); }
+            } closer{d};
+            const QString id = QString::number(d.winId());
+            auto xprop = [&id](const char* property) {
+                QProcess p;
+                p.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), id, QString::fromLatin1(property)});
+                p.waitForFinished();
+                return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+            };
+            // The window manager sets the allowed actions once it manages the
+            // window.
+            QString actions;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (actions = xprop("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_")),
+                10000);
+            // What the dialog asked for: flags (functions and decorations),
+            // moving only, a border and a title: no menu, minimize, maximize
+            // or close, neither as a function nor as a button.
+            const QString hints = xprop("_MOTIF_WM_HINTS");
+            QVERIFY2(hints.endsWith(QLatin1String("= 0x3, 0x4, 0xa, 0x0, 0x0")), qPrintable(hints));
+            // What the window manager made of it. openbox honours the hints
+            // for maximize (the dialog cannot be resized either), but by its
+            // own design never lets them take away close and minimize.
+            for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                       "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}) {
+                QVERIFY2(!actions.contains(QLatin1String(action)), action);
+            }
+            QVERIFY(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")));
+        });
+        QVERIFY(!d.ShowModal());
     }
 
     void driveOfAPath() {
