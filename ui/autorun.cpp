@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "ui/core_path.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
@@ -90,7 +91,7 @@ void RunUnattended(frmWalk& window) {
 
     frmSelect& dialog = window.Select();
     ApplyOptions(dialog, Env("TOLVANE_AUTORUN_OPTIONS"));
-    dialog.SetDirectoryPath(QDir(root).absolutePath());
+    dialog.SetDirectoryPath(ToCorePath(QDir(root).absolutePath()));
 
     if (!shots.isEmpty()) {
         SetMessageHandler([shots](QWidget* parent, const QString& text, const QString& title) {

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +14,9 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "scan/path_rules.h"
 #include "ui/core_path.h"
+#include "ui/directory_list_model.h"
 #include "ui/drives.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
@@ -38,33 +39,34 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     // manager's, and all controls, the lowest label included, must show.
     setFixedSize(TwipsToPixels(5460, dx), TwipsToPixels(5790, dy));
 
-    dirModel_ = new QFileSystemModel(this);
-    // Hidden directories (~/.cache and the like) are often what fills a disk.
-    dirModel_->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
-    dirModel_->setReadOnly(true);
-    dirModel_->setRootPath(QStringLiteral("/"));
+#ifdef _WIN32
+    std::vector<std::string> roots = drives_;
+#else
+    std::vector<std::string> roots{"/"};
+#endif
+    // Hidden directories (~/.cache and the like) are often what fills a disk:
+    // the list shows every directory, by its bytes.
+    dirModel_ = new DirectoryListModel(std::move(roots), this);
     dirList = new QTreeView(this);
     dirList->setObjectName(QStringLiteral("Dir1"));
     dirList->setModel(dirModel_);
-    for (int c = 1; c < dirModel_->columnCount(); ++c) dirList->hideColumn(c);
     dirList->setHeaderHidden(true);
     dirList->setUniformRowHeights(true);
     PlaceInTwips(dirList, 120, 120, 5175, 2115);
-    // The list fills and sorts itself in the background, moving rows: keep
-    // the chosen directory in view until the user takes over the list.
-    auto follow = [this] {
-        if (followCurrent_)
-            dirList->scrollTo(dirList->currentIndex(), QAbstractItemView::PositionAtCenter);
-    };
-    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, follow);
-    connect(dirModel_, &QFileSystemModel::layoutChanged, this, follow, Qt::QueuedConnection);
-    connect(dirModel_, &QFileSystemModel::rowsInserted, this, follow, Qt::QueuedConnection);
+    // The list is read in the background: open it down to the chosen
+    // directory as each level arrives, until the user takes over the list.
+    connect(dirModel_, &DirectoryListModel::Listed, this, [this] {
+        if (followCurrent_) RevealDirectory();
+    });
     dirList->viewport()->installEventFilter(this);
     dirList->installEventFilter(this);
     connect(dirList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (!current.isValid()) return;
-                directoryPath_ = dirModel_->filePath(current);
+                // While the list opens itself to the chosen directory, a
+                // current row that the view picks (the first, on focus) is
+                // not a choice.
+                if (!current.isValid() || followCurrent_) return;
+                directoryPath_ = dirModel_->PathOf(current);
                 // The drive box names the drive of the directory chosen.
                 SelectDriveOf(directoryPath_);
             });
@@ -152,7 +154,7 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     cdSave->setFileMode(QFileDialog::AnyFile);
     cdSave->setDefaultSuffix(QStringLiteral("csv"));
 
-    SetDirectoryPath(QDir::currentPath());
+    SetDirectoryPath(ToCorePath(QDir::currentPath()));
     AskForCaptionOnly(this);
 
     connect(drvDrives, &QComboBox::currentIndexChanged, this, &frmSelect::drvDrives_Change);
@@ -190,30 +192,41 @@ bool frmSelect::ShowModal() {
     return exec() == QDialog::Accepted;
 }
 
-void frmSelect::SetDirectoryPath(const QString& path) {
-    directoryPath_ = QDir::cleanPath(path);
+void frmSelect::SetDirectoryPath(const std::string& path) {
+    directoryPath_ = StripTrailingSeparator(path);
+#ifdef _WIN32
+    if (directoryPath_.size() == 2 && directoryPath_[1] == ':') directoryPath_ += kSeparator;
+#endif
     followCurrent_ = true;
-    const QModelIndex index = dirModel_->index(directoryPath_);
-    if (index.isValid()) {
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) dirList->expand(up);
-        dirList->setCurrentIndex(index);
-        dirList->expand(index);
-        dirList->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    }
+    RevealDirectory();
     SelectDriveOf(directoryPath_);
 }
 
-void frmSelect::SelectDriveOf(const QString& path) {
-    const std::string drive = DriveOf(drives_, ToCorePath(path));
-    const int i = drvDrives->findText(QString::fromStdString(drive));
-    if (i < 0) return;
+void frmSelect::RevealDirectory() {
+    bool whole = false;
+    const QModelIndex index = dirModel_->Reveal(directoryPath_, &whole);
+    if (!index.isValid()) return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) dirList->expand(up);
+    if (whole) {
+        dirList->setCurrentIndex(index);
+        dirList->expand(index);
+        followCurrent_ = false;  // there: the list is the user's again
+    }
+    dirList->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void frmSelect::SelectDriveOf(const std::string& path) {
+    const std::string drive = DriveOf(drives_, path);
+    const auto at = std::find(drives_.begin(), drives_.end(), drive);
+    if (at == drives_.end()) return;
+    const int i = static_cast<int>(at - drives_.begin());
     const bool blocked = drvDrives->blockSignals(true);
     drvDrives->setCurrentIndex(i);
     drvDrives->blockSignals(blocked);
 }
 
 void frmSelect::drvDrives_Change(int index) {
-    if (index < 0) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= drives_.size()) return;
     const QString drive = drvDrives->itemText(index);
     const QDir dir(drive);
     if (!dir.exists() || !dir.isReadable()) {
@@ -223,7 +236,7 @@ void frmSelect::drvDrives_Change(int index) {
         SelectDriveOf(directoryPath_);
         return;
     }
-    SetDirectoryPath(drive);
+    SetDirectoryPath(drives_[static_cast<std::size_t>(index)]);
 }
 
 void frmSelect::cbCSV_Click(bool checked) {
@@ -262,7 +275,7 @@ void frmSelect::cmdCancel_Click() { reject(); }
 
 RunSettings frmSelect::Settings() const {
     RunSettings s;
-    s.rootDirectory = ToCorePath(directoryPath_);
+    s.rootDirectory = directoryPath_;
     s.sortedTree = cbSorted->isChecked();
     s.expandAll = cbExpanded->isChecked();
     s.printReport = cbReport->isChecked();

@@ -13,7 +13,6 @@
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -21,6 +20,8 @@ class QRadioButton;
 class QTreeView;
 
 namespace tolvane::ui {
+
+class DirectoryListModel;
 
 class frmSelect final : public QDialog {
     Q_OBJECT
@@ -30,8 +31,9 @@ class frmSelect final : public QDialog {
     // Shows the dialog modally; true when "OK, Start!" closed it.
     bool ShowModal();
 
-    QString DirectoryPath() const { return directoryPath_; }
-    void SetDirectoryPath(const QString& path);
+    // The directory chosen, as the file system's bytes.
+    const std::string& DirectoryPath() const { return directoryPath_; }
+    void SetDirectoryPath(const std::string& path);
     // The save dialog's file name: what it last accepted, kept when it is
     // cancelled.
     QString DataFileName() const { return dataFileName_; }
@@ -68,12 +70,13 @@ class frmSelect final : public QDialog {
     void cbCSV_Click(bool checked);
     void cmdOK_Click();
     void cmdCancel_Click();
-    void SelectDriveOf(const QString& path);
+    void SelectDriveOf(const std::string& path);
+    void RevealDirectory();
     void PlaceUnitButtons();
 
-    QFileSystemModel* dirModel_ = nullptr;
+    DirectoryListModel* dirModel_ = nullptr;
     std::vector<std::string> drives_;
-    QString directoryPath_;
+    std::string directoryPath_;
     QString dataFileName_;
     bool followCurrent_ = true;
 };

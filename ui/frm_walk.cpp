@@ -189,6 +189,7 @@ frmSelect& frmWalk::Select() {
 
 void frmWalk::Form_Load() {
     lblPath->setText(QDir::currentPath());
+    rootPath_ = ToCorePath(QDir::currentPath());
     SetPaneText(IntroductionText());
 }
 
@@ -275,7 +276,9 @@ void frmWalk::cmdSelect_Click() {
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
     SetPaneText(kWaitingText);
-    lblPath->setText(FromBytes(StripTrailingSeparator(ToCorePath(dialog.DirectoryPath()))));
+    // The root goes to the run as the dialog's bytes; the label only shows it.
+    rootPath_ = StripTrailingSeparator(dialog.DirectoryPath());
+    lblPath->setText(FromBytes(rootPath_));
     cmdSelect->setEnabled(false);
     LetEventsThrough();
     lastOutcome_ = run_.Run();
@@ -296,7 +299,7 @@ void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
     ShowContents(*this, tree_.Tag(node));
 }
 
-std::string frmWalk::RootPath() { return ToCorePath(lblPath->text()); }
+std::string frmWalk::RootPath() { return rootPath_; }
 
 RunSettings frmWalk::ReadSettings() { return Select().Settings(); }
 

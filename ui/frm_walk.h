@@ -132,6 +132,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     frmSelect* select_ = nullptr;
     std::unique_ptr<PrintDevice> printer_;
     bool cancelFlag_ = false;  // CancelFlag: true is "-1"
+    std::string rootPath_;     // lblPath's directory, as bytes
     bool busy_ = false;
     std::string caption_;
     bool captionShown_ = true;

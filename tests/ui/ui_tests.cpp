@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "outputs/report_printer.h"
 #include "scan/run_error.h"
 #include "tests/fixture_tree.h"
+#include "ui/directory_list_model.h"
 #include "ui/drives.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
@@ -97,7 +97,7 @@ class WindowTest : public QObject {
         });
     }
 
-    RunOutcome RunThroughDialog(const QString& root,
+    RunOutcome RunThroughDialog(const std::string& root,
                                 std::function<void(frmSelect&)> configure = {}) {
         AnswerDialog([root, configure](frmSelect& d) {
             d.SetDirectoryPath(root);
@@ -209,7 +209,7 @@ class WindowTest : public QObject {
         QFETCH(QString, rootValue);
         FixtureTree t;
         MakeSmallTree(t);
-        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [&](frmSelect& d) {
             d.cbSorted->setChecked(sorted);
             d.cbExpanded->setChecked(expand);
             d.obUOM[unit]->setChecked(true);
@@ -269,7 +269,7 @@ class WindowTest : public QObject {
         FixtureTree t;
         t.File("d/big", 3000);
         t.File("d/small", 100);
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [&](frmSelect& d) {
                                       NoSummary(d);
                                       d.cbSortFiles->setChecked(sortFiles);
@@ -303,7 +303,7 @@ class WindowTest : public QObject {
             QTest::mouseClick(w_->cmdCancel, Qt::LeftButton);
         });
         clicker.start();
-        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [](frmSelect& d) {
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [](frmSelect& d) {
             d.cbInterupt->setChecked(true);
             d.cbSummary->setChecked(true);
         });
@@ -365,7 +365,7 @@ class WindowTest : public QObject {
             checkedRows = w_->Model()->rowCount(root);
         });
         watcher.start();
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [&](frmSelect& d) {
                                       NoSummary(d);
                                       d.cbInterupt->setChecked(true);
@@ -394,7 +394,7 @@ class WindowTest : public QObject {
         QFETCH(bool, interruptible);
         FixtureTree t;
         MakeSmallTree(t);
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [&](frmSelect& d) {
                                       d.cbSummary->setChecked(summary);
                                       d.cbInterupt->setChecked(interruptible);
@@ -442,7 +442,7 @@ class WindowTest : public QObject {
         d.cbCSV->click();
         QVERIFY(!d.cbCSV->isChecked());
         QCOMPARE(d.lblCSVName->text(), csv);
-        QCOMPARE(RunThroughDialog(Q(t.Root()), NoSummary), RunOutcome::kCompleted);
+        QCOMPARE(RunThroughDialog(t.Root(), NoSummary), RunOutcome::kCompleted);
         QVERIFY(!QFileInfo::exists(csv));
 
         // Cancelled after a name was chosen: the save box keeps that name.
@@ -451,7 +451,7 @@ class WindowTest : public QObject {
         QVERIFY(d.cbCSV->isChecked());
         QCOMPARE(d.lblCSVName->text(), csv);
 
-        QCOMPARE(RunThroughDialog(Q(t.Root()), NoSummary), RunOutcome::kCompleted);
+        QCOMPARE(RunThroughDialog(t.Root(), NoSummary), RunOutcome::kCompleted);
         const std::string data = tolvane::testing::ReadFile(csv.toStdString());
         QVERIFY2(Q(data).endsWith("\"" + Q(t.Root()) + "\",6584\r\n"), data.c_str());
     }
@@ -463,7 +463,7 @@ class WindowTest : public QObject {
         QCOMPARE(d.windowTitle(), QStringLiteral("Tolvane Selection and Options"));
         QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(d.cmdOK->isDefault());
-        QCOMPARE(d.DirectoryPath(), QDir::currentPath());
+        QCOMPARE(Q(d.DirectoryPath()), QDir::currentPath());
         const struct {
             QCheckBox* box;
             const char* caption;
@@ -485,7 +485,7 @@ class WindowTest : public QObject {
         QCOMPARE(d.cmdOK->text(), QStringLiteral("OK, Start!"));
         QCOMPARE(d.cmdCancel->text(), QStringLiteral("Cancel"));
 
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [](frmSelect& s) {
                                       s.obUOM[1]->setChecked(true);
                                       s.cbSummary->setChecked(false);
@@ -498,7 +498,7 @@ class WindowTest : public QObject {
             s.close();
             QVERIFY(s.isVisible());
             QCOMPARE(&s, &d);
-            QCOMPARE(s.DirectoryPath(), Q(t.Root()));
+            QCOMPARE(s.DirectoryPath(), t.Root());
             QVERIFY(s.obUOM[1]->isChecked());
             QVERIFY(!s.cbSorted->isChecked());
         });
@@ -514,7 +514,7 @@ class WindowTest : public QObject {
         QCOMPARE(d.drvDrives->count(), 3);
 
         d.drvDrives->setCurrentIndex(1);
-        QCOMPARE(d.DirectoryPath(), Q(t.Root()));
+        QCOMPARE(d.DirectoryPath(), t.Root());
         QVERIFY(messages_.empty());
 
         // A drive that cannot be read: the dialog says so and stays where it was.
@@ -522,7 +522,7 @@ class WindowTest : public QObject {
         QCOMPARE(messages_.size(), std::size_t(1));
         QVERIFY(messages_[0].text.contains(QStringLiteral("cannot be read")));
         QCOMPARE(messages_[0].title, QStringLiteral("Tolvane"));
-        QCOMPARE(d.DirectoryPath(), Q(t.Root()));
+        QCOMPARE(d.DirectoryPath(), t.Root());
         QCOMPARE(d.drvDrives->currentIndex(), 1);
         messages_.clear();
         AnswerDialog(NoSummary);
@@ -575,7 +575,7 @@ class WindowTest : public QObject {
             QTest::keyClick(w_->tbFiles, Qt::Key_Escape);
         });
         esc.start();
-        RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+        RunThroughDialog(t.Root(), [&](frmSelect& d) {
             d.cbInterupt->setChecked(true);
             AnswerSaveBox(d, csv);
             d.cbCSV->setChecked(true);
@@ -657,7 +657,7 @@ class WindowTest : public QObject {
             // The real printer device, with no print server to find.
             qputenv("CUPS_SERVER", QByteArray::fromStdString(t.Path("no-cups.sock")));
         }
-        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [&](frmSelect& d) {
             NoSummary(d);
             if (what == QLatin1String("csv")) {
                 AnswerSaveBox(d, csv);
@@ -686,7 +686,7 @@ class WindowTest : public QObject {
 
         // The program goes on: the next run works.
         messages_.clear();
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [](frmSelect& d) {
                                       d.cbCSV->setChecked(false);
                                       d.cbReport->setChecked(false);
@@ -701,7 +701,7 @@ class WindowTest : public QObject {
         const std::string report = t.Path("report.txt");
         w_->SetPrinterFactory(
             [&] { return std::make_unique<tolvane::TextPrintDevice>(report, 1); });
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [](frmSelect& d) {
                                       NoSummary(d);
                                       d.cbReport->setChecked(true);
@@ -776,28 +776,61 @@ class WindowTest : public QObject {
         d.hide();
     }
 
+    // Opens the dialog's list down to `path` as it is read in the
+    // background; the row of `path`.
+    static QModelIndex RevealInList(frmSelect& d, const std::string& path) {
+        auto* model = qobject_cast<tolvane::ui::DirectoryListModel*>(d.dirList->model());
+        if (model == nullptr) return {};
+        bool whole = false;
+        QModelIndex index;
+        // Polls with the event loop running, as each level arrives from the
+        // reading thread.
+        if (!QTest::qWaitFor([&] { return (index = model->Reveal(path, &whole), whole); }, 10000))
+            return {};
+        return whole ? index : QModelIndex();
+    }
+
     void driveFollowsList() {
         // The drive box names the drive of the directory chosen in the list.
         FixtureTree t;
         MakeSmallTree(t);
         drives_ = {"/", t.Root()};
         frmSelect& d = w_->Select();
-        d.show();
-        auto* model = qobject_cast<QFileSystemModel*>(d.dirList->model());
-        QVERIFY(model != nullptr);
+        d.SetDirectoryPath("/");
         QCOMPARE(d.drvDrives->currentIndex(), 0);
-        const QModelIndex inside = model->index(Q(t.Path("a")));
+        const QModelIndex inside = RevealInList(d, t.Path("a"));
         QVERIFY(inside.isValid());
         d.dirList->setCurrentIndex(inside);
-        QCOMPARE(d.DirectoryPath(), Q(t.Path("a")));
+        QCOMPARE(d.DirectoryPath(), t.Path("a"));
         QCOMPARE(d.drvDrives->currentIndex(), 1);
-        const QModelIndex outside = model->index(QStringLiteral("/"));
-        d.dirList->setCurrentIndex(outside);
+        d.dirList->setCurrentIndex(d.dirList->model()->index(0, 0));
+        QCOMPARE(d.DirectoryPath(), std::string("/"));
         QCOMPARE(d.drvDrives->currentIndex(), 0);
-        // Following the list does not move the list.
-        QCOMPARE(d.DirectoryPath(), QStringLiteral("/"));
         QVERIFY(messages_.empty());
-        d.hide();
+    }
+
+    void nonUtf8DirectoryChosenInTheList() {
+        // A name that is not UTF-8 (Latin-1 "café") is listed, shown with a
+        // replacement character, and walked by its exact bytes.
+        FixtureTree t;
+        const std::string name = "caf\xe9";
+        t.File(name + "/f", 1234);
+        frmSelect& d = w_->Select();
+        const QModelIndex row = RevealInList(d, t.Path(name));
+        QVERIFY(row.isValid());
+        QCOMPARE(row.data().toString(), QStringLiteral("caf\uFFFD"));
+        AnswerDialog([&](frmSelect& s) {
+            s.dirList->scrollTo(row);
+            QTest::mouseClick(s.dirList->viewport(), Qt::LeftButton, {},
+                              s.dirList->visualRect(row).center());
+            NoSummary(s);
+        });
+        QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
+        QCOMPARE(d.DirectoryPath(), t.Path(name));
+        const tolvane::DirectoryTree& tree = w_->Store();
+        QCOMPARE(tree.Tag(tree.Root()), t.Path(name));
+        QCOMPARE(tree.Bytes(tree.Root()), std::uint64_t(1234));
     }
 
     void dialogWindowManagerButtons() {
