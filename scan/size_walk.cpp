@@ -1,6 +1,6 @@
 #include "scan/size_walk.h"
 
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
 namespace tolvane {
 
@@ -22,6 +22,7 @@ void SizeWalk::Begin(std::string_view rootPath) {
     r.slot = 1;
     directoryCount_ = 0;
     level_ = 1;
+    rootListed_ = false;
     haveEntry_ = r.search.First(source_, path_);
 }
 
@@ -32,6 +33,10 @@ void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
 }
 
 WalkOutcome SizeWalk::Run(WalkSink& sink) {
+    if (!rootListed_ && level_ == 1) {
+        rootListed_ = true;
+        sink.DirectoryListed(levels_[1].slot, levels_[1].search.Entries());
+    }
     while (level_ != 0) {
         Level* cur = &levels_[level_];
         if (haveEntry_ && cur->search.Entry().IsDirectory()) {
@@ -51,6 +56,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             bool have = child.search.First(source_, path_, &parent.search, name);
             std::string_view childName = std::string_view(path_).substr(child.nameOffset);
             sink.DirectoryFound(parent.slot, child.slot, childName, path_);
+            sink.DirectoryListed(child.slot, child.search.Entries());
             haveEntry_ = have;
             SkipDotEntries(child.search, haveEntry_);
         } else if (haveEntry_) {

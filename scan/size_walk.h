@@ -29,6 +29,11 @@ public:
     // Post-order: a directory is finished with its rolled-up totals.
     virtual void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                                    std::uint64_t size, std::uint64_t files) = 0;
+    // A directory's listing was read, right after DirectoryFound (for the
+    // root: before anything else). `entries` holds files and subdirectories
+    // alike, "." and ".." excluded, and is valid only during the call. For
+    // sinks that keep or write every file (a map, an export); others ignore it.
+    virtual void DirectoryListed(SlotNumber /*slot*/, const Listing& /*entries*/) {}
     // A search could not be closed; the walk goes on.
     virtual void SearchCloseFailed() {}
 };
@@ -77,6 +82,7 @@ private:
     SlotNumber slotCounter_ = 0;
     std::uint64_t directoryCount_ = 0;
     bool haveEntry_ = false;
+    bool rootListed_ = false;
 };
 
 }  // namespace tolvane

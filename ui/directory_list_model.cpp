@@ -6,9 +6,9 @@
 #include <QThreadPool>
 #include <algorithm>
 
+#include "base/path_rules.h"
 #include "outputs/directory_tree.h"
 #include "scan/directory_search.h"
-#include "scan/path_rules.h"
 
 namespace tolvane::ui {
 namespace {

@@ -14,10 +14,10 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
+#include "scan/drive_of.h"
 #include "ui/core_path.h"
 #include "ui/directory_list_model.h"
-#include "ui/drives.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
 #include "ui/window_hints.h"

@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/path_rules.h"
 #include "outputs/csv_data_file.h"
+#include "scan/drive_of.h"
 #include "scan/drives.h"
-#include "scan/path_rules.h"
 #include "ui/core_path.h"
-#include "ui/drives.h"
 #include "ui/frm_select.h"
 #include "ui/main_menu.h"
 #include "ui/message_box.h"

@@ -42,9 +42,9 @@ QModelIndex DirectoryTreeModel::index(int row, int column, const QModelIndex& pa
     if (!parent.isValid()) {
         return (row == 0 && Known(0)) ? createIndex(0, 0, quintptr(0)) : QModelIndex();
     }
-    const quintptr p = parent.internalId();
+    const auto p = static_cast<NodeId>(parent.internalId());
     if (!Known(p) || static_cast<std::uint32_t>(row) >= rows_[p]) return {};
-    return createIndex(row, 0, quintptr(ChildAt(static_cast<NodeId>(p), row)));
+    return createIndex(row, 0, quintptr(ChildAt(p, row)));
 }
 
 QModelIndex DirectoryTreeModel::parent(const QModelIndex& child) const {

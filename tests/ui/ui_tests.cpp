@@ -20,11 +20,11 @@
 #include <functional>
 #include <memory>
 
+#include "base/run_error.h"
 #include "outputs/report_printer.h"
-#include "scan/run_error.h"
+#include "scan/drive_of.h"
 #include "tests/fixture_tree.h"
 #include "ui/directory_list_model.h"
-#include "ui/drives.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/main_menu.h"
@@ -879,20 +879,6 @@ class WindowTest : public QObject {
             QVERIFY(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")));
         });
         QVERIFY(!d.ShowModal());
-    }
-
-    void driveOfAPath() {
-        const std::vector<std::string> expected{"/", "/home", "/media/My Disk", "/tmp"};
-        const struct {
-            const char* path;
-            const char* drive;
-        } cases[] = {{"/home/ann", "/home"},
-                     {"/homework", "/"},
-                     {"/media/My Disk/x", "/media/My Disk"},
-                     {"/", "/"}};
-        for (const auto& c : cases) {
-            QCOMPARE(tolvane::ui::DriveOf(expected, c.path), std::string(c.drive));
-        }
     }
 };
 
