@@ -305,7 +305,7 @@ class SystemSource final : public ListingSource {
         bool mountPoint = false;
         int error = 0;
         int opened = -1;
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
             if (parent) {
                 if (beforeOpen_) beforeOpen_(parent->depth + 1, name);
                 opened = OpenBelow(*parent, name, mountPoint);
@@ -314,8 +314,11 @@ class SystemSource final : public ListingSource {
             }
             error = opened < 0 ? errno : 0;
             if (opened >= 0 || !OutOfDescriptors(error)) break;
-            // Out of descriptors: give back every kept one and try again; a
-            // directory is never taken for empty for want of a descriptor.
+            // Out of descriptors: the limit is lower than the budget assumed
+            // (other parts of the program hold some). Keep fewer from now on,
+            // give back every kept one and try again; a directory is never
+            // taken for empty for want of a descriptor while one can be had.
+            budget_ = std::min(budget_, heldCount_ / 2);
             while (heldCount_ > 0) GiveBack(*held_.newer);
         }
         UniqueFd fd(opened);
@@ -468,7 +471,8 @@ class SystemSource final : public ListingSource {
     }
 
     static constexpr std::size_t kSpareRecords = 64;
-    const int budget_;
+    static constexpr int kAttempts = 3;
+    int budget_;
     BeforeOpenHook beforeOpen_;
     Record held_;  // head of the kept descriptors, oldest first
     int heldCount_ = 0;

@@ -584,7 +584,7 @@ class ReadAheadSource final : public ListingSource {
             posix::UniqueFd guard(fd);
             lock.lock();
             const bool outOfDescriptors = fd < 0 && posix::OutOfDescriptors(node.listing.readError);
-            if (outOfDescriptors && attempt == 0) {
+            if (outOfDescriptors && attempt + 1 < kAttempts) {
                 FinishOpen(node, walkPlan_, false);
                 node.listing.Clear();
                 PauseAndGiveBackAll(lock);
@@ -614,6 +614,8 @@ class ReadAheadSource final : public ListingSource {
     void PauseAndGiveBackAll(std::unique_lock<std::mutex>& lock) {
         paused_ = true;
         doneCv_.wait(lock, [&] { return reading_ == 0; });
+        // The limit is lower than the budget assumed: keep fewer from now on.
+        heldBudget_ = std::min(heldBudget_, heldCount_ / 2);
         for (Node* n = kept_.newerKept; n != &kept_;) {
             Node* next = n->newerKept;
             GiveBack(*n);
@@ -699,8 +701,9 @@ class ReadAheadSource final : public ListingSource {
         }
     }
 
+    static constexpr int kAttempts = 3;
     ReadAheadLimits limits_;
-    const int heldBudget_;
+    int heldBudget_;  // (lock)
     ReadAheadCounters* counters_;
     mutable std::mutex mutex_;
     std::condition_variable workCv_;  // workers: a task or a chunk
