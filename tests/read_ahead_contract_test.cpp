@@ -493,11 +493,12 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
         }
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    auto run = [&](const std::string& threads) {
-        std::string base = out.Root() + "/t" + threads;
-        std::string cmd = prefix + "'" TOLVANE_SCAN_PATH "' --threads " + threads + " --csv '" +
-                          base + ".csv' --report '" + base + ".report' --tree --summary '" +
-                          tree.Root() + "' > '" + base + ".tree'";
+    auto run = [&](const std::string& threads, const std::string& openFiles = "") {
+        std::string base = out.Root() + "/t" + threads + "-" + openFiles;
+        std::string limit = openFiles.empty() ? "" : "ulimit -n " + openFiles + " && ";
+        std::string cmd = limit + prefix + "'" TOLVANE_SCAN_PATH "' --threads " + threads +
+                          " --csv '" + base + ".csv' --report '" + base +
+                          ".report' --tree --summary '" + tree.Root() + "' > '" + base + ".tree'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::string tree = testing::ReadFile(base + ".tree");
         // The summary's time is the one line allowed to differ.
@@ -512,6 +513,10 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(run(threads), expected) << threads << " threads";
         }
+    }
+    // Under a low open-file limit nothing is lost, whatever the threads.
+    for (const char* threads : {"1", "2", "4", "64"}) {
+        EXPECT_EQ(run(threads, "32"), expected) << threads << " threads, ulimit -n 32";
     }
 }
 
