@@ -250,14 +250,23 @@ bool ReadNames(int fd, Listing& out) {
     return true;
 }
 
-void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) {
-    std::string name;
+void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept {
+    // A name is at most NAME_MAX bytes: no allocation, so a thread helping
+    // with another's chunk cannot run out of memory here.
+    char name[NAME_MAX + 1];
     for (std::size_t i = from; i < to; ++i) {
         SearchEntry e = out.At(i);
         if ((e.attributes & attributes::kUnread) == 0) continue;
-        name.assign(e.name);
         struct stat st;
-        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        int statted = -1;
+        if (e.name.size() <= NAME_MAX) {
+            e.name.copy(name, e.name.size());
+            name[e.name.size()] = '\0';
+            statted = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW);
+        } else {
+            errno = ENAMETOOLONG;
+        }
+        if (statted == 0) {
             out.Set(i, AttributesFromMode(st.st_mode), static_cast<std::uint64_t>(st.st_size));
         } else if (errno == ENOENT) {
             out.Set(i, attributes::kVanished, 0);

@@ -93,7 +93,7 @@ bool ReadNames(int fd, Listing& out);
 
 // Reads the sizes (and unknown types) of entries [from, to). Several threads
 // may size disjoint ranges of one listing.
-void StatRange(int fd, Listing& out, std::size_t from, std::size_t to);
+void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept;
 
 // ReadNames, StatRange over everything, Finish. False (errno set) when the
 // directory could not be read.
