@@ -15,6 +15,7 @@ constexpr const char* kUsage =
     "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
     "                    [--summary] [--threads N] ROOT\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
+    "       tolvane-scan --help | --version\n"
     "\n"
     "Walks every directory below ROOT and rolls file sizes up into each\n"
     "directory's total.\n"
@@ -26,7 +27,9 @@ constexpr const char* kUsage =
     "  --summary       print the number of directories, files and the time taken\n"
     "  --threads N     read directories with N threads (default: one per core;\n"
     "                  1: no read-ahead)\n"
-    "  --list DIR      print the contents listing of one directory and exit\n";
+    "  --list DIR      print the contents listing of one directory and exit\n"
+    "  --help          print this text and exit\n"
+    "  --version       print the version and exit\n";
 
 // Output that could not be written (a full disk, a closed pipe) is an error.
 int FinishOutput() {
@@ -70,15 +73,22 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::puts("tolvane-scan " TOLVANE_VERSION);
+            return FinishOutput();
         } else if (arg == "--unit") {
             walkOption = true;
             const char* v = value("unit");
             if (!v) return Usage("--unit needs MB, KB or B");
             std::string u = v;
-            if (u == "MB") options.settings.unit = UnitChoice::kMB;
-            else if (u == "KB") options.settings.unit = UnitChoice::kKB;
-            else if (u == "B") options.settings.unit = UnitChoice::kBytes;
-            else return Usage("--unit needs MB, KB or B");
+            if (u == "MB")
+                options.settings.unit = UnitChoice::kMB;
+            else if (u == "KB")
+                options.settings.unit = UnitChoice::kKB;
+            else if (u == "B")
+                options.settings.unit = UnitChoice::kBytes;
+            else
+                return Usage("--unit needs MB, KB or B");
         } else if (arg == "--csv") {
             walkOption = true;
             const char* v = value("csv");
@@ -104,7 +114,8 @@ int main(int argc, char** argv) {
             const char* v = value("threads");
             char* end = nullptr;
             long n = v ? std::strtol(v, &end, 10) : 0;
-            if (!v || *end != '\0' || n < 1 || n > 256) return Usage("--threads needs a number from 1 to 256");
+            if (!v || *end != '\0' || n < 1 || n > 256)
+                return Usage("--threads needs a number from 1 to 256");
             options.threads = static_cast<unsigned>(n);
         } else if (arg == "--list") {
             const char* v = value("list");

@@ -17,8 +17,8 @@
 #include <cstdlib>
 
 #include "outputs/csv_data_file.h"
-#include "scan/path_rules.h"
 #include "scan/drives.h"
+#include "scan/path_rules.h"
 #include "ui/core_path.h"
 #include "ui/drives.h"
 #include "ui/frm_select.h"
@@ -260,6 +260,17 @@ void frmWalk::cmdSelect_Click() {
     if (run_.Running()) return;
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
+    StartRun(dialog);
+}
+
+void frmWalk::WalkDirectory(const QString& directory) {
+    if (run_.Running()) return;
+    frmSelect& dialog = Select();
+    dialog.SetDir1Path(directory);
+    StartRun(dialog);
+}
+
+void frmWalk::StartRun(frmSelect& dialog) {
     SetPaneText(kWaitingText);
     lblPath->setText(FromBytes(StripTrailingSeparator(ToCorePath(dialog.Dir1Path()))));
     cmdSelect->setEnabled(false);

@@ -76,6 +76,10 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void cmdCancel_Click();
     void TreeView1_NodeClick(const QModelIndex& index);
 
+    // `tolvane DIR`: walks `directory` at once with the dialog's current
+    // choices, as if it had been picked there and "OK, Start!" pressed.
+    void WalkDirectory(const QString& directory);
+
     QPushButton* cmdSelect = nullptr;
     QLabel* lblPath = nullptr;
     DirectoryTreeView* TreeView1 = nullptr;
@@ -112,6 +116,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     bool SortFileList() override;
     void SetContentsText(std::string text) override;
 
+    void StartRun(frmSelect& dialog);
     void SetPaneText(std::string_view crlfText);
     void ShowCaption();
     void ExpandNodes(const std::vector<NodeId>& nodes);
