@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
-    "                    [--summary] [--threads N] ROOT\n"
+    "                    [--summary] [--threads N] [--disk-usage] [--count-links-once]\n"
+    "                    [--export FILE.json] ROOT\n"
+    "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
     "       tolvane-scan --help | --version\n"
     "\n"
@@ -27,6 +29,13 @@ constexpr const char* kUsage =
     "  --summary       print the number of directories, files and the time taken\n"
     "  --threads N     read directories with N threads (default: one per core;\n"
     "                  1: no read-ahead)\n"
+    "  --disk-usage    count the space files take on disk (allocated blocks, as du\n"
+    "                  does) instead of their length, in every output\n"
+    "  --count-links-once\n"
+    "                  count a file with several hard links once, where first met\n"
+    "  --export FILE   also write the walk in ncdu's JSON export format\n"
+    "  --from FILE     read a scan in ncdu's export format (plain or gzip) instead\n"
+    "                  of walking ROOT\n"
     "  --list DIR      print the contents listing of one directory and exit\n"
     "  --help          print this text and exit\n"
     "  --version       print the version and exit\n";
@@ -117,6 +126,22 @@ int main(int argc, char** argv) {
             if (!v || *end != '\0' || n < 1 || n > 256)
                 return Usage("--threads needs a number from 1 to 256");
             options.threads = static_cast<unsigned>(n);
+        } else if (arg == "--disk-usage") {
+            walkOption = true;
+            options.settings.measure = Measure::kAllocated;
+        } else if (arg == "--count-links-once") {
+            walkOption = true;
+            options.settings.countLinksOnce = true;
+        } else if (arg == "--export") {
+            walkOption = true;
+            const char* v = value("export");
+            if (!v) return Usage("--export needs a file name");
+            options.settings.exportPath = v;
+        } else if (arg == "--from") {
+            walkOption = true;
+            const char* v = value("from");
+            if (!v) return Usage("--from needs a file name");
+            options.settings.scanFile = v;
         } else if (arg == "--list") {
             const char* v = value("list");
             if (!v) return Usage("--list needs a directory");
@@ -150,14 +175,33 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return FinishOutput();
     }
-    if (!haveRoot) return Usage("no ROOT given");
-    if (options.settings.writeDataFile && options.settings.printReport &&
-        options.settings.dataFilePath == options.reportPath) {
-        return Usage("--csv and --report need different files");
+    const bool fromScan = !options.settings.scanFile.empty();
+    if (fromScan && haveRoot) return Usage("--from takes no ROOT");
+    if (fromScan && !options.settings.exportPath.empty())
+        return Usage("--from and --export do not go together");
+    if (!haveRoot && !fromScan) return Usage("no ROOT given");
+    {
+        // No two outputs into one file, nor over the scan being read.
+        std::vector<std::string> files;
+        if (options.settings.writeDataFile) files.push_back(options.settings.dataFilePath);
+        if (options.settings.printReport) files.push_back(options.reportPath);
+        if (!options.settings.exportPath.empty()) files.push_back(options.settings.exportPath);
+        if (fromScan) files.push_back(options.settings.scanFile);
+        for (std::size_t a = 0; a < files.size(); ++a) {
+            for (std::size_t b = a + 1; b < files.size(); ++b) {
+                if (files[a] == files[b])
+                    return Usage("--csv, --report, --export and --from need different files");
+            }
+        }
     }
 
-    options.settings.rootDirectory = cli::AbsoluteRoot(root);
-    if (std::string problem = cli::DirectoryProblem(options.settings.rootDirectory);
+    if (fromScan) {
+        options.settings.rootDirectory.clear();
+    } else {
+        options.settings.rootDirectory = cli::AbsoluteRoot(root);
+    }
+    if (std::string problem =
+            fromScan ? std::string() : cli::DirectoryProblem(options.settings.rootDirectory);
         !problem.empty()) {
         std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.settings.rootDirectory.c_str(),
                      problem.c_str());

@@ -7,16 +7,17 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tolvane developers")
 set(CPACK_PACKAGE_CONTACT "Tolvane developers <tolvane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk-usage browser: which directories take the space")
+# CPack puts the summary first and indents each line; an empty line becomes
+# the " ." paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "disk-usage browser: which directories take the space
- Tolvane walks every directory below the one you pick, rolls the sizes of the
- files up into each directory's total, and shows the tree of directories with
- their totals; click a directory to list its files, largest first.
- .
- It counts the length of files or the space they take on disk, can count hard
- links once, writes a CSV of every directory's total and a paged report, and
- exchanges scans with ncdu in its JSON export format. tolvane-scan does the
- same walk from the command line.")
+  "Tolvane walks every directory below the one you pick, rolls the sizes of the
+files up into each directory's total, and shows the tree of directories with
+their totals; click a directory to list its files, largest first.
+
+It counts the length of files or the space they take on disk, can count hard
+links once, writes a CSV of every directory's total and a paged report, and
+exchanges scans with ncdu in its JSON export format. tolvane-scan does the
+same walk from the command line.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

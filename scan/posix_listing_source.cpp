@@ -1,11 +1,12 @@
 #include "scan/posix_listing_source.h"
 
 #include <dirent.h>
-#include <linux/openat2.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,17 @@ std::uint32_t AttributesFromMode(mode_t mode) {
     if (S_ISDIR(mode)) return attributes::kDirectory;
     if (S_ISLNK(mode)) return attributes::kReparsePoint;
     return attributes::kArchive;
+}
+
+// Only files with several names need their identity kept; the device goes
+// into the kernel's own 32-bit form (12 bits major, 20 minor), which loses
+// nothing.
+LinkIdentity LinkOf(const struct stat& st) {
+    if (st.st_nlink <= 1 || S_ISDIR(st.st_mode)) return {};
+    const auto device = static_cast<std::uint32_t>((major(st.st_dev) << 20) | minor(st.st_dev));
+    const auto links =
+        st.st_nlink > 0xffffffffu ? 0xffffffffu : static_cast<std::uint32_t>(st.st_nlink);
+    return {static_cast<std::uint64_t>(st.st_ino), device, links};
 }
 
 // A path too long for one system call is opened a piece at a time, each
@@ -137,10 +149,18 @@ bool ReadNames(int fd, Listing& out) {
             if (name == "." || name == "..") continue;
             std::uint32_t attrs;
             switch (d->d_type) {
-                case DT_DIR: attrs = attributes::kDirectory; break;
-                case DT_UNKNOWN: attrs = attributes::kUnread; break;
-                case DT_LNK: attrs = attributes::kReparsePoint | attributes::kUnread; break;
-                default: attrs = attributes::kArchive | attributes::kUnread; break;
+                case DT_DIR:
+                    attrs = attributes::kDirectory;
+                    break;
+                case DT_UNKNOWN:
+                    attrs = attributes::kUnread;
+                    break;
+                case DT_LNK:
+                    attrs = attributes::kReparsePoint | attributes::kUnread;
+                    break;
+                default:
+                    attrs = attributes::kArchive | attributes::kUnread;
+                    break;
             }
             out.Add(name, attrs, 0);
         }
@@ -157,7 +177,8 @@ void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) {
         name.assign(e.name);
         struct stat st;
         if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            out.Set(i, AttributesFromMode(st.st_mode), static_cast<std::uint64_t>(st.st_size));
+            out.Set(i, AttributesFromMode(st.st_mode), static_cast<std::uint64_t>(st.st_size),
+                    static_cast<std::uint64_t>(st.st_blocks) * 512, LinkOf(st));
         } else if (errno == ENOENT) {
             out.Set(i, attributes::kVanished, 0);
         } else {
@@ -170,7 +191,10 @@ void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) {
 }
 
 void ReadOpenDirectory(int fd, Listing& out) {
-    if (!ReadNames(fd, out)) return;
+    if (!ReadNames(fd, out)) {
+        out.unreadable = true;
+        return;
+    }
     StatRange(fd, out, 0, out.Size());
     out.Finish();
 }
@@ -180,7 +204,7 @@ namespace {
 // Keeps a directory's descriptor while subdirectories remain to be opened
 // relative to it, up to a budget; past the budget children are opened by path.
 class SystemSource final : public ListingSource {
-public:
+  public:
     void Read(const std::string& path, Listing* parent, std::string_view name,
               Listing& out) override {
         out.Clear();
@@ -194,6 +218,7 @@ public:
         }
         // A mount point is found, not descended, like a drive boundary.
         out.mountPoint = mountPoint;
+        out.unreadable = fd < 0 && !mountPoint;
         if (fd < 0) return;
         ReadOpenDirectory(fd, out);
         if (out.Subdirectories() > 0 && held_ < kHeldBudget) {
@@ -212,7 +237,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     void ReleaseHandle(Listing& listing) {
         if (listing.handle < 0) return;
         if (close(static_cast<int>(listing.handle)) != 0) listing.closeFailed = true;

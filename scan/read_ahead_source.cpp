@@ -351,7 +351,8 @@ class ReadAheadSource final : public ListingSource {
             node.name = parent->Subdir(node.index);
             int parentFd = parent->fd;  // stable until this child is counted open
             fd = posix::OpenChildDirectory(
-                parentFd, node.name, parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
+                parentFd, node.name,
+                parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
                 mountPoint);
             if (parent->unopened.fetch_sub(1) == 1 && parentFd >= 0) {
                 parent->fd = -1;
@@ -360,17 +361,21 @@ class ReadAheadSource final : public ListingSource {
             }
         } else if (node.belowRoot) {
             // A stray: below the walk's root, opened by path.
-            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node), mountPoint);
+            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node),
+                                           mountPoint);
         } else {
             fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
         }
         // A mount point: found, not descended.
         node.listing.mountPoint = mountPoint;
+        node.listing.unreadable = fd < 0 && !mountPoint;
         if (fd < 0) return -1;
         try {
             if (posix::ReadNames(fd, node.listing)) {
                 StatAll(node.listing, fd);
                 node.listing.Finish();
+            } else {
+                node.listing.unreadable = true;
             }
             for (std::size_t i = 0; i < node.listing.Size(); ++i) {
                 SearchEntry e = node.listing.At(i);

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <deque>
+#include <unordered_set>
+#include <utility>
 
 #include "scan/directory_search.h"
 
@@ -19,7 +22,7 @@ using SlotNumber = std::uint64_t;
 inline constexpr std::string_view kCloseFailedText = "FindClose failed.  Please call for help!";
 
 class WalkSink {
-public:
+  public:
     virtual ~WalkSink() = default;
     // Pre-order: a directory was found below its parent.
     virtual void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
@@ -36,17 +39,29 @@ public:
     virtual void DirectoryListed(SlotNumber /*slot*/, const Listing& /*entries*/) {}
     // A search could not be closed; the walk goes on.
     virtual void SearchCloseFailed() {}
+    // Post-order, right before DirectoryFinished: the space the directory's
+    // files take on disk, rolled up like `size`, for sinks that show it.
+    virtual void DirectoryAllocated(SlotNumber /*slot*/, std::uint64_t /*allocated*/) {}
 };
 
 enum class WalkOutcome { kCompleted, kStopped };
 
+struct LinkHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
+        return std::hash<std::uint64_t>()(id.first * 0x9e3779b97f4a7c15ull ^ id.second);
+    }
+};
+
 class SizeWalk {
-public:
+  public:
     explicit SizeWalk(ListingSource& source) : source_(source) {}
 
     // Opens the root's search. One trailing separator is dropped.
     void Begin(std::string_view rootPath);
     void SkipRootDots();
+    // A file with several hard links counts (size, space and file count) only
+    // at the first name the walk meets, as du counts it.
+    void SetCountLinksOnce(bool once) { countLinksOnce_ = once; }
     WalkOutcome Run(WalkSink& sink);
 
     // Directories found below the root (the root is not counted).
@@ -54,21 +69,24 @@ public:
     // Files anywhere below the root, once the root has finished.
     std::uint64_t RootFiles() const { return levels_.size() > 1 ? levels_[1].files : 0; }
     std::uint64_t RootSize() const { return levels_.size() > 1 ? levels_[1].size : 0; }
+    std::uint64_t RootAllocated() const { return levels_.size() > 1 ? levels_[1].allocated : 0; }
     const std::string& RootPath() const { return rootPath_; }
 
-private:
+  private:
     // One open directory. Only the open levels are held, so a walk's memory
     // does not grow with the number of directories, only with the depth.
     struct Level {
         std::size_t pathLength = 0;  // its path is this much of path_
         std::size_t nameOffset = 0;
         std::uint64_t size = 0;
+        std::uint64_t allocated = 0;
         std::uint64_t files = 0;
         SlotNumber slot = 0;
         DirectorySearch search;
     };
 
     Level& At(std::size_t n);
+    bool FirstMeeting(const LinkIdentity& link);
     void CloseSearch(Level& level, WalkSink* sink);
 
     ListingSource& source_;
@@ -83,6 +101,9 @@ private:
     std::uint64_t directoryCount_ = 0;
     bool haveEntry_ = false;
     bool rootListed_ = false;
+    bool countLinksOnce_ = false;
+    // Linked files met so far, only when counting them once: (device, inode).
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkHash> seenLinks_;
 };
 
 }  // namespace tolvane
