@@ -43,10 +43,20 @@ class NcduImport::Reader {
 #endif
     }
 
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw RunError::Ours(kScanFileInvalid, path_ + ": line " + std::to_string(line_) +
-                                                   ", column " + std::to_string(column_) + ": " +
-                                                   what);
+    [[noreturn]] void Fail(const std::string& what) const { FailAt(line_, column_, what); }
+    // At the start of the value or item read last, where the fault lies.
+    [[noreturn]] void FailMarked(const std::string& what) const {
+        FailAt(markLine_, markColumn_, what);
+    }
+    void Mark() {
+        PeekToken();
+        markLine_ = line_;
+        markColumn_ = column_;
+    }
+    std::pair<std::uint64_t, std::uint64_t> Marked() const { return {markLine_, markColumn_}; }
+    void SetMark(std::pair<std::uint64_t, std::uint64_t> mark) {
+        markLine_ = mark.first;
+        markColumn_ = mark.second;
     }
 
     // The next byte, or -1 at the end of the file.
@@ -124,17 +134,18 @@ class NcduImport::Reader {
     }
 
     std::uint64_t ReadUnsigned() {
-        int c = PeekToken();
+        Mark();
+        int c = Peek();
         if (c < '0' || c > '9') Fail("expected a whole number of 0 or more");
         std::uint64_t value = 0;
         while (c >= '0' && c <= '9') {
             const auto digit = static_cast<std::uint64_t>(c - '0');
-            if (value > (UINT64_MAX - digit) / 10) Fail("number too large");
+            if (value > (UINT64_MAX - digit) / 10) FailMarked("number too large");
             value = value * 10 + digit;
             Take();
             c = Peek();
         }
-        if (c == '.' || c == 'e' || c == 'E') Fail("expected a whole number of 0 or more");
+        if (c == '.' || c == 'e' || c == 'E') FailMarked("expected a whole number of 0 or more");
         return value;
     }
 
@@ -203,6 +214,13 @@ class NcduImport::Reader {
     bool AtEnd() { return PeekToken() < 0; }
 
   private:
+    [[noreturn]] void FailAt(std::uint64_t line, std::uint64_t column,
+                             const std::string& what) const {
+        throw RunError::Ours(error_numbers::kScanFileInvalid,
+                             path_ + ": line " + std::to_string(line) + ", column " +
+                                 std::to_string(column) + ": " + what);
+    }
+
     bool Fill() {
 #ifdef TOLVANE_HAVE_ZLIB
         const int n = gzread(file_, buffer_, sizeof buffer_);
@@ -283,6 +301,8 @@ class NcduImport::Reader {
     std::size_t end_ = 0;
     std::uint64_t line_ = 1;
     std::uint64_t column_ = 1;
+    std::uint64_t markLine_ = 1;
+    std::uint64_t markColumn_ = 1;
 };
 
 // One item's info object; only what Tolvane uses is kept.
@@ -304,6 +324,8 @@ NcduImport::~NcduImport() = default;
 void NcduImport::ReadInfo(Info& info) {
     Reader& r = *reader_;
     info = Info{};
+    r.Mark();
+    const auto start = r.Marked();
     r.Expect('{', "an item's object {...}");
     std::string key;
     if (r.PeekToken() == '}') {
@@ -339,7 +361,9 @@ void NcduImport::ReadInfo(Info& info) {
             r.Expect(',', "',' or '}' in an item's object");
         }
     }
-    if (!info.haveName) r.Fail("an item without a name");
+    // Faults found in the item from here on are named at its start.
+    r.SetMark(start);
+    if (!info.haveName) r.FailMarked("an item without a name");
 }
 
 void NcduImport::Begin(const std::string& path, bool countLinksOnce) {
@@ -349,9 +373,9 @@ void NcduImport::Begin(const std::string& path, bool countLinksOnce) {
     seenLinks_.clear();
     directoryCount_ = rootFiles_ = rootSize_ = rootAllocated_ = 0;
     r.Expect('[', "'[': not an ncdu export");
-    if (r.ReadUnsigned() != 1) r.Fail("not an ncdu export of major version 1");
+    if (r.ReadUnsigned() != 1) r.FailMarked("not an ncdu export of major version 1");
     r.Expect(',', "','");
-    if (r.ReadUnsigned() > 10000) r.Fail("minor version out of range");
+    if (r.ReadUnsigned() > 10000) r.FailMarked("minor version out of range");
     r.Expect(',', "','");
     if (r.PeekToken() != '{') r.Fail("expected the metadata object {...}");
     r.SkipValue();
@@ -359,7 +383,7 @@ void NcduImport::Begin(const std::string& path, bool countLinksOnce) {
     r.Expect('[', "the root directory's array [...]");
     Info info;
     ReadInfo(info);
-    if (info.name.empty()) r.Fail("the root directory has an empty name");
+    if (info.name.empty()) r.FailMarked("the root directory has an empty name");
     rootPath_ = StripTrailingSeparator(info.name);
     rootDevice_ = info.device;
 }
@@ -392,7 +416,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
                 if (info.name.empty() || info.name == "." || info.name == ".." ||
                     info.name.find('/') != std::string::npos ||
                     info.name.find('\0') != std::string::npos) {
-                    r.Fail("a directory name that is empty, \".\", \"..\" or holds \"/\"");
+                    r.FailMarked("a directory name that is empty, \".\", \"..\" or holds \"/\"");
                 }
                 const SlotNumber parentSlot = cur.slot;
                 const std::uint64_t device = info.haveDevice ? info.device : cur.device;
@@ -406,7 +430,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
             } else if (kind == '{') {
                 ReadInfo(info);
                 if (info.name.empty() || info.name.find('/') != std::string::npos) {
-                    r.Fail("a file name that is empty or holds \"/\"");
+                    r.FailMarked("a file name that is empty or holds \"/\"");
                 }
                 const std::uint64_t device = info.haveDevice ? info.device : cur.device;
                 const bool linked = info.linked || info.links > 1;
@@ -432,6 +456,8 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
             parent.size += done.size;
             parent.allocated += done.allocated;
             parent.files += done.files;
+        } else if (c < 0) {
+            r.Fail("the file ends too early (cut short?)");
         } else {
             r.Fail("expected ',' or ']' in a directory's array");
         }

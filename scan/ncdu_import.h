@@ -20,8 +20,6 @@
 
 namespace tolvane {
 
-inline constexpr int kScanFileInvalid = 1003;
-
 class NcduImport {
   public:
     NcduImport();

@@ -1,9 +1,9 @@
 #include "scan/posix_listing_source.h"
 
 #include <dirent.h>
+#include <linux/openat2.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -149,18 +149,10 @@ bool ReadNames(int fd, Listing& out) {
             if (name == "." || name == "..") continue;
             std::uint32_t attrs;
             switch (d->d_type) {
-                case DT_DIR:
-                    attrs = attributes::kDirectory;
-                    break;
-                case DT_UNKNOWN:
-                    attrs = attributes::kUnread;
-                    break;
-                case DT_LNK:
-                    attrs = attributes::kReparsePoint | attributes::kUnread;
-                    break;
-                default:
-                    attrs = attributes::kArchive | attributes::kUnread;
-                    break;
+                case DT_DIR: attrs = attributes::kDirectory; break;
+                case DT_UNKNOWN: attrs = attributes::kUnread; break;
+                case DT_LNK: attrs = attributes::kReparsePoint | attributes::kUnread; break;
+                default: attrs = attributes::kArchive | attributes::kUnread; break;
             }
             out.Add(name, attrs, 0);
         }

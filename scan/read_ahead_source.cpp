@@ -351,8 +351,7 @@ class ReadAheadSource final : public ListingSource {
             node.name = parent->Subdir(node.index);
             int parentFd = parent->fd;  // stable until this child is counted open
             fd = posix::OpenChildDirectory(
-                parentFd, node.name,
-                parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
+                parentFd, node.name, parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
                 mountPoint);
             if (parent->unopened.fetch_sub(1) == 1 && parentFd >= 0) {
                 parent->fd = -1;
@@ -361,8 +360,7 @@ class ReadAheadSource final : public ListingSource {
             }
         } else if (node.belowRoot) {
             // A stray: below the walk's root, opened by path.
-            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node),
-                                           mountPoint);
+            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node), mountPoint);
         } else {
             fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
         }

@@ -19,7 +19,7 @@ for lib in libc6 libqt6widgets6 libstdc++6; do
 done
 
 # lintian: errors fail the test; warnings are shown.
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 
 work="$(mktemp -d)"
 trap '$sudo apt-get remove -y -qq tolvane >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
