@@ -82,8 +82,9 @@ class NcduImport::Reader {
         return Peek();
     }
     void Expect(char wanted, const char* what) {
-        if (PeekToken() != static_cast<unsigned char>(wanted))
-            Fail(std::string("expected ") + what);
+        const int c = PeekToken();
+        if (c < 0) Fail("the file ends too early (cut short?)");
+        if (c != static_cast<unsigned char>(wanted)) Fail(std::string("expected ") + what);
         Take();
     }
 

@@ -34,6 +34,10 @@ DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq \
 /usr/bin/tolvane-scan --version
 [[ "$(/usr/bin/tolvane-scan --version)" == "tolvane-scan "* ]]
 [[ "$(/usr/bin/tolvane --version)" == "tolvane "* ]]
+[[ "$(/usr/bin/tolvane --help | head -n 1)" == "usage: tolvane [DIR]" ]]
+# A DIR that cannot be walked is an error before any window opens.
+code=0; QT_QPA_PLATFORM=offscreen /usr/bin/tolvane "$work/none" 2>/dev/null || code=$?
+[[ $code -eq 1 ]] || { echo "tolvane with a missing DIR: status $code"; exit 1; }
 man -w tolvane-scan >/dev/null
 man -w tolvane >/dev/null
 

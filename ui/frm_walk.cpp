@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include "ui/frm_select.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
+#include "ui/scan_menu.h"
 #include "ui/tree_model.h"
 #include "ui/twips.h"
 
@@ -154,6 +157,19 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     connect(TreeView1, &QTreeView::clicked, this, &frmWalk::TreeView1_NodeClick);
     connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
 
+    // ---- Menu bar: a minimal one until the window's own menu bar comes in;
+    // it sits right of the path label so no control moves. ----
+    auto* menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    menuBar->setNativeMenuBar(false);
+    QMenu* fileMenu = menuBar->addMenu(QStringLiteral("&File"));
+    QMenu* viewMenu = menuBar->addMenu(QStringLiteral("&View"));
+    menuBar->addMenu(QStringLiteral("&Help"));
+    AddScanActions(*this, *fileMenu, *viewMenu);
+    menuBar->setGeometry(TwipsToPixels(7000, logicalDpiX()), 0, menuBar->sizeHint().width(),
+                         menuBar->sizeHint().height());
+    // ---- end of the menu bar ----
+
     // Restored, the window has its design size, centred on the screen.
     resize(TwipsToPixels(7410, logicalDpiX()), TwipsToPixels(6345, logicalDpiY()));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -273,6 +289,21 @@ void frmWalk::WalkDirectory(const QString& directory) {
 void frmWalk::StartRun(frmSelect& dialog) {
     SetPaneText(kWaitingText);
     lblPath->setText(FromBytes(StripTrailingSeparator(ToCorePath(dialog.Dir1Path()))));
+    RunAndShow();
+}
+
+void frmWalk::ShowScan(const std::string& scanFile) {
+    if (run_.Running()) return;
+    SetPaneText(kWaitingText);
+    scanFile_ = scanFile;
+    RunAndShow();
+    scanFile_.clear();
+    // The path is the one the scan was made of.
+    if (!tree_.Empty()) lblPath->setText(FromBytes(tree_.Tag(tree_.Root())));
+}
+
+void frmWalk::RunAndShow() {
+    shownScan_ = scanFile_;
     cmdSelect->setEnabled(false);
     LetEventsThrough();
     lastOutcome_ = run_.Run();
@@ -287,13 +318,25 @@ void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
 void frmWalk::TreeView1_NodeClick(const QModelIndex& index) {
     const NodeId node = model_->NodeOf(index);
     if (node == kNoNode) return;
+    // A scan read from a file holds no files to list, and the directory on
+    // this disk may not be the one scanned.
+    if (!shownScan_.empty()) {
+        SetPaneText("Contents of\r\n" + tree_.Tag(node) + "\r\n\r\nRead from the scan " +
+                    shownScan_ + ": its files are not listed.");
+        return;
+    }
     // The tag from the store keeps the path's exact bytes.
     ShowContents(*this, tree_.Tag(node));
 }
 
 std::string frmWalk::RootPath() { return ToCorePath(lblPath->text()); }
 
-RunSettings frmWalk::ReadSettings() { return Select().Settings(); }
+RunSettings frmWalk::ReadSettings() {
+    RunSettings settings = Select().Settings();
+    if (runChoices_) runChoices_(settings);
+    settings.scanFile = scanFile_;
+    return settings;
+}
 
 bool frmWalk::ReadShowSummary() { return Select().ShowSummary(); }
 
