@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
+#include "base/run_error.h"
 #include "outputs/output_file.h"
-#include "scan/run_error.h"
 
 namespace tolvane {
 namespace {

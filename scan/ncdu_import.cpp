@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <new>
 
-#include "scan/path_rules.h"
-#include "scan/run_error.h"
+#include "base/path_rules.h"
+#include "base/run_error.h"
 
 #ifdef _WIN32
-#include "scan/windows_path.h"
+#include "base/windows_path.h"
 #endif
 
 namespace tolvane {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "base/run_error.h"
 #include "outputs/ncdu_export.h"
 #include "scan/ncdu_import.h"
-#include "scan/run_error.h"
 #include "scan/size_walk.h"
 #include "tests/fixture_tree.h"
 #include "tests/recording_sink.h"

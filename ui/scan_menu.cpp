@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <memory>
 
+#include "base/run_error.h"
 #include "scan/ncdu_import.h"
-#include "scan/run_error.h"
 #include "ui/core_path.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
