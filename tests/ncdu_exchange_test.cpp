@@ -39,8 +39,8 @@ class ExportingSink : public RecordingSink {
     void DirectoryListed(SlotNumber, const Listing& entries) override {
         if (out) out->Listed(entries);
     }
-    void DirectoryAllocated(SlotNumber slot, std::uint64_t allocated) override {
-        this->allocated.push_back({slot, allocated});
+    void DirectoryAllocated(SlotNumber slot, std::uint64_t space) override {
+        allocated.push_back({slot, space});
     }
     void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                            std::uint64_t size, std::uint64_t files) override {
