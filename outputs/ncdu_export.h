@@ -30,7 +30,9 @@ class NcduExport {
     // Creates the file and writes the header. Throws RunError.
     void Open(const std::string& path, std::int64_t timestamp);
     // The next directory listed is `name` (the root is named by its path).
-    void Found(std::string_view name) { pendingName_.assign(name); }
+    void Found(std::string_view name) {
+        if (file_) pendingName_.assign(name);
+    }
     // Opens the directory's array and writes its files. Throws RunError.
     void Listed(const Listing& entries);
     void Finished();
