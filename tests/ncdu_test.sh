@@ -169,6 +169,18 @@ check "missing file" 1 "$(status "$scan" --from "$work/none.json")"
 check "from and root" 2 "$(status "$scan" --from "$work/again.json" "$root")"
 check "from and export" 2 "$(status "$scan" --from "$work/again.json" --export "$work/x.json")"
 check "output over the scan" 2 "$(status "$scan" --from "$work/again.json" --csv "$work/again.json")"
+# Every cut of a real export is refused (status 1, never a crash), and nothing
+# is written: the parser meets the end of the file at every kind of place.
+size=$(stat -c %s "$work/again.json")
+cuts_ok=yes
+for ((n = 0; n < size - 2; n += 13)); do
+    head -c "$n" "$work/again.json" > "$work/cut.json"
+    rm -f "$work/cut.csv"
+    "$scan" --from "$work/cut.json" --csv "$work/cut.csv" >/dev/null 2>&1
+    code=$?
+    if [[ $code -ne 1 || -e "$work/cut.csv" ]]; then cuts_ok="no: $n bytes gave status $code"; break; fi
+done
+check "every cut refused" yes "$cuts_ok"
 # Deep nesting is read without recursion.
 { printf '[1,2,{},[{"name":"/r"}'; for i in $(seq 20000); do printf ',[{"name":"d"}'; done
   printf ',{"name":"f","asize":5}'; for i in $(seq 20001); do printf ']'; done; printf ']'; } > "$work/deep.json"
