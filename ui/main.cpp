@@ -3,10 +3,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
+#include "scan/walkable.h"
 #include "ui/autorun.h"
+#include "ui/core_path.h"
 #include "ui/frm_walk.h"
 
 namespace {
@@ -19,6 +27,16 @@ constexpr const char* kUsage =
     "dialog's current choices; without, waits for \"Setup and Start\".\n"
     "  --help      print this text and exit\n"
     "  --version   print the version and exit\n";
+
+#ifndef _WIN32
+std::string CurrentDirectory() {
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+#endif
 
 }  // namespace
 
@@ -39,27 +57,33 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));
     // QApplication took its own options (-platform and the like) out of argv.
-    QString directory;
+    std::string directory;
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] == '-' && std::strcmp(arg, "-") != 0) {
-            std::fprintf(stderr, "tolvane: unknown option %s\n%s", arg, kUsage);
+        const std::string arg = argv[i];
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "tolvane: unknown option %s\n%s", arg.c_str(), kUsage);
             return 2;
         }
-        if (!directory.isEmpty()) {
+        if (!directory.empty()) {
             std::fprintf(stderr, "tolvane: only one DIR can be walked\n%s", kUsage);
             return 2;
         }
-        directory = QFileInfo(QFile::decodeName(arg)).absoluteFilePath();
-        const QFileInfo info(directory);
-        if (!info.isDir() || !info.isReadable()) {
-            std::fprintf(stderr, "tolvane: %s: not a directory that can be read\n", arg);
+        // The directory's own bytes, made absolute: a name that is not UTF-8
+        // survives.
+#ifdef _WIN32
+        directory =
+            tolvane::ui::ToCorePath(QFileInfo(QString::fromLocal8Bit(arg)).absoluteFilePath());
+#else
+        directory = arg[0] == '/' ? arg : CurrentDirectory() + "/" + arg;
+#endif
+        if (const std::string problem = tolvane::DirectoryProblem(directory); !problem.empty()) {
+            std::fprintf(stderr, "tolvane: %s: %s\n", arg.c_str(), problem.c_str());
             return 1;
         }
     }
     tolvane::ui::frmWalk window;
     window.showMaximized();
-    if (!directory.isEmpty()) {
+    if (!directory.empty()) {
         QTimer::singleShot(0, &window, [&window, directory] { window.WalkDirectory(directory); });
     }
     tolvane::ui::StartUnattendedIfAsked(window);

@@ -60,7 +60,11 @@ bool OpenScan(frmWalk& window, const QString& file) {
 }
 
 void AddScanActions(frmWalk& window, QMenu& file, QMenu& view) {
-    QAction* open = file.addAction(QStringLiteral("&Open Scan..."));
+    // First in the menu, above Exit.
+    auto* open = new QAction(QStringLiteral("&Open Scan..."), &file);
+    QAction* first = file.actions().value(0);
+    file.insertAction(first, open);
+    if (first) file.insertSeparator(first);
     open->setObjectName(QStringLiteral("actionOpenScan"));
     QObject::connect(open, &QAction::triggered, &window, [&window] {
         if (window.Running()) return;

@@ -86,11 +86,18 @@ class ScanWindowTest : public QObject {
         t.File("g", 1000);
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);  // Bytes
-        w_->WalkDirectory(Q(t.Root()));
+        w_->WalkDirectory(t.Root());
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QVERIFY(!w_->Select().isVisible());
         QCOMPARE(w_->lblPath->text(), Q(t.Root()));
         QCOMPARE(RootText(), Q(t.Root() + "    4,000 "));
+        // A name that is not UTF-8 reaches the walk as its bytes.
+        const std::string odd = t.Path("caf\xff");
+        t.File("caf\xff/h", 500);
+        w_->WalkDirectory(odd);
+        QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
+        QCOMPARE(w_->Store().Tag(w_->Store().Root()), odd);
+        QCOMPARE(w_->Store().Bytes(w_->Store().Root()), 500u);
     }
 
     // The switch changes every text at once and walks nothing again; the title
@@ -101,7 +108,7 @@ class ScanWindowTest : public QObject {
         t.File("d/full", 10'000);
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);
-        w_->WalkDirectory(Q(t.Root()));
+        w_->WalkDirectory(t.Root());
         const double runSeconds = w_->LastRunSeconds();
         const QModelIndex d = w_->Model()->index(0, 0, w_->Model()->index(0, 0));
         QCOMPARE(d.data().toString(), QStringLiteral("d    50,010,000 "));
@@ -129,11 +136,11 @@ class ScanWindowTest : public QObject {
         QCOMPARE(link(f.c_str(), t.Path("b/f").c_str()), 0);
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);
-        w_->WalkDirectory(Q(t.Root()));
+        w_->WalkDirectory(t.Root());
         QCOMPARE(RootText(), Q(t.Root() + "    10,000 "));
         Action("actionCountLinksOnce")->trigger();
         QCOMPARE(RootText(), Q(t.Root() + "    10,000 "));
-        w_->WalkDirectory(Q(t.Root()));
+        w_->WalkDirectory(t.Root());
         QCOMPARE(RootText(), Q(t.Root() + "    5,000 "));
     }
 
@@ -155,7 +162,7 @@ class ScanWindowTest : public QObject {
         QCOMPARE(RootText(), QStringLiteral("/far/away    1,000 "));
         QCOMPARE(w_->lblPath->text(), QStringLiteral("/far/away"));
         // Nothing of the scanned machine is read from this disk.
-        w_->TreeView1_NodeClick(w_->Model()->index(0, 0));
+        w_->tvwDirectories_NodeClick(w_->Model()->index(0, 0));
         QVERIFY(w_->tbFiles->toPlainText().contains(QStringLiteral("its files are not listed")));
 
         QVERIFY(!tolvane::ui::OpenScan(*w_, Q(bad)));
