@@ -13,6 +13,7 @@
 #include "outputs/csv_data_file.h"
 #include "outputs/directory_tree.h"
 #include "outputs/file_store.h"
+#include "outputs/ncdu_export.h"
 #include "outputs/report_printer.h"
 #include "outputs/size_unit.h"
 #include "scan/directory_search.h"
@@ -32,13 +33,20 @@ struct RunSettings {
     UnitChoice unit = UnitChoice::kBytes;
     bool showSummary = true;
     bool sortFileList = true;
+    // What the totals in the tree, report and data file count.
+    Measure measure = Measure::kLength;
+    bool countLinksOnce = false;
+    // Also writes the walk in ncdu's export format (empty: no export).
+    std::string exportPath;
+    // Reads this scan (ncdu's export format) instead of walking the disk.
+    std::string scanFile;
 };
 
 inline constexpr std::string_view kProgramTitle = "Tolvane";
 inline constexpr std::string_view kResultsTitle = "Tolvane Results";
 
 class RunHost {
-public:
+  public:
     virtual ~RunHost() = default;
     // The main window's path label: the root of the run.
     virtual std::string RootPath() = 0;
@@ -79,7 +87,7 @@ std::string SummaryText(std::uint64_t directories, std::uint64_t files, double s
 std::string ErrorStopText(int number, std::string_view description);
 
 class WalkRun final : private WalkSink {
-public:
+  public:
     explicit WalkRun(RunHost& host) : host_(host) {}
 
     // Returns kRefused when a run is already going (a second start while the
@@ -90,9 +98,10 @@ public:
     std::uint64_t DirectoryCount() const { return directories_; }
     std::uint64_t FileCount() const { return files_; }
     std::uint64_t TotalBytes() const { return bytes_; }
+    std::uint64_t TotalAllocated() const { return allocated_; }
     double ElapsedSeconds() const { return elapsed_; }
 
-private:
+  private:
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
                         std::string_view path) override;
     bool LevelExhausted(std::uint64_t directoryCount) override;
@@ -100,6 +109,7 @@ private:
                            std::uint64_t size, std::uint64_t files) override;
     void DirectoryListed(SlotNumber slot, const Listing& entries) override;
     void SearchCloseFailed() override;
+    void DirectoryAllocated(SlotNumber slot, std::uint64_t allocated) override;
 
     RunOutcome Execute();
     void ErrorStop(const RunError& error);
@@ -112,11 +122,14 @@ private:
     DirectoryTree* tree_ = nullptr;
     FileStore* fileStore_ = nullptr;
     CsvDataFile dataFile_;
+    NcduExport export_;
     PrintDevice* printer_ = nullptr;
     std::unique_ptr<ReportPrinter> report_;
     std::uint64_t directories_ = 0;
     std::uint64_t files_ = 0;
     std::uint64_t bytes_ = 0;
+    std::uint64_t allocated_ = 0;
+    std::uint64_t finishingAllocated_ = 0;  // of the directory about to finish
     double elapsed_ = 0;
 };
 

@@ -28,6 +28,7 @@
 #include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
+#include "ui/scan_menu.h"
 #include "ui/tree_model.h"
 #include "ui/twips.h"
 
@@ -115,6 +116,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     setFont(FormFont());
 
     menu_ = BuildMainMenu(this);
+    AddScanActions(*this, *menu_.file, *menu_.view);
     clientArea = new QWidget(this);
     clientArea->setObjectName(QStringLiteral("clientArea"));
 
@@ -282,10 +284,39 @@ void frmWalk::cmdSelect_Click() {
     if (run_.Running()) return;
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
+    StartRun(dialog);
+}
+
+void frmWalk::WalkDirectory(const std::string& directory) {
+    if (run_.Running()) return;
+    frmSelect& dialog = Select();
+    dialog.SetDirectoryPath(directory);
+    StartRun(dialog);
+}
+
+void frmWalk::StartRun(frmSelect& dialog) {
     SetPaneText(kWaitingText);
     // The root goes to the run as the dialog's bytes; the label only shows it.
     rootPath_ = StripTrailingSeparator(dialog.DirectoryPath());
     lblPath->setText(FromBytes(rootPath_));
+    RunAndShow();
+}
+
+void frmWalk::ShowScan(const std::string& scanFile) {
+    if (run_.Running()) return;
+    SetPaneText(kWaitingText);
+    scanFile_ = scanFile;
+    RunAndShow();
+    scanFile_.clear();
+    // The path is the one the scan was made of.
+    if (!tree_.Empty()) {
+        rootPath_ = tree_.Tag(tree_.Root());
+        lblPath->setText(FromBytes(rootPath_));
+    }
+}
+
+void frmWalk::RunAndShow() {
+    shownScan_ = scanFile_;
     cmdSelect->setEnabled(false);
     MapRunStarting(MapOf(*rightPane_));
     LetEventsThrough();
@@ -304,13 +335,25 @@ void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
 void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
     const NodeId node = model_->NodeOf(index);
     if (node == kNoNode) return;
+    // A scan read from a file holds no files to list, and the directory on
+    // this disk may not be the one scanned.
+    if (!shownScan_.empty()) {
+        SetPaneText("Contents of\r\n" + tree_.Tag(node) + "\r\n\r\nRead from the scan " +
+                    shownScan_ + ": its files are not listed.");
+        return;
+    }
     // The tag from the store keeps the path's exact bytes.
     ShowContents(*this, tree_.Tag(node));
 }
 
 std::string frmWalk::RootPath() { return rootPath_; }
 
-RunSettings frmWalk::ReadSettings() { return Select().Settings(); }
+RunSettings frmWalk::ReadSettings() {
+    RunSettings settings = Select().Settings();
+    if (runChoices_) runChoices_(settings);
+    settings.scanFile = scanFile_;
+    return settings;
+}
 
 bool frmWalk::ReadShowSummary() { return Select().ShowSummary(); }
 
