@@ -23,7 +23,7 @@ std::string NodeKey(std::uint64_t slot);
 
 // Told about every change, so a view can batch its own updates.
 class TreeListener {
-public:
+  public:
     virtual ~TreeListener() = default;
     virtual void TreeReset() = 0;
     virtual void NodeAdded(NodeId node) = 0;
@@ -32,12 +32,28 @@ public:
     virtual void NodeExpanded(NodeId node) = 0;
 };
 
+// The order in which every directory's children are shown: the run's own
+// (found, or sorted by text when the run sorted), or by total.
+enum class ChildOrder : std::uint8_t { kRun, kLargestFirst, kSmallestFirst };
+
+// Why a directory's total may be less than what lies below it on the disk.
+namespace node_marks {
+inline constexpr std::uint8_t kUnreadable = 8;   // could not be opened or read
+inline constexpr std::uint8_t kMountPoint = 16;  // another file system: not entered
+inline constexpr std::uint8_t kHoldsLinks = 32;  // holds links, counted but not followed
+inline constexpr std::uint8_t kAll = kUnreadable | kMountPoint | kHoldsLinks;
+}  // namespace node_marks
+
+class Listing;
+// The marks a directory's listing earns it.
+std::uint8_t ListingMarks(const Listing& listing);
+
 // The order of sorted children: case-insensitive, digit runs by their value,
 // and byte order to break ties, so "dir2" comes before "dir10".
 bool NaturalLess(std::string_view a, std::string_view b);
 
 class DirectoryTree {
-public:
+  public:
     void SetListener(TreeListener* listener) { listener_ = listener; }
     void SetSeparators(NumberSeparators seps) { seps_ = std::move(seps); }
 
@@ -47,9 +63,33 @@ public:
     // slot, and its parent is still open.
     void AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name,
                   std::string_view path);
+    // `files`: the files anywhere below the directory, for a tooltip.
     void FinishNode(std::uint64_t slot, std::uint64_t bytes, SizeUnit unit, bool sorted,
-                    bool expand);
+                    bool expand, std::uint64_t files = 0);
     void ExpandRoot();
+    // What the walk learnt about a directory when it read it (node_marks).
+    void MarkNode(std::uint64_t slot, std::uint8_t marks);
+
+    // Reorders the children of every finished directory; directories that
+    // finish later are ordered the same way. Kept across Reset.
+    void SetChildOrder(ChildOrder order);
+    ChildOrder Order() const { return order_; }
+
+    // Walking one directory again, in steps a view can announce one by one
+    // (the tree must not be in a walk):
+    // 1. the node's children and everything below them are taken out;
+    void DetachChildren(NodeId node);
+    // 2. `fresh`, a finished walk of the same directory, gives the node its
+    //    new children (added at the end of the store), total, file count and
+    //    marks, and every directory above it is corrected by the difference;
+    void AttachChildren(NodeId node, const DirectoryTree& fresh);
+    // 3. the store is packed again; returns each old id's new id (kNoNode
+    //    for a node taken out). Then every directory above `node` has its
+    //    children reordered as the run or the chosen order wants.
+    std::vector<NodeId> Compact();
+    void ReorderAncestors(NodeId node);
+    // All of the above at once.
+    void ReplaceSubtree(NodeId node, const DirectoryTree& fresh);
 
     std::size_t Size() const { return parent_.size(); }
     bool Empty() const { return parent_.empty(); }
@@ -69,16 +109,28 @@ public:
     bool IsSorted(NodeId node) const { return flags_[node] & kSorted; }
     bool IsExpanded(NodeId node) const { return flags_[node] & kExpanded; }
     std::uint64_t Bytes(NodeId node) const { return bytes_[node]; }
+    std::uint64_t Files(NodeId node) const { return files_[node]; }
+    std::uint8_t Marks(NodeId node) const { return flags_[node] & node_marks::kAll; }
+    bool IsDetached(NodeId node) const { return flags_[node] & kDetached; }
+    // Directories anywhere below the node (it walks them: for a tooltip).
+    std::uint64_t Descendants(NodeId node) const;
+    // The node's row in the run's own order.
+    std::size_t RunRow(NodeId node) const { return runRow_[node]; }
     SizeUnit Unit() const { return unit_; }
 
     // Bytes held by the store, for the benchmark.
     std::size_t MemoryBytes() const;
 
-private:
-    enum : std::uint8_t { kFinished = 1, kSorted = 2, kExpanded = 4 };
+  private:
+    enum : std::uint8_t { kFinished = 1, kSorted = 2, kExpanded = 4, kDetached = 64 };
 
     std::string FormattedValue(NodeId node) const;
     std::size_t OpenDepth(NodeId node) const;
+    void PushNode(NodeId parent, std::uint32_t row);
+    // Puts `kids` (the run's order) into the chosen order.
+    void OrderRange(NodeId* begin, NodeId* end) const;
+    void SortByText(std::vector<NodeId>& kids) const;
+    void ReorderChildren(NodeId node);
 
     // Per node.
     std::vector<NodeId> parent_;
@@ -86,9 +138,11 @@ private:
     std::vector<std::uint16_t> nameLength_;
     std::vector<std::uint8_t> flags_;
     std::vector<std::uint64_t> bytes_;
+    std::vector<std::uint64_t> files_;
     std::vector<std::uint32_t> childBegin_;  // into children_, once finished
     std::vector<std::uint32_t> childCount_;
-    std::vector<std::uint32_t> row_;
+    std::vector<std::uint32_t> row_;     // in the order shown
+    std::vector<std::uint32_t> runRow_;  // in the run's order
     // Finished nodes' children, each range in display order.
     std::vector<NodeId> children_;
     std::string names_;
@@ -100,6 +154,7 @@ private:
     std::vector<std::vector<NodeId>> pending_;
 
     SizeUnit unit_;
+    ChildOrder order_ = ChildOrder::kRun;
     NumberSeparators seps_;
     TreeListener* listener_ = nullptr;
 };

@@ -40,12 +40,13 @@ struct SearchEntry {
 };
 
 class Listing {
-public:
+  public:
     void Clear() {
         names_.clear();
         entries_.clear();
         subdirectories_ = 0;
         mountPoint = false;
+        unreadable = false;
     }
     void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
     // Byte-wise name order, the order NTFS lists names in, so identical trees
@@ -66,9 +67,7 @@ public:
         return {std::string_view(names_).substr(e.nameOffset, e.nameLength), e.attributes, e.size};
     }
     std::size_t Subdirectories() const { return subdirectories_; }
-    std::size_t ByteSize() const {
-        return names_.capacity() + entries_.capacity() * sizeof(Entry);
-    }
+    std::size_t ByteSize() const { return names_.capacity() + entries_.capacity() * sizeof(Entry); }
     void Swap(Listing& other) noexcept;
 
     // What the source that read this listing still holds for it (on Linux, the
@@ -78,8 +77,11 @@ public:
     bool closeFailed = false;
     // The directory is the root of another mount: found, not descended.
     bool mountPoint = false;
+    // The directory could not be opened or read: an empty listing that is
+    // not really empty.
+    bool unreadable = false;
 
-private:
+  private:
     struct Entry {
         std::uint32_t nameOffset;
         std::uint32_t nameLength;

@@ -127,6 +127,7 @@ bool ReadNames(int fd, Listing& out) {
         if (n < 0) {
             if (errno == EINTR) continue;
             out.Clear();
+            out.unreadable = true;
             return false;
         }
         for (long off = 0; off < n;) {
@@ -194,7 +195,10 @@ public:
         }
         // A mount point is found, not descended, like a drive boundary.
         out.mountPoint = mountPoint;
-        if (fd < 0) return;
+        if (fd < 0) {
+            out.unreadable = !mountPoint;
+            return;
+        }
         ReadOpenDirectory(fd, out);
         if (out.Subdirectories() > 0 && held_ < kHeldBudget) {
             out.handle = fd;

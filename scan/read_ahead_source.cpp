@@ -366,7 +366,10 @@ class ReadAheadSource final : public ListingSource {
         }
         // A mount point: found, not descended.
         node.listing.mountPoint = mountPoint;
-        if (fd < 0) return -1;
+        if (fd < 0) {
+            node.listing.unreadable = !mountPoint;
+            return -1;
+        }
         try {
             if (posix::ReadNames(fd, node.listing)) {
                 StatAll(node.listing, fd);

@@ -133,11 +133,18 @@ bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
 }
 
 void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
-                                std::uint64_t size, std::uint64_t) {
+                                std::uint64_t size, std::uint64_t files) {
     const Ratio value{static_cast<std::int64_t>(size), static_cast<std::int64_t>(unit_.divisor)};
     if (report_) report_->PrintLine(level, path, value, unit_.suffix);
     if (settings_.writeDataFile) dataFile_.WriteRecord(path, value);
-    if (tree_) tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll);
+    if (tree_) {
+        tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll, files);
+    }
+}
+
+void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
+    if (!tree_) return;
+    tree_->MarkNode(slot, ListingMarks(entries));
 }
 
 void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, ""); }

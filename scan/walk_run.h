@@ -37,7 +37,7 @@ inline constexpr std::string_view kProgramTitle = "Tolvane";
 inline constexpr std::string_view kResultsTitle = "Tolvane Results";
 
 class RunHost {
-public:
+  public:
     virtual ~RunHost() = default;
     // The main window's path label: the root of the run.
     virtual std::string RootPath() = 0;
@@ -76,7 +76,7 @@ std::string SummaryText(std::uint64_t directories, std::uint64_t files, double s
 std::string ErrorStopText(int number, std::string_view description);
 
 class WalkRun final : private WalkSink {
-public:
+  public:
     explicit WalkRun(RunHost& host) : host_(host) {}
 
     // Returns kRefused when a run is already going (a second start while the
@@ -89,12 +89,13 @@ public:
     std::uint64_t TotalBytes() const { return bytes_; }
     double ElapsedSeconds() const { return elapsed_; }
 
-private:
+  private:
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
                         std::string_view path) override;
     bool LevelExhausted(std::uint64_t directoryCount) override;
     void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                            std::uint64_t size, std::uint64_t files) override;
+    void DirectoryListed(SlotNumber slot, const Listing& entries) override;
     void SearchCloseFailed() override;
 
     RunOutcome Execute();

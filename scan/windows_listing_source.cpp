@@ -26,7 +26,11 @@ public:
         // for bigger batches: both cut the cost of a listing.
         HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (search == INVALID_HANDLE_VALUE) return;
+        if (search == INVALID_HANDLE_VALUE) {
+            // Only an empty drive root has no entry at all, not even ".".
+            out.unreadable = GetLastError() != ERROR_FILE_NOT_FOUND;
+            return;
+        }
         std::string name;
         do {
             std::wstring_view wide(data.cFileName, wcsnlen(data.cFileName, MAX_PATH));
