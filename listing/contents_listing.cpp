@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "format/visible_text.h"
 #include "listing/entry_sort.h"
 
 namespace tolvane {
@@ -17,7 +18,7 @@ void AppendColumn(std::string& out, const std::string& value) {
 }  // namespace
 
 std::string ContentsText(ListingSource& source, const std::string& tag, bool sort,
-                         const NumberSeparators& seps, ContentsHost* host) {
+                         const NumberSeparators& seps, ContentsHost* host, NameDisplay names) {
     DirectorySearch search;
     bool have = search.First(source, tag);
     SkipDotEntries(search, have);
@@ -46,7 +47,14 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     if (sort) SortEntries(rows, 1, count);
 
     std::string text = "Contents of\r\n";
-    text += tag;
+    auto appendName = [&text, names](std::string_view name) {
+        if (names == NameDisplay::kVisible && HasControlCharacters(name)) {
+            text += VisibleControlCharacters(name);
+        } else {
+            text += name;
+        }
+    };
+    appendName(tag);
     text += "\r\n\r\n";
     bool cut = false;
     for (std::int64_t r = count; r >= 1; --r) {
@@ -55,7 +63,7 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
                                ? std::string(kDirMarker)
                                : FormatNumber(row.key.size, patterns::kListing, seps));
         text += ' ';
-        text += TrimAtNul(listing.At(row.name).name);
+        appendName(TrimAtNul(listing.At(row.name).name));
         text += "\r\n";
         // Stop building as soon as the cut is certain.
         if (text.size() > kListingTextLimit) {

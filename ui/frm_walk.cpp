@@ -4,9 +4,12 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,15 +20,21 @@
 #include <cstdlib>
 
 #include "outputs/csv_data_file.h"
-#include "scan/path_rules.h"
 #include "scan/drives.h"
+#include "scan/path_rules.h"
 #include "ui/core_path.h"
 #include "ui/drives.h"
 #include "ui/frm_select.h"
+#include "ui/listing_reader.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
+#include "ui/share_bar_delegate.h"
+#include "ui/tree_actions.h"
+#include "ui/tree_columns.h"
 #include "ui/tree_model.h"
+#include "ui/tree_sort.h"
 #include "ui/twips.h"
+#include "ui/walk_again.h"
 
 namespace tolvane::ui {
 namespace {
@@ -123,11 +132,11 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     model_ = new DirectoryTreeModel(tree_, this);
     TreeView1 = new DirectoryTreeView(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
     TreeView1->setUniformRowHeights(true);
     TreeView1->setRootIsDecorated(true);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setModel(model_);
+    SetUpTreeColumns();
     PlaceInTwips(TreeView1, 120, 500, 3315, 6515);
 
     tbFiles = new QPlainTextEdit(this);
@@ -153,6 +162,32 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
     connect(TreeView1, &QTreeView::clicked, this, &frmWalk::TreeView1_NodeClick);
     connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
+
+    // The pane's listings are read off this thread; the keyboard lists the
+    // current directory after a pause.
+    listings_ = new ListingReader(this);
+    connect(listings_, &ListingReader::Listed, this, [this](const QString& crlf) {
+        tbFiles->setPlainText(QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    });
+    connect(listings_, &ListingReader::BusyChanged, this, &frmWalk::SetListingBusy);
+    listingDelay_.setSingleShot(true);
+    listingDelay_.setInterval(200);
+    connect(&listingDelay_, &QTimer::timeout, this, &frmWalk::ListCurrentAfterPause);
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (TreeView1->KeyDriven()) listingDelay_.start();
+    });
+    actions_ = new TreeActions(TreeView1, model_, [this](NodeId node) { WalkAgain(node); });
+
+    // --- Menu bar: a minimal File/View/Help until the window's own bar. ---
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("menuBar"));
+    menuBar_->setNativeMenuBar(false);
+    QMenu* fileMenu = menuBar_->addMenu(QStringLiteral("&File"));
+    QMenu* viewMenu = menuBar_->addMenu(QStringLiteral("&View"));
+    menuBar_->addMenu(QStringLiteral("&Help"));
+    // --- end of the menu bar ---
+    actions_->AddTo(*fileMenu);
+    AddOrderActions(*viewMenu, TreeView1, model_);
 
     // Restored, the window has its design size, centred on the screen.
     resize(TwipsToPixels(7410, logicalDpiX()), TwipsToPixels(6345, logicalDpiY()));
@@ -186,6 +221,7 @@ void frmWalk::Form_Load() {
 
 void frmWalk::Form_Resize() {
     if (isMinimized()) return;
+    menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
     const int dx = logicalDpiX(), dy = logicalDpiY();
     const QRect outer = frameGeometry();
     const double width = PixelsToTwips(outer.width(), dx);
@@ -248,7 +284,7 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmWalk::closeEvent(QCloseEvent* event) {
-    if (run_.Running()) {
+    if (Running()) {
         EndProgram();
         event->ignore();
         return;
@@ -257,17 +293,23 @@ void frmWalk::closeEvent(QCloseEvent* event) {
 }
 
 void frmWalk::cmdSelect_Click() {
-    if (run_.Running()) return;
+    if (Running()) return;
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
+    // A listing still being read would land on the run's texts.
+    listingDelay_.stop();
+    listings_->Abandon();
     SetPaneText(kWaitingText);
     lblPath->setText(FromBytes(StripTrailingSeparator(ToCorePath(dialog.Dir1Path()))));
     cmdSelect->setEnabled(false);
+    actions_->SetRunning(true);
     LetEventsThrough();
     lastOutcome_ = run_.Run();
     printer_.reset();
     model_->Publish(true);
+    FitNameColumn();
     cmdSelect->setEnabled(true);
+    actions_->SetRunning(false);
     if (lastOutcome_ == RunOutcome::kCompleted) SetPaneText(kHintText);
 }
 
@@ -276,8 +318,84 @@ void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
 void frmWalk::TreeView1_NodeClick(const QModelIndex& index) {
     const NodeId node = model_->NodeOf(index);
     if (node == kNoNode) return;
+    ListNode(node);
+}
+
+void frmWalk::ListNode(NodeId node) {
+    listingDelay_.stop();
     // The tag from the store keeps the path's exact bytes.
-    ShowContents(*this, tree_.Tag(node));
+    listings_->Read(tree_.Tag(node), SortFileList(), Separators());
+}
+
+void frmWalk::ListCurrentAfterPause() {
+    const NodeId node = model_->NodeOf(TreeView1->currentIndex());
+    if (node != kNoNode) ListNode(node);
+}
+
+void frmWalk::SetListingFactory(SourceFactory factory) {
+    listings_->SetSourceFactory(std::move(factory));
+}
+
+void frmWalk::SetListingDelay(std::chrono::milliseconds delay) {
+    listingDelay_.setInterval(static_cast<int>(delay.count()));
+}
+
+void frmWalk::SetListingBusy(bool busy) {
+    // The pointer shows the wait from the click on, not once the disk answers.
+    if (busy == listingBusy_) return;
+    listingBusy_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+RunOutcome frmWalk::WalkAgain(NodeId node) {
+    if (Running() || node >= tree_.Size() || !tree_.IsFinished(node)) return RunOutcome::kRefused;
+    DirectoryTree fresh;
+    SubtreeRunHost host(*this, tree_.Tag(node), fresh, tree_.Unit(), tree_.IsSorted(node));
+    WalkRun again(host);
+    walkingAgain_ = true;
+    cmdSelect->setEnabled(false);
+    actions_->SetRunning(true);
+    const RunOutcome outcome = again.Run();
+    walkingAgain_ = false;
+    cmdSelect->setEnabled(true);
+    actions_->SetRunning(false);
+    // A cancelled or failed walk leaves the tree as it was.
+    if (outcome == RunOutcome::kCompleted) {
+        model_->ReplaceSubtree(node, fresh);
+        FitNameColumn();
+    }
+    return outcome;
+}
+
+void frmWalk::SetUpTreeColumns() {
+    QHeaderView* header = TreeView1->header();
+    TreeView1->setHeaderHidden(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    // Wide names and deep chains scroll sideways instead of being cut; a
+    // column made narrow by hand keeps the total at the end of the text.
+    TreeView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    TreeView1->setTextElideMode(Qt::ElideMiddle);
+    TreeView1->setItemDelegateForColumn(kShareColumn, new ShareBarDelegate(TreeView1));
+    const QFontMetrics metrics(TreeView1->font());
+    header->resizeSection(kSizeColumn, metrics.horizontalAdvance(QStringLiteral("1023 KiB")) + 16);
+    header->resizeSection(kShareColumn, metrics.horizontalAdvance(QStringLiteral("100.0%")) + 80);
+    ConnectHeaderSorting(TreeView1, model_);
+    // Expanding many nodes at once fits the column once, not per node.
+    fitColumn_.setSingleShot(true);
+    fitColumn_.setInterval(0);
+    connect(&fitColumn_, &QTimer::timeout, this, &frmWalk::FitNameColumn);
+    connect(TreeView1, &QTreeView::expanded, this, [this] { fitColumn_.start(); });
+    connect(TreeView1, &QTreeView::collapsed, this, [this] { fitColumn_.start(); });
+}
+
+void frmWalk::FitNameColumn() {
+    // Qt measures a bounded number of rows, so this stays quick on any tree.
+    TreeView1->resizeColumnToContents(kNameColumn);
 }
 
 std::string frmWalk::RootPath() { return ToCorePath(lblPath->text()); }

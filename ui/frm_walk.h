@@ -4,6 +4,7 @@
 // (RunHost) and of a listing (ContentsHost).
 #pragma once
 
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "scan/walk_run.h"
 
 class QLabel;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -23,6 +25,8 @@ namespace tolvane::ui {
 
 class DirectoryTreeModel;
 class frmSelect;
+class ListingReader;
+class TreeActions;
 
 // The tree control; the window expands many nodes at once after a run and
 // needs the view to take them as one layout.
@@ -30,6 +34,18 @@ class DirectoryTreeView final : public QTreeView {
   public:
     using QTreeView::QTreeView;
     using QTreeView::scheduleDelayedItemsLayout;
+    // True while a key press is handled: the current item moved by keyboard.
+    bool KeyDriven() const { return keyDriven_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        keyDriven_ = true;
+        QTreeView::keyPressEvent(event);
+        keyDriven_ = false;
+    }
+
+  private:
+    bool keyDriven_ = false;
 };
 
 inline constexpr const char* kWaitingText =
@@ -46,6 +62,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
   public:
     using DriveLister = std::function<std::vector<std::string>()>;
     using PrinterFactory = std::function<std::unique_ptr<PrintDevice>()>;
+    using SourceFactory = std::function<std::unique_ptr<ListingSource>()>;
 
     explicit frmWalk(QWidget* parent = nullptr);
     ~frmWalk() override;
@@ -60,8 +77,15 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void SetPrinterFactory(PrinterFactory factory) { printerFactory_ = std::move(factory); }
     void SetEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
     void SetEventTurnInterval(std::chrono::milliseconds interval) { turnInterval_ = interval; }
+    // Where runs and Walk Again read directories, and where the pane's
+    // listings are read (on their own thread); tests pass slow or failing ones.
+    void SetWalkSourceFactory(SourceFactory factory) { walkSource_ = std::move(factory); }
+    void SetListingFactory(SourceFactory factory);
+    // The pause after the current directory changes by keyboard before it
+    // is listed, so that holding an arrow key does not read every directory.
+    void SetListingDelay(std::chrono::milliseconds delay);
 
-    bool Running() const { return run_.Running(); }
+    bool Running() const { return run_.Running() || walkingAgain_; }
     RunOutcome LastOutcome() const { return lastOutcome_; }
     double LastRunSeconds() const { return run_.ElapsedSeconds(); }
     const DirectoryTree& Store() const { return tree_; }
@@ -75,6 +99,12 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void cmdSelect_Click();
     void cmdCancel_Click();
     void TreeView1_NodeClick(const QModelIndex& index);
+    // Walks one directory of the tree again and puts the result in its place.
+    RunOutcome WalkAgain(NodeId node);
+
+    ListingReader* Listings() const { return listings_; }
+    TreeActions* Actions() const { return actions_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
 
     QPushButton* cmdSelect = nullptr;
     QLabel* lblPath = nullptr;
@@ -106,7 +136,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     NumberSeparators Separators() override;
     // Every core reads ahead of the walk; the outputs are the same as with one.
     std::unique_ptr<ListingSource> MakeListingSource() override {
-        return tolvane::MakeListingSource(0);
+        return walkSource_ ? walkSource_() : tolvane::MakeListingSource(0);
     }
     // ContentsHost
     bool SortFileList() override;
@@ -116,6 +146,11 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void ShowCaption();
     void ExpandNodes(const std::vector<NodeId>& nodes);
     void EndProgram();
+    void SetUpTreeColumns();
+    void FitNameColumn();
+    void ListNode(NodeId node);
+    void ListCurrentAfterPause();
+    void SetListingBusy(bool busy);
 
     DirectoryTree tree_;
     DirectoryTreeModel* model_ = nullptr;
@@ -130,6 +165,15 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     std::chrono::steady_clock::time_point lastTurn_{};
     std::chrono::steady_clock::time_point lastPaint_{};
     std::chrono::milliseconds turnInterval_{15};
+
+    ListingReader* listings_ = nullptr;
+    TreeActions* actions_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QTimer listingDelay_;
+    QTimer fitColumn_;
+    bool listingBusy_ = false;
+    bool walkingAgain_ = false;
+    SourceFactory walkSource_;
 
     DriveLister driveLister_;
     PrinterFactory printerFactory_;

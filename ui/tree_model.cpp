@@ -1,23 +1,31 @@
 #include "ui/tree_model.h"
 
+#include <QLocale>
+
+#include "ui/tree_columns.h"
+
 namespace tolvane::ui {
 
 DirectoryTreeModel::DirectoryTreeModel(DirectoryTree& tree, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree) {
     tree_.SetListener(this);
     shown_ = !tree_.Empty();
+    const QLocale locale;
+    seps_ = {locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()};
 }
 
 DirectoryTreeModel::~DirectoryTreeModel() { tree_.SetListener(nullptr); }
 
 QModelIndex DirectoryTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column != 0 || row < 0) return {};
+    if (column < 0 || column >= kTreeColumnCount || row < 0) return {};
     if (!parent.isValid()) {
-        return (row == 0 && Known(0)) ? createIndex(0, 0, quintptr(0)) : QModelIndex();
+        return (row == 0 && Known(0)) ? createIndex(0, column, quintptr(0)) : QModelIndex();
     }
     const quintptr p = parent.internalId();
-    if (!Known(p) || static_cast<std::size_t>(row) >= tree_.ChildCount(p)) return {};
-    return createIndex(row, 0, quintptr(tree_.Child(p, row)));
+    if (parent.column() != 0 || !Known(p) || static_cast<std::size_t>(row) >= tree_.ChildCount(p)) {
+        return {};
+    }
+    return createIndex(row, column, quintptr(tree_.Child(p, row)));
 }
 
 QModelIndex DirectoryTreeModel::parent(const QModelIndex& child) const {
@@ -33,7 +41,12 @@ int DirectoryTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(tree_.ChildCount(static_cast<NodeId>(parent.internalId())));
 }
 
-int DirectoryTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int DirectoryTreeModel::columnCount(const QModelIndex&) const { return kTreeColumnCount; }
+
+QVariant DirectoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    return TreeHeaderData(section, role);
+}
 
 bool DirectoryTreeModel::hasChildren(const QModelIndex& parent) const {
     return rowCount(parent) > 0;
@@ -43,8 +56,6 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !Known(index.internalId())) return {};
     const auto node = static_cast<NodeId>(index.internalId());
     switch (role) {
-        case Qt::DisplayRole:
-            return QString::fromStdString(tree_.Text(node));
         case kTagRole:
             return QString::fromStdString(tree_.Tag(node));
         case kKeyRole:
@@ -54,7 +65,7 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
         case kExpandedRole:
             return tree_.IsExpanded(node);
         default:
-            return {};
+            return TreeCellData(tree_, node, index.column(), role, seps_);
     }
 }
 

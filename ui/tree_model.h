@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <functional>
 #include <vector>
 
 #include "outputs/directory_tree.h"
@@ -26,6 +27,8 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     QModelIndex IndexOf(NodeId node) const;
@@ -37,6 +40,12 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // is collapsed, so they would not show, and each one costs the view.
     void Publish(bool withExpansions);
 
+    // Every directory's children in `order`, as one layout change.
+    void SetChildOrder(ChildOrder order);
+    // Walk Again: `node`'s subtree becomes `fresh`'s, announced as removed
+    // and inserted rows, then one layout change for the nodes that moved.
+    void ReplaceSubtree(NodeId node, const DirectoryTree& fresh);
+
   signals:
     // Nodes whose expanded flag was set since the last publication.
     void ExpandRequested(const std::vector<tolvane::NodeId>& nodes);
@@ -47,12 +56,19 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     void NodeFinished(NodeId node) override;
     void NodeExpanded(NodeId node) override;
 
-    bool Known(quintptr id) const { return shown_ && id < tree_.Size(); }
+    bool Known(quintptr id) const {
+        return shown_ && id < tree_.Size() && !tree_.IsDetached(static_cast<NodeId>(id));
+    }
+    // Runs `change` inside layoutAboutToBeChanged/layoutChanged and moves
+    // every persistent index to its node's new row; `ids` maps old node ids
+    // to new ones when the change renumbered them.
+    void ChangeLayout(const std::function<void()>& change, const std::vector<NodeId>* ids);
 
     DirectoryTree& tree_;
     bool shown_ = false;  // the view has been told about the root
     bool dirty_ = false;
     std::vector<NodeId> toExpand_;
+    NumberSeparators seps_;
 };
 
 }  // namespace tolvane::ui

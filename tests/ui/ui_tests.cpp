@@ -272,9 +272,10 @@ class WindowTest : public QObject {
         const QModelIndex d = ChildNamed(*w_->Model(), root, QStringLiteral("d"));
         QTest::mouseClick(w_->TreeView1->viewport(), Qt::LeftButton, {},
                           w_->TreeView1->visualRect(d).center());
-        QCOMPARE(w_->tbFiles->toPlainText(),
-                 "Contents of\n" + Q(t.Path("d")) + "\n\n" + rows +
-                     "\n        3,100 Total Bytes\n            2 Files");
+        // Read on a thread of its own: the text arrives a moment later.
+        QTRY_COMPARE(w_->tbFiles->toPlainText(),
+                     "Contents of\n" + Q(t.Path("d")) + "\n\n" + rows +
+                         "\n        3,100 Total Bytes\n            2 Files");
     }
 
     void cancelInterruptibleRun() {
