@@ -49,6 +49,7 @@ void ListingReader::Abandon() {
 }
 
 void ListingReader::Deliver(std::uint64_t generation, bool ok, const QString& text) {
+    ++arrived_;
     if (generation != generation_) return;  // abandoned for a newer read
     busy_ = false;
     emit BusyChanged(false);

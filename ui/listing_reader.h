@@ -32,8 +32,8 @@ class ListingReader final : public QObject {
     // Drops whatever read is still going.
     void Abandon();
     bool Busy() const { return busy_; }
-    // Reads started, abandoned ones included.
-    std::uint64_t ReadsStarted() const { return generation_; }
+    // Reads whose result came back, abandoned ones included.
+    std::uint64_t ResultsArrived() const { return arrived_; }
 
   signals:
     // The pane's text of the latest read (control characters made visible),
@@ -46,6 +46,7 @@ class ListingReader final : public QObject {
 
     SourceFactory factory_;
     std::uint64_t generation_ = 0;
+    std::uint64_t arrived_ = 0;
     bool busy_ = false;
 };
 
