@@ -217,8 +217,9 @@ std::uint64_t DirectoryTree::Descendants(NodeId node) const {
         stack.pop_back();
         const std::size_t kids = ChildCount(n);
         count += kids;
+        // Only which children there are matters, not their order: no sorting.
         for (std::size_t r = 0; r < kids; ++r) {
-            NodeId c = Child(n, r);
+            NodeId c = IsFinished(n) ? children_[childBegin_[n] + r] : Child(n, r);
             if (ChildCount(c) > 0) stack.push_back(c);
         }
     }
@@ -275,7 +276,10 @@ std::size_t DirectoryTree::ChildCount(NodeId node) const {
 }
 
 NodeId DirectoryTree::Child(NodeId node, std::size_t row) const {
-    if (IsFinished(node)) return children_[childBegin_[node] + row];
+    if (IsFinished(node)) {
+        EnsureOrdered(node);
+        return children_[childBegin_[node] + row];
+    }
     std::size_t depth = OpenDepth(node);
     return pending_[depth][row];
 }

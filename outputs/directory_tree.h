@@ -71,7 +71,9 @@ class DirectoryTree {
     void MarkNode(std::uint64_t slot, std::uint8_t marks);
 
     // Reorders the children of every finished directory; directories that
-    // finish later are ordered the same way. Kept across Reset.
+    // finish later are ordered the same way. Kept across Reset. A directory's
+    // children are sorted when they are first asked for, so a view pays for
+    // the directories it shows, not for the million it does not.
     void SetChildOrder(ChildOrder order);
     ChildOrder Order() const { return order_; }
 
@@ -104,7 +106,10 @@ class DirectoryTree {
     NodeId Parent(NodeId node) const { return parent_[node]; }
     std::size_t ChildCount(NodeId node) const;
     NodeId Child(NodeId node, std::size_t row) const;
-    std::size_t Row(NodeId node) const { return row_[node]; }
+    std::size_t Row(NodeId node) const {
+        if (parent_[node] != kNoNode) EnsureOrdered(parent_[node]);
+        return row_[node];
+    }
     bool IsFinished(NodeId node) const { return flags_[node] & kFinished; }
     bool IsSorted(NodeId node) const { return flags_[node] & kSorted; }
     bool IsExpanded(NodeId node) const { return flags_[node] & kExpanded; }
@@ -122,7 +127,13 @@ class DirectoryTree {
     std::size_t MemoryBytes() const;
 
   private:
-    enum : std::uint8_t { kFinished = 1, kSorted = 2, kExpanded = 4, kDetached = 64 };
+    enum : std::uint8_t {
+        kFinished = 1,
+        kSorted = 2,
+        kExpanded = 4,
+        kDetached = 64,
+        kOrderPending = 128,  // the children still wait for the chosen order
+    };
 
     std::string FormattedValue(NodeId node) const;
     std::size_t OpenDepth(NodeId node) const;
@@ -130,21 +141,25 @@ class DirectoryTree {
     // Puts `kids` (the run's order) into the chosen order.
     void OrderRange(NodeId* begin, NodeId* end) const;
     void SortByText(std::vector<NodeId>& kids) const;
-    void ReorderChildren(NodeId node);
+    void ReorderChildren(NodeId node) const;
+    void EnsureOrdered(NodeId node) const {
+        if (flags_[node] & kOrderPending) ReorderChildren(node);
+    }
 
     // Per node.
     std::vector<NodeId> parent_;
     std::vector<std::uint64_t> nameOffset_;
     std::vector<std::uint16_t> nameLength_;
-    std::vector<std::uint8_t> flags_;
+    // Sorting on first use changes the order, never the tree: mutable.
+    mutable std::vector<std::uint8_t> flags_;
     std::vector<std::uint64_t> bytes_;
     std::vector<std::uint64_t> files_;
     std::vector<std::uint32_t> childBegin_;  // into children_, once finished
     std::vector<std::uint32_t> childCount_;
-    std::vector<std::uint32_t> row_;     // in the order shown
-    std::vector<std::uint32_t> runRow_;  // in the run's order
+    mutable std::vector<std::uint32_t> row_;  // in the order shown
+    std::vector<std::uint32_t> runRow_;       // in the run's order
     // Finished nodes' children, each range in display order.
-    std::vector<NodeId> children_;
+    mutable std::vector<NodeId> children_;
     std::string names_;
     std::string rootName_;
 

@@ -36,7 +36,7 @@ void DirectoryTree::AttachChildren(NodeId node, const DirectoryTree& fresh) {
         const std::string_view name = fresh.Name(f);
         nameLength_.back() = static_cast<std::uint16_t>(name.size());
         names_.append(name);
-        flags_.back() = fresh.flags_[f] & ~kDetached;
+        flags_.back() = fresh.flags_[f] & ~(kDetached | kOrderPending);
         bytes_.back() = fresh.bytes_[f];
         files_.back() = fresh.files_[f];
     }

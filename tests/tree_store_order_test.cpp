@@ -149,7 +149,9 @@ TEST(SubtreeReplacement, AFileAddedBelowCorrectsEveryTotalAbove) {
         EXPECT_EQ(Children(tree, 0), (Names{"a", "b", "c"}));
         for (NodeId n = 0; n < tree.Size(); ++n) {
             EXPECT_FALSE(tree.IsDetached(n));
-            if (n != 0) EXPECT_EQ(tree.Child(tree.Parent(n), tree.Row(n)), n);
+            if (n != 0) {
+                EXPECT_EQ(tree.Child(tree.Parent(n), tree.Row(n)), n);
+            }
         }
     }
 }
