@@ -204,6 +204,14 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
 frmWalk::~frmWalk() {
     qApp->removeEventFilter(this);
+    // The view and its model go before the tree they show: closing the
+    // window lays the view out once more, and the tree is a member that
+    // QWidget's destructor would outlive.
+    delete TreeView1;
+    TreeView1 = nullptr;
+    actions_ = nullptr;
+    delete model_;
+    model_ = nullptr;
     tree_.SetListener(nullptr);
 }
 
