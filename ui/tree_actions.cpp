@@ -57,9 +57,10 @@ TreeActions::TreeActions(QTreeView* view, DirectoryTreeModel* model, WalkAgainHa
     AddTo(*contextMenu_);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = view_->indexAt(pos);
-        if (!index.isValid()) return;
-        view_->setCurrentIndex(index);
+        // The menu key asks for the current directory's menu.
+        const QModelIndex at = view_->indexAt(pos);
+        if (at.isValid()) view_->setCurrentIndex(at);
+        if (!view_->currentIndex().isValid()) return;
         contextMenu_->popup(view_->viewport()->mapToGlobal(pos));
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &TreeActions::UpdateEnabled);
