@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fixture_tree.h"
 #include "outputs/directory_tree.h"
+#include "scan/directory_search.h"
 #include "scan/listing.h"
 
 namespace tolvane {
@@ -216,6 +218,30 @@ TEST(NodeMarks, FromTheListingAndKeptByTheStore) {
     EXPECT_EQ(tree.Marks(0), node_marks::kMountPoint);
     EXPECT_TRUE(tree.IsFinished(0));
     EXPECT_EQ(tree.Text(0), "/r    0 ");
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(ListingFlags, ADirectoryThatCannotBeReadSaysSoFromEverySource) {
+    testing::FixtureTree t;
+    t.File("d/f", 1);
+    t.File("plain", 1);
+    for (unsigned threads : {1u, 2u}) {
+        for (const std::string& path : {t.Path("missing"), t.Path("plain"), t.Path("d")}) {
+            auto source = MakeListingSource(threads);
+            Listing l;
+            source->Read(path, nullptr, {}, l);
+            const bool readable = path == t.Path("d");
+            EXPECT_EQ(l.unreadable, !readable) << path << " threads " << threads;
+            EXPECT_FALSE(l.mountPoint) << path;
+            EXPECT_EQ(l.Size(), readable ? 1u : 0u) << path;
+            source->Release(l);
+        }
+    }
 }
 
 }  // namespace
