@@ -392,6 +392,9 @@ void frmWalk::SetUpTreeColumns() {
     const QFontMetrics metrics(TreeView1->font());
     header->resizeSection(kSizeColumn, metrics.horizontalAdvance(QStringLiteral("1023 KiB")) + 16);
     header->resizeSection(kShareColumn, metrics.horizontalAdvance(QStringLiteral("100.0%")) + 80);
+    // Size and Share first, then the tree: they stay in sight however long
+    // the names or deep the tree (the tree keeps its logical column 0).
+    header->moveSection(header->visualIndex(kNameColumn), kTreeColumnCount - 1);
     ConnectHeaderSorting(TreeView1, model_);
     // Expanding many nodes at once fits the column once, not per node.
     fitColumn_.setSingleShot(true);

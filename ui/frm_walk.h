@@ -36,6 +36,9 @@ class DirectoryTreeView final : public QTreeView {
     using QTreeView::scheduleDelayedItemsLayout;
     // True while a key press is handled: the current item moved by keyboard.
     bool KeyDriven() const { return keyDriven_; }
+    // Scrolls sideways only as far as the row's name needs, so the Size and
+    // Share columns in front of the tree stay in sight.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
