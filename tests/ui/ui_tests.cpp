@@ -270,6 +270,8 @@ class WindowTest : public QObject {
                  RunOutcome::kCompleted);
         const QModelIndex root = w_->Model()->index(0, 0);
         const QModelIndex d = ChildNamed(*w_->Model(), root, QStringLiteral("d"));
+        // The names come after the Size and Share columns: bring d's into sight.
+        w_->TreeView1->scrollTo(d);
         QTest::mouseClick(w_->TreeView1->viewport(), Qt::LeftButton, {},
                           w_->TreeView1->visualRect(d).center());
         // Read on a thread of its own: the text arrives a moment later.
