@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     Settle(&window);
 
     ui::frmSelect& dialog = window.Select();
-    dialog.SetDir1Path(QString::fromStdString(root));
+    dialog.SetDirectoryPath(root);
     dialog.cbSummary->setChecked(false);
     Settle(&window);
     const std::size_t idle = ResidentBytes();
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(after - idle) / static_cast<double>(dirs),
                 static_cast<double>(window.Store().MemoryBytes()) / static_cast<double>(dirs));
 
-    QTreeView* view = window.TreeView1;
+    QTreeView* view = window.tvwDirectories;
     const ui::DirectoryTreeModel& model = *window.Model();
     const QModelIndex rootIndex = model.index(0, 0);
     QModelIndex big;

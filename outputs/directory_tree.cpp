@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "scan/listing.h"
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
 namespace tolvane {
 
@@ -46,24 +45,6 @@ int NaturalCompare(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-std::uint8_t ListingMarks(const Listing& listing) {
-    std::uint8_t marks = 0;
-    if (listing.unreadable) marks |= node_marks::kUnreadable;
-    if (listing.mountPoint) marks |= node_marks::kMountPoint;
-    for (std::size_t i = 0; i < listing.Size(); ++i) {
-        const std::uint32_t a = listing.At(i).attributes;
-        if ((a & attributes::kReparsePoint) == 0) continue;
-#ifdef _WIN32
-        // Files can be reparse points too (cloud placeholders); only links
-        // and junctions to directories were left unfollowed.
-        if ((a & attributes::kDirectory) == 0) continue;
-#endif
-        marks |= node_marks::kHoldsLinks;
-        break;
-    }
-    return marks;
-}
 
 bool NaturalLess(std::string_view a, std::string_view b) {
     int c = NaturalCompare(a, b);

@@ -44,10 +44,6 @@ inline constexpr std::uint8_t kHoldsLinks = 32;  // holds links, counted but not
 inline constexpr std::uint8_t kAll = kUnreadable | kMountPoint | kHoldsLinks;
 }  // namespace node_marks
 
-class Listing;
-// The marks a directory's listing earns it.
-std::uint8_t ListingMarks(const Listing& listing);
-
 // The order of sorted children: case-insensitive, digit runs by their value,
 // and byte order to break ties, so "dir2" comes before "dir10".
 bool NaturalLess(std::string_view a, std::string_view b);

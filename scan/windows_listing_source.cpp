@@ -4,10 +4,10 @@
 #include <cwchar>
 #include <memory>
 
-#include "scan/windows_api.h"
+#include "base/windows_api.h"
 
 #include "scan/directory_search.h"
-#include "scan/windows_path.h"
+#include "base/windows_path.h"
 
 namespace tolvane::windows {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint32_t kOwnBits = attributes::kUnread | attributes::kVanished;
 
 class SystemSource final : public ListingSource {
-public:
+  public:
     void Read(const std::string& path, Listing*, std::string_view, Listing& out) override {
         out.Clear();
         std::wstring pattern = SearchPattern(path);
@@ -42,7 +42,9 @@ public:
                     CombineSizeWords(data.nFileSizeHigh, data.nFileSizeLow));
         } while (FindNextFileW(search, &data));
         if (!FindClose(search)) out.closeFailed = true;
-        out.SortByName();
+        // The entries stay in the order the platform returned them, as
+        // Explorer and dir show them: NTFS lists names case-insensitively by
+        // its upcase table, FAT in the order they were made.
     }
 
     bool Release(Listing& listing) override {

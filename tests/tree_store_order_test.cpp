@@ -7,6 +7,7 @@
 
 #include "fixture_tree.h"
 #include "outputs/directory_tree.h"
+#include "run/listing_marks.h"
 #include "scan/directory_search.h"
 #include "scan/listing.h"
 

@@ -19,13 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/path_rules.h"
 #include "outputs/csv_data_file.h"
+#include "scan/drive_of.h"
 #include "scan/drives.h"
-#include "scan/path_rules.h"
 #include "ui/core_path.h"
-#include "ui/drives.h"
 #include "ui/frm_select.h"
 #include "ui/listing_reader.h"
+#include "ui/main_menu.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
 #include "ui/share_bar_delegate.h"
@@ -119,27 +120,31 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     setWindowIcon(ProgramIcon());
     setFont(FormFont());
 
-    cmdSelect = new QPushButton(QStringLiteral("Setup and Start"), this);
+    menu_ = BuildMainMenu(this);
+    clientArea = new QWidget(this);
+    clientArea->setObjectName(QStringLiteral("clientArea"));
+
+    cmdSelect = new QPushButton(QStringLiteral("Setup and Start"), clientArea);
     cmdSelect->setObjectName(QStringLiteral("cmdSelect"));
     cmdSelect->setDefault(true);
     PlaceInTwips(cmdSelect, 120, 60, 1455, 375);
 
-    lblPath = new QLabel(this);
+    lblPath = new QLabel(clientArea);
     lblPath->setObjectName(QStringLiteral("lblPath"));
     lblPath->setTextFormat(Qt::PlainText);
     PlaceInTwips(lblPath, 1680, 120, 5175, 255);
 
     model_ = new DirectoryTreeModel(tree_, this);
-    TreeView1 = new DirectoryTreeView(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setUniformRowHeights(true);
-    TreeView1->setRootIsDecorated(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setModel(model_);
+    tvwDirectories = new DirectoryTreeView(clientArea);
+    tvwDirectories->setObjectName(QStringLiteral("TreeView1"));
+    tvwDirectories->setUniformRowHeights(true);
+    tvwDirectories->setRootIsDecorated(true);
+    tvwDirectories->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvwDirectories->setModel(model_);
     SetUpTreeColumns();
-    PlaceInTwips(TreeView1, 120, 500, 3315, 6515);
+    PlaceInTwips(tvwDirectories, 120, 500, 3315, 6515);
 
-    tbFiles = new QPlainTextEdit(this);
+    tbFiles = new QPlainTextEdit(clientArea);
     tbFiles->setObjectName(QStringLiteral("tbFiles"));
     tbFiles->setReadOnly(true);
     tbFiles->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -151,7 +156,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     tbFiles->setFont(paneFont);
     PlaceInTwips(tbFiles, 3600, 500, 3255, 6540);
 
-    cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), clientArea);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setAutoDefault(false);
     cmdCancel->setFocusPolicy(Qt::NoFocus);
@@ -160,7 +165,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
     connect(cmdSelect, &QPushButton::clicked, this, &frmWalk::cmdSelect_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
-    connect(TreeView1, &QTreeView::clicked, this, &frmWalk::TreeView1_NodeClick);
+    connect(tvwDirectories, &QTreeView::clicked, this, &frmWalk::tvwDirectories_NodeClick);
     connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
 
     // The pane's listings are read off this thread; the keyboard lists the
@@ -173,24 +178,18 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     listingDelay_.setSingleShot(true);
     listingDelay_.setInterval(200);
     connect(&listingDelay_, &QTimer::timeout, this, &frmWalk::ListCurrentAfterPause);
-    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (TreeView1->KeyDriven()) listingDelay_.start();
+    connect(tvwDirectories->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (tvwDirectories->KeyDriven()) listingDelay_.start();
     });
-    actions_ = new TreeActions(TreeView1, model_, [this](NodeId node) { WalkAgain(node); });
+    actions_ = new TreeActions(tvwDirectories, model_, [this](NodeId node) { WalkAgain(node); });
 
-    // --- Menu bar: a minimal File/View/Help until the window's own bar. ---
-    menuBar_ = new QMenuBar(this);
-    menuBar_->setObjectName(QStringLiteral("menuBar"));
-    menuBar_->setNativeMenuBar(false);
-    QMenu* fileMenu = menuBar_->addMenu(QStringLiteral("&File"));
-    QMenu* viewMenu = menuBar_->addMenu(QStringLiteral("&View"));
-    menuBar_->addMenu(QStringLiteral("&Help"));
-    // --- end of the menu bar ---
-    actions_->AddTo(*fileMenu);
-    AddOrderActions(*viewMenu, TreeView1, model_);
+    actions_->AddTo(*menu_.file);
+    AddOrderActions(*menu_.view, tvwDirectories, model_);
 
-    // Restored, the window has its design size, centred on the screen.
-    resize(TwipsToPixels(7410, logicalDpiX()), TwipsToPixels(6345, logicalDpiY()));
+    // Restored, the window has its design size below the menu bar, centred on
+    // the screen.
+    resize(TwipsToPixels(7410, logicalDpiX()),
+           TwipsToPixels(6345, logicalDpiY()) + menu_.bar->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = rect();
         r.moveCenter(screen->availableGeometry().center());
@@ -207,8 +206,8 @@ frmWalk::~frmWalk() {
     // The view and its model go before the tree they show: closing the
     // window lays the view out once more, and the tree is a member that
     // QWidget's destructor would outlive.
-    delete TreeView1;
-    TreeView1 = nullptr;
+    delete tvwDirectories;
+    tvwDirectories = nullptr;
     actions_ = nullptr;
     delete model_;
     model_ = nullptr;
@@ -224,23 +223,28 @@ frmSelect& frmWalk::Select() {
 
 void frmWalk::Form_Load() {
     lblPath->setText(QDir::currentPath());
+    rootPath_ = ToCorePath(QDir::currentPath());
     SetPaneText(IntroductionText());
 }
 
 void frmWalk::Form_Resize() {
     if (isMinimized()) return;
-    menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
     const int dx = logicalDpiX(), dy = logicalDpiY();
+    // The controls live below the menu bar: the rules apply to the window
+    // without it.
     const QRect outer = frameGeometry();
     const double width = PixelsToTwips(outer.width(), dx);
-    const double height = PixelsToTwips(outer.height(), dy);
-    if (!(height > 1100 && PixelsToTwips(TreeView1->width(), dx) > 300)) return;
+    const double height = PixelsToTwips(outer.height() - clientArea->y(), dy);
+    const double treeHeight = height - 1000;
+    const double treeWidth = width / 2 - 180;
+    // A window too low or too narrow for the panes keeps the last layout; the
+    // test is on the width the tree would get, so the panes follow the
+    // window again once it is wide enough.
+    if (!(height > 1100 && treeWidth > 300)) return;
     auto px = [](double twips, int dpi) {
         return std::max(0, static_cast<int>(std::lround(twips * dpi / kTwipsPerInch)));
     };
-    const double treeHeight = height - 1000;
-    const double treeWidth = width / 2 - 180;
-    TreeView1->setGeometry(px(120, dx), px(500, dy), px(treeWidth, dx), px(treeHeight, dy));
+    tvwDirectories->setGeometry(px(120, dx), px(500, dy), px(treeWidth, dx), px(treeHeight, dy));
     tbFiles->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
                          px(treeHeight, dy));
     cmdCancel->move(static_cast<int>(std::lround((width - 3000) / 2 * dx / kTwipsPerInch)),
@@ -249,6 +253,7 @@ void frmWalk::Form_Resize() {
 
 void frmWalk::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    PlaceBarAndClientArea(menu_, clientArea, size());
     Form_Resize();
 }
 
@@ -308,7 +313,9 @@ void frmWalk::cmdSelect_Click() {
     listingDelay_.stop();
     listings_->Abandon();
     SetPaneText(kWaitingText);
-    lblPath->setText(FromBytes(StripTrailingSeparator(ToCorePath(dialog.Dir1Path()))));
+    // The root goes to the run as the dialog's bytes; the label only shows it.
+    rootPath_ = StripTrailingSeparator(dialog.DirectoryPath());
+    lblPath->setText(FromBytes(rootPath_));
     cmdSelect->setEnabled(false);
     actions_->SetRunning(true);
     LetEventsThrough();
@@ -318,12 +325,14 @@ void frmWalk::cmdSelect_Click() {
     FitNameColumn();
     cmdSelect->setEnabled(true);
     actions_->SetRunning(false);
-    if (lastOutcome_ == RunOutcome::kCompleted) SetPaneText(kHintText);
+    // Whatever the outcome, the program is idle again: the waiting text
+    // would say otherwise.
+    SetPaneText(kHintText);
 }
 
 void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
 
-void frmWalk::TreeView1_NodeClick(const QModelIndex& index) {
+void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
     const NodeId node = model_->NodeOf(index);
     if (node == kNoNode) return;
     ListNode(node);
@@ -336,7 +345,7 @@ void frmWalk::ListNode(NodeId node) {
 }
 
 void frmWalk::ListCurrentAfterPause() {
-    const NodeId node = model_->NodeOf(TreeView1->currentIndex());
+    const NodeId node = model_->NodeOf(tvwDirectories->currentIndex());
     if (node != kNoNode) ListNode(node);
 }
 
@@ -380,36 +389,36 @@ RunOutcome frmWalk::WalkAgain(NodeId node) {
 }
 
 void frmWalk::SetUpTreeColumns() {
-    QHeaderView* header = TreeView1->header();
-    TreeView1->setHeaderHidden(false);
+    QHeaderView* header = tvwDirectories->header();
+    tvwDirectories->setHeaderHidden(false);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     // Wide names and deep chains scroll sideways instead of being cut; a
     // column made narrow by hand keeps the total at the end of the text.
-    TreeView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    TreeView1->setTextElideMode(Qt::ElideMiddle);
-    TreeView1->setItemDelegateForColumn(kShareColumn, new ShareBarDelegate(TreeView1));
-    const QFontMetrics metrics(TreeView1->font());
+    tvwDirectories->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tvwDirectories->setTextElideMode(Qt::ElideMiddle);
+    tvwDirectories->setItemDelegateForColumn(kShareColumn, new ShareBarDelegate(tvwDirectories));
+    const QFontMetrics metrics(tvwDirectories->font());
     header->resizeSection(kSizeColumn, metrics.horizontalAdvance(QStringLiteral("1023 KiB")) + 16);
     header->resizeSection(kShareColumn, metrics.horizontalAdvance(QStringLiteral("100.0%")) + 80);
     // Size and Share first, then the tree: they stay in sight however long
     // the names or deep the tree (the tree keeps its logical column 0).
     header->moveSection(header->visualIndex(kNameColumn), kTreeColumnCount - 1);
-    ConnectHeaderSorting(TreeView1, model_);
+    ConnectHeaderSorting(tvwDirectories, model_);
     // Expanding many nodes at once fits the column once, not per node.
     fitColumn_.setSingleShot(true);
     fitColumn_.setInterval(0);
     connect(&fitColumn_, &QTimer::timeout, this, &frmWalk::FitNameColumn);
-    connect(TreeView1, &QTreeView::expanded, this, [this] { fitColumn_.start(); });
-    connect(TreeView1, &QTreeView::collapsed, this, [this] { fitColumn_.start(); });
+    connect(tvwDirectories, &QTreeView::expanded, this, [this] { fitColumn_.start(); });
+    connect(tvwDirectories, &QTreeView::collapsed, this, [this] { fitColumn_.start(); });
 }
 
 void frmWalk::FitNameColumn() {
     // Qt measures a bounded number of rows, so this stays quick on any tree.
-    TreeView1->resizeColumnToContents(kNameColumn);
+    tvwDirectories->resizeColumnToContents(kNameColumn);
 }
 
-std::string frmWalk::RootPath() { return ToCorePath(lblPath->text()); }
+std::string frmWalk::RootPath() { return rootPath_; }
 
 RunSettings frmWalk::ReadSettings() { return Select().Settings(); }
 
@@ -495,10 +504,10 @@ void frmWalk::SetPaneText(std::string_view crlfText) { tbFiles->setPlainText(Pan
 void frmWalk::ExpandNodes(const std::vector<NodeId>& nodes) {
     // As one layout: expanding node by node into a laid-out view costs the
     // whole visible tree each time.
-    TreeView1->scheduleDelayedItemsLayout();
+    tvwDirectories->scheduleDelayedItemsLayout();
     for (NodeId node : nodes) {
         const QModelIndex index = model_->IndexOf(node);
-        if (index.isValid()) TreeView1->expand(index);
+        if (index.isValid()) tvwDirectories->expand(index);
     }
 }
 

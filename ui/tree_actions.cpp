@@ -72,9 +72,12 @@ TreeActions::TreeActions(QTreeView* view, DirectoryTreeModel* model, WalkAgainHa
 }
 
 void TreeActions::AddTo(QMenu& menu) {
-    menu.addAction(openInFileManager);
-    menu.addAction(copyPath);
-    menu.addAction(walkAgain);
+    // Ahead of what the menu holds already (File's Exit stays last).
+    QAction* before = menu.actions().isEmpty() ? nullptr : menu.actions().first();
+    menu.insertAction(before, openInFileManager);
+    menu.insertAction(before, copyPath);
+    menu.insertAction(before, walkAgain);
+    if (before) menu.insertSeparator(before);
 }
 
 void TreeActions::SetRunning(bool running) {

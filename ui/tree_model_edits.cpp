@@ -17,8 +17,7 @@ void DirectoryTreeModel::ChangeLayout(const std::function<void()>& change,
     for (const QModelIndex& i : from) {
         quintptr id = i.internalId();
         if (ids) id = id < ids->size() ? (*ids)[id] : kNoNode;
-        to.append(Known(id) ? createIndex(static_cast<int>(tree_.Row(static_cast<NodeId>(id))),
-                                          i.column(), id)
+        to.append(Known(id) ? createIndex(RowOf(static_cast<NodeId>(id)), i.column(), id)
                             : QModelIndex());
     }
     changePersistentIndexList(from, to);
@@ -27,7 +26,7 @@ void DirectoryTreeModel::ChangeLayout(const std::function<void()>& change,
 
 void DirectoryTreeModel::SetChildOrder(ChildOrder order) {
     if (order == tree_.Order()) return;
-    if (!shown_) {
+    if (rows_.empty()) {
         tree_.SetChildOrder(order);
         return;
     }
@@ -36,22 +35,33 @@ void DirectoryTreeModel::SetChildOrder(ChildOrder order) {
 
 void DirectoryTreeModel::ReplaceSubtree(NodeId node, const DirectoryTree& fresh) {
     if (!Known(node) || !tree_.IsFinished(node) || fresh.Empty() || !fresh.IsFinished(0)) return;
-    const int oldRows = static_cast<int>(tree_.ChildCount(node));
+    const int oldRows = static_cast<int>(rows_[node]);
     if (oldRows > 0) {
         beginRemoveRows(IndexOf(node), 0, oldRows - 1);
         tree_.DetachChildren(node);
+        for (std::size_t n = 0; n < rows_.size(); ++n) {
+            if (tree_.IsDetached(static_cast<NodeId>(n))) rows_[n] = kNotShown;
+        }
+        rows_[node] = 0;
         endRemoveRows();
     }
-    const int newRows = static_cast<int>(fresh.ChildCount(0));
-    if (newRows > 0) beginInsertRows(IndexOf(node), 0, newRows - 1);
+    // The new nodes come in ascending ids, parents first, as in a run.
+    const std::size_t first = tree_.Size();
     tree_.AttachChildren(node, fresh);
-    if (newRows > 0) endInsertRows();
+    rows_.resize(tree_.Size(), kNotShown);
+    if (first < tree_.Size()) AnnounceRows(node);
+    for (std::size_t n = first; n < tree_.Size(); ++n) AnnounceRows(static_cast<NodeId>(n));
 
     // Packing the store renumbers nodes; the totals above may reorder them.
     std::vector<NodeId> ids;
     ChangeLayout(
         [&] {
             ids = tree_.Compact();
+            std::vector<std::uint32_t> rows(tree_.Size(), kNotShown);
+            for (std::size_t n = 0; n < ids.size(); ++n) {
+                if (ids[n] != kNoNode) rows[ids[n]] = rows_[n];
+            }
+            rows_.swap(rows);
             node = ids[node];
             tree_.ReorderAncestors(node);
         },

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 namespace tolvane::ui {
 

@@ -28,6 +28,7 @@
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/listing_reader.h"
+#include "ui/main_menu.h"
 #include "ui/message_box.h"
 #include "ui/tree_actions.h"
 #include "ui/tree_columns.h"
@@ -143,7 +144,7 @@ class TreeWindowTest : public QObject {
                                 std::function<void(frmSelect&)> configure = {}) {
         QTimer::singleShot(0, w_.get(), [this, root, configure] {
             frmSelect& d = w_->Select();
-            d.SetDir1Path(root);
+            d.SetDirectoryPath(root.toStdString());
             d.cbSummary->setChecked(false);
             if (configure) configure(d);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -156,16 +157,16 @@ class TreeWindowTest : public QObject {
     QModelIndex Root() const { return M().index(0, 0); }
 
     void ClickHeader(int section) {
-        QHeaderView* h = w_->TreeView1->header();
+        QHeaderView* h = w_->tvwDirectories->header();
         const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2,
                         h->height() / 2);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
     }
 
     void Click(const QModelIndex& index) {
-        w_->TreeView1->scrollTo(index);
-        QTest::mouseClick(w_->TreeView1->viewport(), Qt::LeftButton, {},
-                          w_->TreeView1->visualRect(index).center());
+        w_->tvwDirectories->scrollTo(index);
+        QTest::mouseClick(w_->tvwDirectories->viewport(), Qt::LeftButton, {},
+                          w_->tvwDirectories->visualRect(index).center());
     }
 
     static QString Listed(const std::string& crlf) {
@@ -208,7 +209,7 @@ class TreeWindowTest : public QObject {
         FixtureTree t;
         MakeSmallTree(t);
         QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
-        QVERIFY(!w_->TreeView1->isHeaderHidden());
+        QVERIFY(!w_->tvwDirectories->isHeaderHidden());
         QCOMPARE(M().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Directory"));
         QCOMPARE(M().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Size"));
         QCOMPARE(M().headerData(2, Qt::Horizontal).toString(), QStringLiteral("Share"));
@@ -232,7 +233,7 @@ class TreeWindowTest : public QObject {
         QCOMPARE(Names(M(), Root()), run);
         // The current item keeps its node across every reordering.
         const QModelIndex b2 = ChildNamed(M(), Root(), QStringLiteral("B2"));
-        w_->TreeView1->setCurrentIndex(b2);
+        w_->tvwDirectories->setCurrentIndex(b2);
         const struct {
             int section;
             QStringList names;
@@ -245,16 +246,16 @@ class TreeWindowTest : public QObject {
         for (const auto& c : clicks) {
             ClickHeader(c.section);
             QCOMPARE(Names(M(), Root()), c.names);
-            QCOMPARE(w_->TreeView1->header()->sortIndicatorSection(), c.indicator);
+            QCOMPARE(w_->tvwDirectories->header()->sortIndicatorSection(), c.indicator);
             // The view shows the model's rows in the model's order.
             QStringList shown;
-            for (QModelIndex i = w_->TreeView1->indexBelow(Root()); i.isValid();
-                 i = w_->TreeView1->indexBelow(i)) {
+            for (QModelIndex i = w_->tvwDirectories->indexBelow(Root()); i.isValid();
+                 i = w_->tvwDirectories->indexBelow(i)) {
                 shown << i.data().toString().section(QStringLiteral("    "), 0, 0);
             }
             QCOMPARE(shown.mid(0, 3), c.names);
-            QVERIFY(
-                w_->TreeView1->currentIndex().data().toString().startsWith(QStringLiteral("B2")));
+            QVERIFY(w_->tvwDirectories->currentIndex().data().toString().startsWith(
+                QStringLiteral("B2")));
         }
         // Largest first, then a new run: the order holds for it too.
         ClickHeader(1);
@@ -319,17 +320,17 @@ class TreeWindowTest : public QObject {
         Click(Root());
         QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Root()) + "\n"));
         const int readsAfterClick = script_->reads;
-        w_->TreeView1->setFocus();
+        w_->tvwDirectories->setFocus();
         // Down three times at once, as a held key does: only the last one is read.
-        for (int i = 0; i < 3; ++i) QTest::keyClick(w_->TreeView1, Qt::Key_Down);
-        QCOMPARE(w_->TreeView1->currentIndex(), M().index(2, 0, Root()));
+        for (int i = 0; i < 3; ++i) QTest::keyClick(w_->tvwDirectories, Qt::Key_Down);
+        QCOMPARE(w_->tvwDirectories->currentIndex(), M().index(2, 0, Root()));
         QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Path("b10"))));
         QCOMPARE(script_->reads.load(), readsAfterClick + 1);
         QTRY_COMPARE(reader->ResultsArrived(), std::uint64_t(2));
         // Home, End and typing a name move the current item, and the listing follows.
-        QTest::keyClick(w_->TreeView1, Qt::Key_Home);
+        QTest::keyClick(w_->tvwDirectories, Qt::Key_Home);
         QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Root()) + "\n"));
-        QTest::keyClicks(w_->TreeView1, QStringLiteral("B2"));
+        QTest::keyClicks(w_->tvwDirectories, QStringLiteral("B2"));
         QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Path("B2"))));
         // Enter still presses "Setup and Start".
         bool dialogShown = false;
@@ -337,7 +338,7 @@ class TreeWindowTest : public QObject {
             dialogShown = w_->Select().isVisible();
             QTest::mouseClick(w_->Select().cmdCancel, Qt::LeftButton);
         });
-        QTest::keyClick(w_->TreeView1, Qt::Key_Return);
+        QTest::keyClick(w_->tvwDirectories, Qt::Key_Return);
         QVERIFY(dialogShown);
     }
 
@@ -442,8 +443,8 @@ class TreeWindowTest : public QObject {
         QCOMPARE(Names(M(), Root()), (QStringList{"a", "B2", "b10"}));
         const QString b2Text = ChildNamed(M(), Root(), QStringLiteral("B2")).data().toString();
         QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
-        w_->TreeView1->expand(a);
-        w_->TreeView1->expand(M().index(0, 0, a));
+        w_->tvwDirectories->expand(a);
+        w_->tvwDirectories->expand(M().index(0, 0, a));
 
         QString aText, rootText;
         QStringList aChildren;
@@ -457,7 +458,7 @@ class TreeWindowTest : public QObject {
             aText = QStringLiteral("a    0 ");
             rootText = QStringLiteral("    3,584 ");
         }
-        w_->TreeView1->setCurrentIndex(a);
+        w_->tvwDirectories->setCurrentIndex(a);
         QAction* walk = w_->Actions()->walkAgain;
         QVERIFY(walk->isEnabled());
         QVERIFY(w_->Actions()->ContextMenu()->actions().contains(walk));
@@ -474,7 +475,7 @@ class TreeWindowTest : public QObject {
                                       ? QStringList{"B2", "a", "b10"}  // ties: as walked
                                       : QStringList{"a", "B2", "b10"};
         QCOMPARE(Names(M(), Root()), order);
-        QCOMPARE(w_->TreeView1->currentIndex(), a);
+        QCOMPARE(w_->tvwDirectories->currentIndex(), a);
         QVERIFY(!w_->cmdCancel->isVisible());
         QVERIFY(w_->cmdSelect->isEnabled());
     }
@@ -514,7 +515,7 @@ class TreeWindowTest : public QObject {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         const QModelIndex dir = M().index(0, 0, Root());
-        w_->TreeView1->setCurrentIndex(dir);
+        w_->tvwDirectories->setCurrentIndex(dir);
         w_->Actions()->openInFileManager->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(catcher.urls.size(), 1);
@@ -524,7 +525,7 @@ class TreeWindowTest : public QObject {
         w_->Actions()->copyPath->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), Q(t.Path("odd name \xc3\xa9")));
         // The same commands in the menu bar.
-        const auto menus = w_->MenuBar()->findChildren<QMenu*>();
+        const auto menus = w_->Menus().bar->findChildren<QMenu*>();
         bool inBar = false;
         for (QMenu* menu : menus) inBar |= menu->actions().contains(w_->Actions()->copyPath);
         QVERIFY(inBar);
@@ -536,13 +537,13 @@ class TreeWindowTest : public QObject {
         QCOMPARE(
             RunThroughDialog(Q(t.Root()), [](frmSelect& d) { d.cbExpanded->setChecked(true); }),
             RunOutcome::kCompleted);
-        QTRY_VERIFY(w_->TreeView1->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(w_->tvwDirectories->horizontalScrollBar()->maximum() > 0);
         // The deepest row's text fits its column: nothing is cut.
         QModelIndex deepest = Root();
         while (M().rowCount(deepest) > 0) deepest = M().index(0, 0, deepest);
-        const QRect rect = w_->TreeView1->visualRect(deepest);
+        const QRect rect = w_->tvwDirectories->visualRect(deepest);
         const int needed =
-            w_->TreeView1->fontMetrics().horizontalAdvance(deepest.data().toString());
+            w_->tvwDirectories->fontMetrics().horizontalAdvance(deepest.data().toString());
         QVERIFY2(rect.width() >= needed, qPrintable(QString::number(rect.width())));
     }
 };

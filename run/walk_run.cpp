@@ -1,4 +1,6 @@
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
+
+#include "run/listing_marks.h"
 
 namespace tolvane {
 
