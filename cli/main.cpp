@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
-    "                    [--summary] [--threads N] ROOT\n"
+    "                    [--summary] [--threads N] [--map FILE.png [--map-size WxH]] ROOT\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
     "\n"
     "Walks every directory below ROOT and rolls file sizes up into each\n"
@@ -27,6 +27,8 @@ constexpr const char* kUsage =
     "  --summary       print the number of directories, files and the time taken\n"
     "  --threads N     read directories with N threads (default: one per core;\n"
     "                  1: no read-ahead)\n"
+    "  --map FILE.png  paint the run as a treemap by file type, with a legend\n"
+    "  --map-size WxH  the picture's size in pixels (default 1600x1000)\n"
     "  --list DIR      print the contents listing of one directory and exit\n";
 
 // Output that could not be written (a full disk, a closed pipe) is an error.
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     bool haveRoot = false;
     bool list = false;
     bool walkOption = false;  // an option that only a walk uses
+    bool mapSize = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -107,6 +110,18 @@ int main(int argc, char** argv) {
             long n = v ? std::strtol(v, &end, 10) : 0;
             if (!v || *end != '\0' || n < 1 || n > 256) return Usage("--threads needs a number from 1 to 256");
             options.threads = static_cast<unsigned>(n);
+        } else if (arg == "--map") {
+            walkOption = true;
+            const char* v = value("map");
+            if (!v || !*v) return Usage("--map needs a file name");
+            options.map.path = v;
+        } else if (arg == "--map-size") {
+            walkOption = true;
+            mapSize = true;
+            const char* v = value("map-size");
+            if (!v || !cli::ParseMapSize(v, options.map)) {
+                return Usage("--map-size needs WIDTHxHEIGHT, each from 16 to 16384");
+            }
         } else if (arg == "--list") {
             const char* v = value("list");
             if (!v) return Usage("--list needs a directory");
@@ -146,12 +161,27 @@ int main(int argc, char** argv) {
         return Usage("--csv and --report need different files");
     }
 
+    if (mapSize && options.map.path.empty()) return Usage("--map-size needs --map");
+    if (!options.map.path.empty() &&
+        ((options.settings.writeDataFile && options.settings.dataFilePath == options.map.path) ||
+         (options.settings.printReport && options.reportPath == options.map.path))) {
+        return Usage("--map needs a file of its own");
+    }
+
     options.settings.rootDirectory = cli::AbsoluteRoot(root);
     if (std::string problem = DirectoryProblem(options.settings.rootDirectory);
         !problem.empty()) {
         std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.settings.rootDirectory.c_str(),
                      problem.c_str());
         return 1;
+    }
+    if (!options.map.path.empty()) {
+        // Before the walk: an hour's walk must not end in "cannot write".
+        if (std::string problem = cli::MapFileProblem(options.map.path); !problem.empty()) {
+            std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.map.path.c_str(),
+                         problem.c_str());
+            return 1;
+        }
     }
     cli::InstallStopHandlers();
     cli::CliHost host(options);
@@ -160,5 +190,6 @@ int main(int argc, char** argv) {
     if (outcome == RunOutcome::kFailed) return 1;
     if (outcome == RunOutcome::kCancelled) return 128 + cli::gStopSignal.load();
     if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
+    if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
     return FinishOutput();
 }

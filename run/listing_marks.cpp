@@ -4,7 +4,7 @@ namespace tolvane {
 
 std::uint8_t ListingMarks(const Listing& listing) {
     std::uint8_t marks = 0;
-    if (listing.unreadable) marks |= node_marks::kUnreadable;
+    if (listing.readError != 0) marks |= node_marks::kUnreadable;
     if (listing.mountPoint) marks |= node_marks::kMountPoint;
     for (std::size_t i = 0; i < listing.Size(); ++i) {
         const std::uint32_t a = listing.At(i).attributes;

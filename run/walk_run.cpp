@@ -52,6 +52,7 @@ RunOutcome WalkRun::Run() {
 
 RunOutcome WalkRun::Execute() {
     const double start = host_.Seconds();
+    fileStore_ = nullptr;  // an error stop before the store is asked for leaves the last one alone
     std::unique_ptr<ListingSource> source = host_.MakeListingSource();
     SizeWalk walk(*source);
     walk.Begin(host_.RootPath());
@@ -68,6 +69,8 @@ RunOutcome WalkRun::Execute() {
         tree_->Reset();
         tree_->AddRoot(walk.RootPath());
     }
+    fileStore_ = host_.Files();
+    if (fileStore_) fileStore_->Reset(walk.RootPath());
     host_.LetEventsThrough();
     host_.ShowCancelButton(true);
     host_.ClearCancelRequest();
@@ -117,11 +120,25 @@ void WalkRun::ErrorStop(const RunError& error) {
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
     if (tree_) tree_->Reset();
+    if (fileStore_) fileStore_->Reset({});
 }
 
 void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
                              std::string_view path) {
     if (tree_) tree_->AddChild(parentSlot, slot, name, path);
+    if (fileStore_) fileStore_->DirectoryFound(parentSlot, slot, name);
+}
+
+void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
+    if (tree_) tree_->MarkNode(slot, ListingMarks(entries));
+    if (!fileStore_) return;
+    // Files only, as the walk counts them: subdirectories get their own
+    // DirectoryFound.
+    for (std::size_t i = 0; i < entries.Size(); ++i) {
+        const SearchEntry e = entries.At(i);
+        if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
+        fileStore_->AddFile(slot, TrimAtNul(e.name), e.size);
+    }
 }
 
 bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
@@ -142,11 +159,6 @@ void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, Slot
     if (tree_) {
         tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll, files);
     }
-}
-
-void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
-    if (!tree_) return;
-    tree_->MarkNode(slot, ListingMarks(entries));
 }
 
 void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, ""); }

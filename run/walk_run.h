@@ -12,6 +12,7 @@
 #include "format/numeric_pattern.h"
 #include "outputs/csv_data_file.h"
 #include "outputs/directory_tree.h"
+#include "outputs/file_store.h"
 #include "outputs/report_printer.h"
 #include "outputs/size_unit.h"
 #include "scan/directory_search.h"
@@ -59,6 +60,8 @@ class RunHost {
     virtual double Seconds() = 0;
     // The tree to fill, or nullptr when nobody will look at it.
     virtual DirectoryTree* Tree() = 0;
+    // Where every file goes, or nullptr when no map is wanted.
+    virtual FileStore* Files() { return nullptr; }
     // The default printer. Throws RunError when there is none.
     virtual PrintDevice& Printer() = 0;
     virtual NumberSeparators Separators() { return {}; }
@@ -107,6 +110,7 @@ class WalkRun final : private WalkSink {
     SizeUnit unit_;
     NumberSeparators seps_;
     DirectoryTree* tree_ = nullptr;
+    FileStore* fileStore_ = nullptr;
     CsvDataFile dataFile_;
     PrintDevice* printer_ = nullptr;
     std::unique_ptr<ReportPrinter> report_;

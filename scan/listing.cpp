@@ -39,7 +39,7 @@ void Listing::Swap(Listing& other) noexcept {
     std::swap(subdirectoriesLeft, other.subdirectoriesLeft);
     std::swap(closeFailed, other.closeFailed);
     std::swap(mountPoint, other.mountPoint);
-    std::swap(unreadable, other.unreadable);
+    std::swap(readError, other.readError);
 }
 
 }  // namespace tolvane

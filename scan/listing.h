@@ -46,7 +46,7 @@ class Listing {
         entries_.clear();
         subdirectories_ = 0;
         mountPoint = false;
-        unreadable = false;
+        readError = 0;
     }
     void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
     // Byte-wise name order, so identical trees give identical outputs on any
@@ -78,9 +78,10 @@ class Listing {
     bool closeFailed = false;
     // The directory is the root of another mount: found, not descended.
     bool mountPoint = false;
-    // The directory could not be opened or read: an empty listing that is
-    // not really empty.
-    bool unreadable = false;
+    // Why the directory could not be opened or read (an errno value), 0 when
+    // it was read. Its listing is then empty: the walk counts it as empty but
+    // may tell the user.
+    int readError = 0;
 
   private:
     struct Entry {

@@ -2,6 +2,7 @@
 // directory again).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,7 @@ TEST(NodeMarks, FromTheListingAndKeptByTheStore) {
     links.Add("l", attributes::kReparsePoint, 9);
     EXPECT_EQ(ListingMarks(links), node_marks::kHoldsLinks);
     Listing unreadable;
-    unreadable.unreadable = true;
+    unreadable.readError = EACCES;
     EXPECT_EQ(ListingMarks(unreadable), node_marks::kUnreadable);
     Listing mount;
     mount.mountPoint = true;
@@ -237,7 +238,7 @@ TEST(ListingFlags, ADirectoryThatCannotBeReadSaysSoFromEverySource) {
             Listing l;
             source->Read(path, nullptr, {}, l);
             const bool readable = path == t.Path("d");
-            EXPECT_EQ(l.unreadable, !readable) << path << " threads " << threads;
+            EXPECT_EQ(l.readError != 0, !readable) << path << " threads " << threads;
             EXPECT_FALSE(l.mountPoint) << path;
             EXPECT_EQ(l.Size(), readable ? 1u : 0u) << path;
             source->Release(l);

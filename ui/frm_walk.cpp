@@ -27,6 +27,8 @@
 #include "ui/frm_select.h"
 #include "ui/listing_reader.h"
 #include "ui/main_menu.h"
+#include "ui/map_pane.h"
+#include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
 #include "ui/share_bar_delegate.h"
@@ -154,7 +156,9 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     paneFont.setFixedPitch(true);
     paneFont.setPointSizeF(8.25);
     tbFiles->setFont(paneFont);
-    PlaceInTwips(tbFiles, 3600, 500, 3255, 6540);
+    rightPane_ = MakeRightPane(clientArea, tbFiles);
+    PlaceInTwips(rightPane_, 3600, 500, 3255, 6540);
+    AddMapActions(*menu_.view, *rightPane_);
 
     cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), clientArea);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
@@ -167,6 +171,8 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
     connect(tvwDirectories, &QTreeView::clicked, this, &frmWalk::tvwDirectories_NodeClick);
     connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
+    ConnectMapToTree(MapOf(*rightPane_), *tvwDirectories, *model_,
+                     [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); });
 
     // The pane's listings are read off this thread; the keyboard lists the
     // current directory after a pause.
@@ -245,8 +251,8 @@ void frmWalk::Form_Resize() {
         return std::max(0, static_cast<int>(std::lround(twips * dpi / kTwipsPerInch)));
     };
     tvwDirectories->setGeometry(px(120, dx), px(500, dy), px(treeWidth, dx), px(treeHeight, dy));
-    tbFiles->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
-                         px(treeHeight, dy));
+    rightPane_->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
+                            px(treeHeight, dy));
     cmdCancel->move(static_cast<int>(std::lround((width - 3000) / 2 * dx / kTwipsPerInch)),
                     static_cast<int>(std::lround((height - 1500) / 2 * dy / kTwipsPerInch)));
 }
@@ -285,8 +291,9 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
                 Form_KeyPress(kEsc);
                 return true;
             }
+            // Enter on the map zooms in; everywhere else it presses the default button.
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                key->modifiers() == Qt::NoModifier) {
+                key->modifiers() == Qt::NoModifier && qobject_cast<MapView*>(widget) == nullptr) {
                 // The window's default button, wherever the focus is.
                 if (cmdSelect->isEnabled() && cmdSelect->isVisible()) cmdSelect->click();
                 return true;
@@ -318,8 +325,10 @@ void frmWalk::cmdSelect_Click() {
     lblPath->setText(FromBytes(rootPath_));
     cmdSelect->setEnabled(false);
     actions_->SetRunning(true);
+    MapRunStarting(MapOf(*rightPane_));
     LetEventsThrough();
     lastOutcome_ = run_.Run();
+    MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
     printer_.reset();
     model_->Publish(true);
     FitNameColumn();
@@ -482,6 +491,12 @@ void frmWalk::ShowMessage(std::string_view text, std::string_view title) {
 double frmWalk::Seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+FileStore* frmWalk::Files() {
+    // A new store for each run: the map may still be painting the last one.
+    files_ = std::make_shared<FileStore>();
+    return files_.get();
 }
 
 PrintDevice& frmWalk::Printer() {

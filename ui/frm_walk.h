@@ -20,6 +20,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace tolvane::ui {
 
@@ -119,6 +120,8 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     DirectoryTreeView* tvwDirectories = nullptr;  // "TreeView1"
     QPlainTextEdit* tbFiles = nullptr;
     QPushButton* cmdCancel = nullptr;
+    // The right-hand pane: tbFiles under Contents, the map under Map.
+    QTabWidget* RightPane() const { return rightPane_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +143,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void ShowMessage(std::string_view text, std::string_view title) override;
     double Seconds() override;
     DirectoryTree* Tree() override { return &tree_; }
+    FileStore* Files() override;
     PrintDevice& Printer() override;
     NumberSeparators Separators() override;
     // Every core reads ahead of the walk; the outputs are the same as with one.
@@ -161,6 +165,8 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void SetListingBusy(bool busy);
 
     DirectoryTree tree_;
+    std::shared_ptr<FileStore> files_;  // the run's files, for the map
+    QTabWidget* rightPane_ = nullptr;
     DirectoryTreeModel* model_ = nullptr;
     MainMenu menu_;
     WalkRun run_{*this};

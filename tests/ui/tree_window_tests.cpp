@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -108,7 +109,7 @@ class ScriptedSource final : public ListingSource {
             system_->Read(path, nullptr, {}, out);
             system_->Release(out);
             out.Clear();
-            out.unreadable = script_->unreadable.count(path) > 0;
+            out.readError = script_->unreadable.count(path) > 0 ? EACCES : 0;
             out.mountPoint = script_->mountPoints.count(path) > 0;
             return;
         }
