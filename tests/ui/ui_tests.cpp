@@ -766,7 +766,8 @@ class WindowTest : public QObject {
         const QModelIndex current = w_->tvwDirectories->currentIndex();
         QCOMPARE(w_->Model()->data(current, DirectoryTreeModel::kTagRole).toString(),
                  Q(t.Path("a/x")));
-        QVERIFY(w_->tbFiles->toPlainText().contains(Q(t.Path("a/x"))));
+        // The listing is read on a thread of its own: it arrives a moment later.
+        QTRY_VERIFY(w_->tbFiles->toPlainText().contains(Q(t.Path("a/x"))));
         QVERIFY(w_->tbFiles->toPlainText().contains(QStringLiteral("notes.txt")));
         QCOMPARE(view.Selected(), hitF.item.dir);
 
