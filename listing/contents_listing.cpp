@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "format/text_columns.h"
+#include "format/visible_text.h"
 #include "listing/entry_sort.h"
 
 namespace tolvane {
@@ -17,7 +18,7 @@ void AppendColumn(std::string& out, const std::string& value) {
 }  // namespace
 
 std::string ContentsText(ListingSource& source, const std::string& tag, bool sort,
-                         const NumberSeparators& seps, ContentsHost* host) {
+                         const NumberSeparators& seps, ContentsHost* host, NameDisplay names) {
     // The pointer shows the wait before the directory is read: a large or
     // slow one is most of it.
     if (host) host->SetBusyPointer(true);
@@ -48,7 +49,14 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     if (sort) SortEntries(rows, 1, count);
 
     std::string text = "Contents of\r\n";
-    text += tag;
+    auto appendName = [&text, names](std::string_view name) {
+        if (names == NameDisplay::kVisible && HasControlCharacters(name)) {
+            text += VisibleControlCharacters(name);
+        } else {
+            text += name;
+        }
+    };
+    appendName(tag);
     text += "\r\n\r\n";
     // The limit is in characters: a cut by bytes would split a name's
     // character in two.
@@ -61,7 +69,7 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
                                ? std::string(kDirMarker)
                                : FormatNumber(row.key.size, patterns::kListing, seps));
         text += ' ';
-        text += TrimAtNul(listing.At(row.name).name);
+        appendName(TrimAtNul(listing.At(row.name).name));
         text += "\r\n";
         characters += CharacterCount(std::string_view(text).substr(start));
         // Stop building as soon as the cut is certain.

@@ -13,7 +13,7 @@ namespace tolvane {
 inline constexpr std::size_t kListingTextLimit = 32000;
 
 class ContentsHost {
-public:
+  public:
     virtual ~ContentsHost() = default;
     // "Sort File List", read at every listing.
     virtual bool SortFileList() = 0;
@@ -22,9 +22,14 @@ public:
     virtual NumberSeparators Separators() { return {}; }
 };
 
+// How names and the path appear: as their bytes (the command line's
+// listing), or with control characters drawn visibly (the window's pane).
+enum class NameDisplay { kBytes, kVisible };
+
 // Builds the listing of the directory `tag`, read through `source`.
 std::string ContentsText(ListingSource& source, const std::string& tag, bool sort,
-                         const NumberSeparators& seps = {}, ContentsHost* host = nullptr);
+                         const NumberSeparators& seps = {}, ContentsHost* host = nullptr,
+                         NameDisplay names = NameDisplay::kBytes);
 
 // The whole click: reads the option, lists, replaces the pane's text.
 void ShowContents(ContentsHost& host, const std::string& tag);

@@ -59,9 +59,11 @@ void DirectoryTree::Reset() {
     flags_.clear();
     bytes_.clear();
     allocated_.clear();
+    files_.clear();
     childBegin_.clear();
     childCount_.clear();
     row_.clear();
+    runRow_.clear();
     children_.clear();
     names_.clear();
     rootName_.clear();
@@ -74,9 +76,11 @@ void DirectoryTree::Reset() {
     flags_.shrink_to_fit();
     bytes_.shrink_to_fit();
     allocated_.shrink_to_fit();
+    files_.shrink_to_fit();
     childBegin_.shrink_to_fit();
     childCount_.shrink_to_fit();
     row_.shrink_to_fit();
+    runRow_.shrink_to_fit();
     children_.shrink_to_fit();
     names_.shrink_to_fit();
     if (listener_) listener_->TreeReset();
@@ -85,15 +89,7 @@ void DirectoryTree::Reset() {
 void DirectoryTree::AddRoot(std::string_view rootPath) {
     Reset();
     rootName_.assign(rootPath);
-    parent_.push_back(kNoNode);
-    nameOffset_.push_back(0);
-    nameLength_.push_back(0);
-    flags_.push_back(0);
-    bytes_.push_back(0);
-    allocated_.push_back(0);
-    childBegin_.push_back(0);
-    childCount_.push_back(0);
-    row_.push_back(0);
+    PushNode(kNoNode, 0);
     open_.push_back(0);
     pending_.resize(1);
     pending_[0].clear();
@@ -111,21 +107,28 @@ void DirectoryTree::AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::
     if (open_.empty()) return;
     std::size_t depth = open_.size() - 1;
     name = name.substr(0, 0xffff);
-    parent_.push_back(parent);
-    nameOffset_.push_back(names_.size());
-    nameLength_.push_back(static_cast<std::uint16_t>(name.size()));
+    PushNode(parent, static_cast<std::uint32_t>(pending_[depth].size()));
+    nameLength_.back() = static_cast<std::uint16_t>(name.size());
     names_.append(name);
-    flags_.push_back(0);
-    bytes_.push_back(0);
-    allocated_.push_back(0);
-    childBegin_.push_back(0);
-    childCount_.push_back(0);
-    row_.push_back(static_cast<std::uint32_t>(pending_[depth].size()));
     pending_[depth].push_back(node);
     open_.push_back(node);
     if (pending_.size() <= depth + 1) pending_.resize(depth + 2);
     pending_[depth + 1].clear();
     if (listener_) listener_->NodeAdded(node);
+}
+
+void DirectoryTree::PushNode(NodeId parent, std::uint32_t row) {
+    parent_.push_back(parent);
+    nameOffset_.push_back(names_.size());
+    nameLength_.push_back(0);
+    flags_.push_back(0);
+    bytes_.push_back(0);
+    allocated_.push_back(0);
+    files_.push_back(0);
+    childBegin_.push_back(0);
+    childCount_.push_back(0);
+    row_.push_back(row);
+    runRow_.push_back(row);
 }
 
 std::size_t DirectoryTree::OpenDepth(NodeId node) const {
@@ -135,31 +138,38 @@ std::size_t DirectoryTree::OpenDepth(NodeId node) const {
     return open_.size();
 }
 
+void DirectoryTree::SortByText(std::vector<NodeId>& kids) const {
+    if (kids.size() < 2) return;
+    // Children are ordered by their whole display text, value included.
+    std::vector<std::string> texts(kids.size());
+    std::vector<std::uint32_t> order(kids.size());
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        texts[i] = Text(kids[i]);
+        order[i] = static_cast<std::uint32_t>(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return NaturalLess(texts[a], texts[b]);
+    });
+    std::vector<NodeId> sortedKids(kids.size());
+    for (std::size_t i = 0; i < kids.size(); ++i) sortedKids[i] = kids[order[i]];
+    kids.swap(sortedKids);
+}
+
 void DirectoryTree::FinishNode(std::uint64_t slot, std::uint64_t bytes, SizeUnit unit, bool sorted,
-                               bool expand) {
+                               bool expand, std::uint64_t files) {
     NodeId node = FromSlot(slot);
     if (node >= parent_.size() || IsFinished(node)) return;
     unit_ = unit;
     bytes_[node] = bytes;
+    files_[node] = files;
     flags_[node] |= kFinished;
     std::size_t depth = OpenDepth(node);
     if (depth < open_.size()) {
         std::vector<NodeId>& kids = pending_[depth];
-        if (sorted && kids.size() > 1) {
-            // Children are ordered by their whole display text, value included.
-            std::vector<std::string> texts(kids.size());
-            std::vector<std::uint32_t> order(kids.size());
-            for (std::size_t i = 0; i < kids.size(); ++i) {
-                texts[i] = Text(kids[i]);
-                order[i] = static_cast<std::uint32_t>(i);
-            }
-            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return NaturalLess(texts[a], texts[b]);
-            });
-            std::vector<NodeId> sortedKids(kids.size());
-            for (std::size_t i = 0; i < kids.size(); ++i) sortedKids[i] = kids[order[i]];
-            kids.swap(sortedKids);
-        }
+        if (sorted) SortByText(kids);
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            runRow_[kids[i]] = static_cast<std::uint32_t>(i);
+        OrderRange(kids.data(), kids.data() + kids.size());
         childBegin_[node] = static_cast<std::uint32_t>(children_.size());
         childCount_[node] = static_cast<std::uint32_t>(kids.size());
         for (std::size_t i = 0; i < kids.size(); ++i) {
@@ -175,6 +185,29 @@ void DirectoryTree::FinishNode(std::uint64_t slot, std::uint64_t bytes, SizeUnit
         listener_->NodeFinished(node);
         if (expand) listener_->NodeExpanded(node);
     }
+}
+
+void DirectoryTree::MarkNode(std::uint64_t slot, std::uint8_t marks) {
+    NodeId node = FromSlot(slot);
+    if (node >= parent_.size()) return;
+    flags_[node] = static_cast<std::uint8_t>(flags_[node] | (marks & node_marks::kAll));
+}
+
+std::uint64_t DirectoryTree::Descendants(NodeId node) const {
+    std::uint64_t count = 0;
+    std::vector<NodeId> stack{node};
+    while (!stack.empty()) {
+        NodeId n = stack.back();
+        stack.pop_back();
+        const std::size_t kids = ChildCount(n);
+        count += kids;
+        // Only which children there are matters, not their order: no sorting.
+        for (std::size_t r = 0; r < kids; ++r) {
+            NodeId c = IsFinished(n) ? children_[childBegin_[n] + r] : Child(n, r);
+            if (ChildCount(c) > 0) stack.push_back(c);
+        }
+    }
+    return count;
 }
 
 void DirectoryTree::ExpandRoot() {
@@ -227,7 +260,10 @@ std::size_t DirectoryTree::ChildCount(NodeId node) const {
 }
 
 NodeId DirectoryTree::Child(NodeId node, std::size_t row) const {
-    if (IsFinished(node)) return children_[childBegin_[node] + row];
+    if (IsFinished(node)) {
+        EnsureOrdered(node);
+        return children_[childBegin_[node] + row];
+    }
     std::size_t depth = OpenDepth(node);
     return pending_[depth][row];
 }
@@ -235,8 +271,9 @@ NodeId DirectoryTree::Child(NodeId node, std::size_t row) const {
 std::size_t DirectoryTree::MemoryBytes() const {
     return parent_.capacity() * sizeof(NodeId) + nameOffset_.capacity() * 8 +
            nameLength_.capacity() * 2 + flags_.capacity() + bytes_.capacity() * 8 +
-           allocated_.capacity() * 8 + childBegin_.capacity() * 4 + childCount_.capacity() * 4 +
-           row_.capacity() * 4 + children_.capacity() * sizeof(NodeId) + names_.capacity();
+           allocated_.capacity() * 8 + files_.capacity() * 8 + childBegin_.capacity() * 4 + childCount_.capacity() * 4 +
+           row_.capacity() * 4 + runRow_.capacity() * 4 + children_.capacity() * sizeof(NodeId) +
+           names_.capacity();
 }
 
 }  // namespace tolvane

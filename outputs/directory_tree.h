@@ -32,6 +32,18 @@ class TreeListener {
     virtual void NodeExpanded(NodeId node) = 0;
 };
 
+// The order in which every directory's children are shown: the run's own
+// (found, or sorted by text when the run sorted), or by total.
+enum class ChildOrder : std::uint8_t { kRun, kLargestFirst, kSmallestFirst };
+
+// Why a directory's total may be less than what lies below it on the disk.
+namespace node_marks {
+inline constexpr std::uint8_t kUnreadable = 8;   // could not be opened or read
+inline constexpr std::uint8_t kMountPoint = 16;  // another file system: not entered
+inline constexpr std::uint8_t kHoldsLinks = 32;  // holds links, counted but not followed
+inline constexpr std::uint8_t kAll = kUnreadable | kMountPoint | kHoldsLinks;
+}  // namespace node_marks
+
 // The order of sorted children: case-insensitive, digit runs by their value,
 // and byte order to break ties, so "dir2" comes before "dir10".
 bool NaturalLess(std::string_view a, std::string_view b);
@@ -47,8 +59,9 @@ class DirectoryTree {
     // slot, and its parent is still open.
     void AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name,
                   std::string_view path);
+    // `files`: the files anywhere below the directory, for a tooltip.
     void FinishNode(std::uint64_t slot, std::uint64_t bytes, SizeUnit unit, bool sorted,
-                    bool expand);
+                    bool expand, std::uint64_t files = 0);
     void ExpandRoot();
     // The space the directory's files take on disk; set before FinishNode.
     void SetAllocated(std::uint64_t slot, std::uint64_t allocated) {
@@ -58,6 +71,31 @@ class DirectoryTree {
     // siblings never share a name, and the name sorts first.
     void SetMeasure(Measure measure) { measure_ = measure; }
     Measure ShownMeasure() const { return measure_; }
+    // What the walk learnt about a directory when it read it (node_marks).
+    void MarkNode(std::uint64_t slot, std::uint8_t marks);
+
+    // Reorders the children of every finished directory; directories that
+    // finish later are ordered the same way. Kept across Reset. A directory's
+    // children are sorted when they are first asked for, so a view pays for
+    // the directories it shows, not for the million it does not.
+    void SetChildOrder(ChildOrder order);
+    ChildOrder Order() const { return order_; }
+
+    // Walking one directory again, in steps a view can announce one by one
+    // (the tree must not be in a walk):
+    // 1. the node's children and everything below them are taken out;
+    void DetachChildren(NodeId node);
+    // 2. `fresh`, a finished walk of the same directory, gives the node its
+    //    new children (added at the end of the store), total, file count and
+    //    marks, and every directory above it is corrected by the difference;
+    void AttachChildren(NodeId node, const DirectoryTree& fresh);
+    // 3. the store is packed again; returns each old id's new id (kNoNode
+    //    for a node taken out). Then every directory above `node` has its
+    //    children reordered as the run or the chosen order wants.
+    std::vector<NodeId> Compact();
+    void ReorderAncestors(NodeId node);
+    // All of the above at once.
+    void ReplaceSubtree(NodeId node, const DirectoryTree& fresh);
 
     std::size_t Size() const { return parent_.size(); }
     bool Empty() const { return parent_.empty(); }
@@ -72,7 +110,10 @@ class DirectoryTree {
     NodeId Parent(NodeId node) const { return parent_[node]; }
     std::size_t ChildCount(NodeId node) const;
     NodeId Child(NodeId node, std::size_t row) const;
-    std::size_t Row(NodeId node) const { return row_[node]; }
+    std::size_t Row(NodeId node) const {
+        if (parent_[node] != kNoNode) EnsureOrdered(parent_[node]);
+        return row_[node];
+    }
     bool IsFinished(NodeId node) const { return flags_[node] & kFinished; }
     bool IsSorted(NodeId node) const { return flags_[node] & kSorted; }
     bool IsExpanded(NodeId node) const { return flags_[node] & kExpanded; }
@@ -82,29 +123,53 @@ class DirectoryTree {
     std::uint64_t Shown(NodeId node) const {
         return measure_ == Measure::kAllocated ? allocated_[node] : bytes_[node];
     }
+    std::uint64_t Files(NodeId node) const { return files_[node]; }
+    std::uint8_t Marks(NodeId node) const { return flags_[node] & node_marks::kAll; }
+    bool IsDetached(NodeId node) const { return flags_[node] & kDetached; }
+    // Directories anywhere below the node (it walks them: for a tooltip).
+    std::uint64_t Descendants(NodeId node) const;
+    // The node's row in the run's own order.
+    std::size_t RunRow(NodeId node) const { return runRow_[node]; }
     SizeUnit Unit() const { return unit_; }
 
     // Bytes held by the store, for the benchmark.
     std::size_t MemoryBytes() const;
 
   private:
-    enum : std::uint8_t { kFinished = 1, kSorted = 2, kExpanded = 4 };
+    enum : std::uint8_t {
+        kFinished = 1,
+        kSorted = 2,
+        kExpanded = 4,
+        kDetached = 64,
+        kOrderPending = 128,  // the children still wait for the chosen order
+    };
 
     std::string FormattedValue(NodeId node) const;
     std::size_t OpenDepth(NodeId node) const;
+    void PushNode(NodeId parent, std::uint32_t row);
+    // Puts `kids` (the run's order) into the chosen order.
+    void OrderRange(NodeId* begin, NodeId* end) const;
+    void SortByText(std::vector<NodeId>& kids) const;
+    void ReorderChildren(NodeId node) const;
+    void EnsureOrdered(NodeId node) const {
+        if (flags_[node] & kOrderPending) ReorderChildren(node);
+    }
 
     // Per node.
     std::vector<NodeId> parent_;
     std::vector<std::uint64_t> nameOffset_;
     std::vector<std::uint16_t> nameLength_;
-    std::vector<std::uint8_t> flags_;
+    // Sorting on first use changes the order, never the tree: mutable.
+    mutable std::vector<std::uint8_t> flags_;
     std::vector<std::uint64_t> bytes_;
     std::vector<std::uint64_t> allocated_;
+    std::vector<std::uint64_t> files_;
     std::vector<std::uint32_t> childBegin_;  // into children_, once finished
     std::vector<std::uint32_t> childCount_;
-    std::vector<std::uint32_t> row_;
+    mutable std::vector<std::uint32_t> row_;  // in the order shown
+    std::vector<std::uint32_t> runRow_;       // in the run's order
     // Finished nodes' children, each range in display order.
-    std::vector<NodeId> children_;
+    mutable std::vector<NodeId> children_;
     std::string names_;
     std::string rootName_;
 
@@ -115,6 +180,7 @@ class DirectoryTree {
 
     SizeUnit unit_;
     Measure measure_ = Measure::kLength;
+    ChildOrder order_ = ChildOrder::kRun;
     NumberSeparators seps_;
     TreeListener* listener_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "scan/ncdu_import.h"
+#include "run/listing_marks.h"
 
 namespace tolvane {
 
@@ -155,6 +156,7 @@ void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string
 
 void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     export_.Listed(entries);
+    if (tree_) tree_->MarkNode(slot, ListingMarks(entries));
     if (!fileStore_) return;
     // Files only, as the walk counts them: subdirectories get their own
     // DirectoryFound.
@@ -176,7 +178,7 @@ bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
 }
 
 void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
-                                std::uint64_t size, std::uint64_t) {
+                                std::uint64_t size, std::uint64_t files) {
     const std::uint64_t shown =
         settings_.measure == Measure::kAllocated ? finishingAllocated_ : size;
     const Ratio value{static_cast<std::int64_t>(shown), static_cast<std::int64_t>(unit_.divisor)};
@@ -185,7 +187,8 @@ void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, Slot
     export_.Finished();
     if (tree_) {
         tree_->SetAllocated(slot, finishingAllocated_);
-        tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll);
+        tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll,
+                         files);
     }
 }
 

@@ -1,13 +1,13 @@
 // Windows directory reading: one FindFirstFileExW search per directory, read
 // to the end at once and closed before the walk goes on, so a walk holds no
 // search handles however deep it is.
+#include <cerrno>
 #include <cwchar>
 #include <memory>
 
 #include "base/windows_api.h"
-
-#include "scan/directory_search.h"
 #include "base/windows_path.h"
+#include "scan/directory_search.h"
 
 namespace tolvane::windows {
 namespace {
@@ -26,7 +26,14 @@ class SystemSource final : public ListingSource {
         // for bigger batches: both cut the cost of a listing.
         HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (search == INVALID_HANDLE_VALUE) return;
+        if (search == INVALID_HANDLE_VALUE) {
+            // Only an empty drive root has no entry at all, not even ".".
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND) {
+                out.readError = error == ERROR_ACCESS_DENIED ? EACCES : EIO;
+            }
+            return;
+        }
         std::string name;
         do {
             std::wstring_view wide(data.cFileName, wcsnlen(data.cFileName, MAX_PATH));

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -23,14 +25,20 @@
 #include "scan/drives.h"
 #include "ui/core_path.h"
 #include "ui/frm_select.h"
+#include "ui/listing_reader.h"
 #include "ui/main_menu.h"
 #include "ui/map_pane.h"
 #include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
 #include "ui/scan_menu.h"
+#include "ui/share_bar_delegate.h"
+#include "ui/tree_actions.h"
+#include "ui/tree_columns.h"
 #include "ui/tree_model.h"
+#include "ui/tree_sort.h"
 #include "ui/twips.h"
+#include "ui/walk_again.h"
 
 namespace tolvane::ui {
 namespace {
@@ -133,11 +141,11 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     model_ = new DirectoryTreeModel(tree_, this);
     tvwDirectories = new DirectoryTreeView(clientArea);
     tvwDirectories->setObjectName(QStringLiteral("TreeView1"));
-    tvwDirectories->setHeaderHidden(true);
     tvwDirectories->setUniformRowHeights(true);
     tvwDirectories->setRootIsDecorated(true);
     tvwDirectories->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvwDirectories->setModel(model_);
+    SetUpTreeColumns();
     PlaceInTwips(tvwDirectories, 120, 500, 3315, 6515);
 
     tbFiles = new QPlainTextEdit(clientArea);
@@ -168,6 +176,24 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     ConnectMapToTree(MapOf(*rightPane_), *tvwDirectories, *model_,
                      [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); });
 
+    // The pane's listings are read off this thread; the keyboard lists the
+    // current directory after a pause.
+    listings_ = new ListingReader(this);
+    connect(listings_, &ListingReader::Listed, this, [this](const QString& crlf) {
+        tbFiles->setPlainText(QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    });
+    connect(listings_, &ListingReader::BusyChanged, this, &frmWalk::SetListingBusy);
+    listingDelay_.setSingleShot(true);
+    listingDelay_.setInterval(200);
+    connect(&listingDelay_, &QTimer::timeout, this, &frmWalk::ListCurrentAfterPause);
+    connect(tvwDirectories->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (tvwDirectories->KeyDriven()) listingDelay_.start();
+    });
+    actions_ = new TreeActions(tvwDirectories, model_, [this](NodeId node) { WalkAgain(node); });
+
+    actions_->AddTo(*menu_.file);
+    AddOrderActions(*menu_.view, tvwDirectories, model_);
+
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.
     resize(TwipsToPixels(7410, logicalDpiX()),
@@ -185,6 +211,14 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
 frmWalk::~frmWalk() {
     qApp->removeEventFilter(this);
+    // The view and its model go before the tree they show: closing the
+    // window lays the view out once more, and the tree is a member that
+    // QWidget's destructor would outlive.
+    delete tvwDirectories;
+    tvwDirectories = nullptr;
+    actions_ = nullptr;
+    delete model_;
+    model_ = nullptr;
     tree_.SetListener(nullptr);
 }
 
@@ -272,7 +306,7 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmWalk::closeEvent(QCloseEvent* event) {
-    if (run_.Running()) {
+    if (Running()) {
         EndProgram();
         event->ignore();
         return;
@@ -281,7 +315,7 @@ void frmWalk::closeEvent(QCloseEvent* event) {
 }
 
 void frmWalk::cmdSelect_Click() {
-    if (run_.Running()) return;
+    if (Running()) return;
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
     StartRun(dialog);
@@ -316,15 +350,21 @@ void frmWalk::ShowScan(const std::string& scanFile) {
 }
 
 void frmWalk::RunAndShow() {
+    // A listing still being read would land on the run's texts.
+    listingDelay_.stop();
+    listings_->Abandon();
     shownScan_ = scanFile_;
     cmdSelect->setEnabled(false);
+    actions_->SetRunning(true);
     MapRunStarting(MapOf(*rightPane_));
     LetEventsThrough();
     lastOutcome_ = run_.Run();
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
     printer_.reset();
     model_->Publish(true);
+    FitNameColumn();
     cmdSelect->setEnabled(true);
+    actions_->SetRunning(false);
     // Whatever the outcome, the program is idle again: the waiting text
     // would say otherwise.
     SetPaneText(kHintText);
@@ -335,6 +375,11 @@ void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
 void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
     const NodeId node = model_->NodeOf(index);
     if (node == kNoNode) return;
+    ListNode(node);
+}
+
+void frmWalk::ListNode(NodeId node) {
+    listingDelay_.stop();
     // A scan read from a file holds no files to list, and the directory on
     // this disk may not be the one scanned.
     if (!shownScan_.empty()) {
@@ -343,7 +388,81 @@ void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
         return;
     }
     // The tag from the store keeps the path's exact bytes.
-    ShowContents(*this, tree_.Tag(node));
+    listings_->Read(tree_.Tag(node), SortFileList(), Separators());
+}
+
+void frmWalk::ListCurrentAfterPause() {
+    const NodeId node = model_->NodeOf(tvwDirectories->currentIndex());
+    if (node != kNoNode) ListNode(node);
+}
+
+void frmWalk::SetListingFactory(SourceFactory factory) {
+    listings_->SetSourceFactory(std::move(factory));
+}
+
+void frmWalk::SetListingDelay(std::chrono::milliseconds delay) {
+    listingDelay_.setInterval(static_cast<int>(delay.count()));
+}
+
+void frmWalk::SetListingBusy(bool busy) {
+    // The pointer shows the wait from the click on, not once the disk answers.
+    if (busy == listingBusy_) return;
+    listingBusy_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+RunOutcome frmWalk::WalkAgain(NodeId node) {
+    if (Running() || node >= tree_.Size() || !tree_.IsFinished(node)) return RunOutcome::kRefused;
+    DirectoryTree fresh;
+    SubtreeRunHost host(*this, tree_.Tag(node), fresh, tree_.Unit(), tree_.IsSorted(node));
+    WalkRun again(host);
+    walkingAgain_ = true;
+    cmdSelect->setEnabled(false);
+    actions_->SetRunning(true);
+    const RunOutcome outcome = again.Run();
+    walkingAgain_ = false;
+    cmdSelect->setEnabled(true);
+    actions_->SetRunning(false);
+    // A cancelled or failed walk leaves the tree as it was.
+    if (outcome == RunOutcome::kCompleted) {
+        model_->ReplaceSubtree(node, fresh);
+        FitNameColumn();
+    }
+    return outcome;
+}
+
+void frmWalk::SetUpTreeColumns() {
+    QHeaderView* header = tvwDirectories->header();
+    tvwDirectories->setHeaderHidden(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    // Wide names and deep chains scroll sideways instead of being cut; a
+    // column made narrow by hand keeps the total at the end of the text.
+    tvwDirectories->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tvwDirectories->setTextElideMode(Qt::ElideMiddle);
+    tvwDirectories->setItemDelegateForColumn(kShareColumn, new ShareBarDelegate(tvwDirectories));
+    const QFontMetrics metrics(tvwDirectories->font());
+    header->resizeSection(kSizeColumn, metrics.horizontalAdvance(QStringLiteral("1023 KiB")) + 16);
+    header->resizeSection(kShareColumn, metrics.horizontalAdvance(QStringLiteral("100.0%")) + 80);
+    // Size and Share first, then the tree: they stay in sight however long
+    // the names or deep the tree (the tree keeps its logical column 0).
+    header->moveSection(header->visualIndex(kNameColumn), kTreeColumnCount - 1);
+    ConnectHeaderSorting(tvwDirectories, model_);
+    // Expanding many nodes at once fits the column once, not per node.
+    fitColumn_.setSingleShot(true);
+    fitColumn_.setInterval(0);
+    connect(&fitColumn_, &QTimer::timeout, this, &frmWalk::FitNameColumn);
+    connect(tvwDirectories, &QTreeView::expanded, this, [this] { fitColumn_.start(); });
+    connect(tvwDirectories, &QTreeView::collapsed, this, [this] { fitColumn_.start(); });
+}
+
+void frmWalk::FitNameColumn() {
+    // Qt measures a bounded number of rows, so this stays quick on any tree.
+    tvwDirectories->resizeColumnToContents(kNameColumn);
 }
 
 std::string frmWalk::RootPath() { return rootPath_; }

@@ -4,6 +4,7 @@
 // (RunHost) and of a listing (ContentsHost).
 #pragma once
 
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 #include <chrono>
@@ -25,6 +26,8 @@ namespace tolvane::ui {
 
 class DirectoryTreeModel;
 class frmSelect;
+class ListingReader;
+class TreeActions;
 
 // The tree control; the window expands many nodes at once after a run and
 // needs the view to take them as one layout.
@@ -32,6 +35,21 @@ class DirectoryTreeView final : public QTreeView {
   public:
     using QTreeView::QTreeView;
     using QTreeView::scheduleDelayedItemsLayout;
+    // True while a key press is handled: the current item moved by keyboard.
+    bool KeyDriven() const { return keyDriven_; }
+    // Scrolls sideways only as far as the row's name needs, so the Size and
+    // Share columns in front of the tree stay in sight.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        keyDriven_ = true;
+        QTreeView::keyPressEvent(event);
+        keyDriven_ = false;
+    }
+
+  private:
+    bool keyDriven_ = false;
 };
 
 inline constexpr const char* kWaitingText =
@@ -48,6 +66,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
   public:
     using DriveLister = std::function<std::vector<std::string>()>;
     using PrinterFactory = std::function<std::unique_ptr<PrintDevice>()>;
+    using SourceFactory = std::function<std::unique_ptr<ListingSource>()>;
 
     explicit frmWalk(QWidget* parent = nullptr);
     ~frmWalk() override;
@@ -62,8 +81,15 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void SetPrinterFactory(PrinterFactory factory) { printerFactory_ = std::move(factory); }
     void SetEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
     void SetEventTurnInterval(std::chrono::milliseconds interval) { turnInterval_ = interval; }
+    // Where runs and Walk Again read directories, and where the pane's
+    // listings are read (on their own thread); tests pass slow or failing ones.
+    void SetWalkSourceFactory(SourceFactory factory) { walkSource_ = std::move(factory); }
+    void SetListingFactory(SourceFactory factory);
+    // The pause after the current directory changes by keyboard before it
+    // is listed, so that holding an arrow key does not read every directory.
+    void SetListingDelay(std::chrono::milliseconds delay);
 
-    bool Running() const { return run_.Running(); }
+    bool Running() const { return run_.Running() || walkingAgain_; }
     RunOutcome LastOutcome() const { return lastOutcome_; }
     double LastRunSeconds() const { return run_.ElapsedSeconds(); }
     const DirectoryTree& Store() const { return tree_; }
@@ -77,6 +103,11 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void cmdSelect_Click();
     void cmdCancel_Click();
     void tvwDirectories_NodeClick(const QModelIndex& index);
+    // Walks one directory of the tree again and puts the result in its place.
+    RunOutcome WalkAgain(NodeId node);
+
+    ListingReader* Listings() const { return listings_; }
+    TreeActions* Actions() const { return actions_; }
 
     // `tolvane DIR`: walks `directory` at once with the dialog's current
     // choices, as if it had been picked there and "OK, Start!" pressed.
@@ -132,7 +163,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     NumberSeparators Separators() override;
     // Every core reads ahead of the walk; the outputs are the same as with one.
     std::unique_ptr<ListingSource> MakeListingSource() override {
-        return tolvane::MakeListingSource(0);
+        return walkSource_ ? walkSource_() : tolvane::MakeListingSource(0);
     }
     // ContentsHost
     bool SortFileList() override;
@@ -144,6 +175,11 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void ShowCaption();
     void ExpandNodes(const std::vector<NodeId>& nodes);
     void EndProgram();
+    void SetUpTreeColumns();
+    void FitNameColumn();
+    void ListNode(NodeId node);
+    void ListCurrentAfterPause();
+    void SetListingBusy(bool busy);
 
     DirectoryTree tree_;
     std::shared_ptr<FileStore> files_;  // the run's files, for the map
@@ -166,6 +202,13 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     std::function<void(RunSettings&)> runChoices_;
     std::string scanFile_;   // the scan the next run reads
     std::string shownScan_;  // the scan the tree shows
+    ListingReader* listings_ = nullptr;
+    TreeActions* actions_ = nullptr;
+    QTimer listingDelay_;
+    QTimer fitColumn_;
+    bool listingBusy_ = false;
+    bool walkingAgain_ = false;
+    SourceFactory walkSource_;
 
     DriveLister driveLister_;
     PrinterFactory printerFactory_;

@@ -1,12 +1,17 @@
 #include "ui/tree_model.h"
 
+#include <QLocale>
 #include <algorithm>
+
+#include "ui/tree_columns.h"
 
 namespace tolvane::ui {
 
 DirectoryTreeModel::DirectoryTreeModel(DirectoryTree& tree, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree) {
     tree_.SetListener(this);
+    const QLocale locale;
+    seps_ = {locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()};
     Publish(false);
 }
 
@@ -38,13 +43,13 @@ int DirectoryTreeModel::RowOf(NodeId node) const {
 }
 
 QModelIndex DirectoryTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column != 0 || row < 0) return {};
+    if (column < 0 || column >= kTreeColumnCount || row < 0) return {};
     if (!parent.isValid()) {
-        return (row == 0 && Known(0)) ? createIndex(0, 0, quintptr(0)) : QModelIndex();
+        return (row == 0 && Known(0)) ? createIndex(0, column, quintptr(0)) : QModelIndex();
     }
     const auto p = static_cast<NodeId>(parent.internalId());
-    if (!Known(p) || static_cast<std::uint32_t>(row) >= rows_[p]) return {};
-    return createIndex(row, 0, quintptr(ChildAt(p, row)));
+    if (parent.column() != 0 || !Known(p) || static_cast<std::uint32_t>(row) >= rows_[p]) return {};
+    return createIndex(row, column, quintptr(ChildAt(p, row)));
 }
 
 QModelIndex DirectoryTreeModel::parent(const QModelIndex& child) const {
@@ -60,7 +65,12 @@ int DirectoryTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(rows_[parent.internalId()]);
 }
 
-int DirectoryTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int DirectoryTreeModel::columnCount(const QModelIndex&) const { return kTreeColumnCount; }
+
+QVariant DirectoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    return TreeHeaderData(section, role);
+}
 
 bool DirectoryTreeModel::hasChildren(const QModelIndex& parent) const {
     return rowCount(parent) > 0;
@@ -70,8 +80,6 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !Known(index.internalId())) return {};
     const auto node = static_cast<NodeId>(index.internalId());
     switch (role) {
-        case Qt::DisplayRole:
-            return QString::fromStdString(tree_.Text(node));
         case kTagRole:
             return QString::fromStdString(tree_.Tag(node));
         case kKeyRole:
@@ -81,7 +89,7 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
         case kExpandedRole:
             return tree_.IsExpanded(node);
         default:
-            return {};
+            return TreeCellData(tree_, node, index.column(), role, seps_);
     }
 }
 
@@ -128,7 +136,8 @@ void DirectoryTreeModel::NodeExpanded(NodeId node) { toExpand_.push_back(node); 
 void DirectoryTreeModel::KeepFoundOrderOfSortedNodes() {
     for (NodeId node : finished_) {
         const std::size_t count = tree_.ChildCount(node);
-        if (rows_[node] == 0 || count < 2 || !tree_.IsSorted(node)) continue;
+        // Sorted by the run or ordered by total: either moves found rows.
+        if (rows_[node] == 0 || count < 2) continue;
         // Children are found in ascending ids; the view has the first ones
         // in that order.
         std::vector<NodeId> kids(count);
@@ -188,7 +197,12 @@ void DirectoryTreeModel::Publish(bool withExpansions) {
     // Finished nodes gained their value; their leaves can never have children.
     for (NodeId node : finished_) {
         const QModelIndex i = IndexOf(node);
-        emit dataChanged(i, i);
+        emit dataChanged(i, i.siblingAtColumn(kTreeColumnCount - 1));
+        // The children's shares of this total show from now on.
+        if (rows_[node] > 0) {
+            emit dataChanged(index(0, kShareColumn, i),
+                             index(static_cast<int>(rows_[node]) - 1, kShareColumn, i));
+        }
     }
     finished_.clear();
     ApplySortedOrder();

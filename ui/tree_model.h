@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     QModelIndex IndexOf(NodeId node) const;
@@ -41,6 +44,12 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // is collapsed, so they would not show, and each one costs the view.
     void Publish(bool withExpansions);
 
+    // Every directory's children in `order`, as one layout change.
+    void SetChildOrder(ChildOrder order);
+    // Walk Again: `node`'s subtree becomes `fresh`'s, announced as removed
+    // and inserted rows, then one layout change for the nodes that moved.
+    void ReplaceSubtree(NodeId node, const DirectoryTree& fresh);
+
   signals:
     // Nodes whose expanded flag was set since the last publication.
     void ExpandRequested(const std::vector<tolvane::NodeId>& nodes);
@@ -51,6 +60,10 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     void NodeFinished(NodeId node) override;
     void NodeExpanded(NodeId node) override;
 
+    // Runs `change` inside layoutAboutToBeChanged/layoutChanged and moves
+    // every persistent index to its node's new row; `ids` maps old node ids
+    // to new ones when the change renumbered them.
+    void ChangeLayout(const std::function<void()>& change, const std::vector<NodeId>* ids);
     static constexpr std::uint32_t kNotShown = 0xffffffffu;
     bool Known(quintptr id) const { return id < rows_.size() && rows_[id] != kNotShown; }
     // A node's child at `row` and a node's row, in the order the view knows.
@@ -70,6 +83,7 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // sorted but the view still has in the order found (ascending ids).
     std::vector<std::pair<NodeId, std::vector<NodeId>>> foundOrder_;
     std::vector<NodeId> toExpand_;
+    NumberSeparators seps_;
 };
 
 }  // namespace tolvane::ui

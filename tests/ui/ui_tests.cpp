@@ -280,11 +280,14 @@ class WindowTest : public QObject {
                  RunOutcome::kCompleted);
         const QModelIndex root = w_->Model()->index(0, 0);
         const QModelIndex d = ChildNamed(*w_->Model(), root, QStringLiteral("d"));
+        // The names come after the Size and Share columns: bring d's into sight.
+        w_->tvwDirectories->scrollTo(d);
         QTest::mouseClick(w_->tvwDirectories->viewport(), Qt::LeftButton, {},
                           w_->tvwDirectories->visualRect(d).center());
-        QCOMPARE(w_->tbFiles->toPlainText(),
-                 "Contents of\n" + Q(t.Path("d")) + "\n\n" + rows +
-                     "\n        3,100 Total Bytes\n            2 Files");
+        // Read on a thread of its own: the text arrives a moment later.
+        QTRY_COMPARE(w_->tbFiles->toPlainText(),
+                     "Contents of\n" + Q(t.Path("d")) + "\n\n" + rows +
+                         "\n        3,100 Total Bytes\n            2 Files");
     }
 
     void cancelInterruptibleRun() {
@@ -763,7 +766,8 @@ class WindowTest : public QObject {
         const QModelIndex current = w_->tvwDirectories->currentIndex();
         QCOMPARE(w_->Model()->data(current, DirectoryTreeModel::kTagRole).toString(),
                  Q(t.Path("a/x")));
-        QVERIFY(w_->tbFiles->toPlainText().contains(Q(t.Path("a/x"))));
+        // The listing is read on a thread of its own: it arrives a moment later.
+        QTRY_VERIFY(w_->tbFiles->toPlainText().contains(Q(t.Path("a/x"))));
         QVERIFY(w_->tbFiles->toPlainText().contains(QStringLiteral("notes.txt")));
         QCOMPARE(view.Selected(), hitF.item.dir);
 

@@ -1,0 +1,100 @@
+// The tree's children in the order a user asked for. Sorting a range of ids
+// in place, with the run's order kept as a row per node, costs no memory per
+// order and brings the run's order back in one pass, without comparing texts.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "outputs/directory_tree.h"
+
+namespace tolvane {
+namespace {
+
+// Past this many siblings a comparison sort spends most of its time in
+// mispredicted branches on random totals; a radix sort has no branches.
+constexpr std::ptrdiff_t kRadixThreshold = 2048;
+
+struct Keyed {
+    std::uint64_t key;
+    NodeId node;
+};
+
+// Stable least-significant-digit radix sort by key, a byte per pass; passes
+// where every key has the same byte are skipped.
+void RadixSort(std::vector<Keyed>& items) {
+    std::vector<Keyed> spare(items.size());
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> offsets{};
+        for (const Keyed& k : items) ++offsets[((k.key >> shift) & 0xff) + 1];
+        if (std::any_of(offsets.begin() + 1, offsets.end(),
+                        [&](std::size_t c) { return c == items.size(); })) {
+            continue;
+        }
+        for (std::size_t d = 1; d < offsets.size(); ++d) offsets[d] += offsets[d - 1];
+        for (const Keyed& k : items) spare[offsets[(k.key >> shift) & 0xff]++] = k;
+        items.swap(spare);
+    }
+}
+
+}  // namespace
+
+void DirectoryTree::OrderRange(NodeId* begin, NodeId* end) const {
+    if (end - begin < 2) return;
+    switch (order_) {
+        case ChildOrder::kRun:
+            std::sort(begin, end, [&](NodeId a, NodeId b) { return runRow_[a] < runRow_[b]; });
+            break;
+        // Equal totals keep the run's order, so a toggle never shuffles them.
+        case ChildOrder::kLargestFirst:
+        case ChildOrder::kSmallestFirst:
+            if (end - begin >= kRadixThreshold) {
+                // The run's order first, then a stable sort by total.
+                const bool largest = order_ == ChildOrder::kLargestFirst;
+                std::vector<Keyed> items(static_cast<std::size_t>(end - begin));
+                for (const NodeId* n = begin; n != end; ++n) {
+                    items[runRow_[*n]] = {largest ? ~bytes_[*n] : bytes_[*n], *n};
+                }
+                RadixSort(items);
+                for (std::size_t i = 0; i < items.size(); ++i) begin[i] = items[i].node;
+                break;
+            }
+            if (order_ == ChildOrder::kSmallestFirst) {
+                std::sort(begin, end, [&](NodeId a, NodeId b) {
+                    return bytes_[a] != bytes_[b] ? bytes_[a] < bytes_[b] : runRow_[a] < runRow_[b];
+                });
+                break;
+            }
+            std::sort(begin, end, [&](NodeId a, NodeId b) {
+                return bytes_[a] != bytes_[b] ? bytes_[a] > bytes_[b] : runRow_[a] < runRow_[b];
+            });
+            break;
+    }
+}
+
+void DirectoryTree::ReorderChildren(NodeId node) const {
+    flags_[node] = static_cast<std::uint8_t>(flags_[node] & ~kOrderPending);
+    const std::uint32_t count = childCount_[node];
+    if (!IsFinished(node) || count < 2) return;
+    NodeId* begin = children_.data() + childBegin_[node];
+    if (order_ == ChildOrder::kRun) {
+        // Every row of the run's order is taken exactly once: a scatter.
+        std::vector<NodeId> run(count);
+        for (std::uint32_t i = 0; i < count; ++i) run[runRow_[begin[i]]] = begin[i];
+        std::copy(run.begin(), run.end(), begin);
+    } else {
+        OrderRange(begin, begin + count);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) row_[begin[i]] = i;
+}
+
+void DirectoryTree::SetChildOrder(ChildOrder order) {
+    if (order == order_) return;
+    order_ = order;
+    for (NodeId node = 0; node < parent_.size(); ++node) {
+        if (childCount_[node] > 1 && IsFinished(node) && !IsDetached(node)) {
+            flags_[node] |= kOrderPending;
+        }
+    }
+}
+
+}  // namespace tolvane

@@ -1,0 +1,250 @@
+// The tree store's orders by total and its subtree replacement (walking one
+// directory again).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "fixture_tree.h"
+#include "outputs/directory_tree.h"
+#include "run/listing_marks.h"
+#include "scan/directory_search.h"
+#include "scan/listing.h"
+
+namespace tolvane {
+namespace {
+
+const SizeUnit kBytes = ChooseSizeUnit(UnitChoice::kBytes);
+
+// A walk described as text: each entry is a depth, a name and the bytes of
+// the files directly inside; the store is filled as the walk would fill it.
+struct Dir {
+    int depth;
+    std::string name;
+    std::uint64_t ownBytes;
+};
+
+DirectoryTree Walk(const std::string& root, const std::vector<Dir>& dirs, bool sorted,
+                   ChildOrder order = ChildOrder::kRun) {
+    DirectoryTree tree;
+    tree.SetChildOrder(order);
+    tree.AddRoot(root);
+    struct Open {
+        std::uint64_t slot, bytes, files;
+    };
+    std::vector<Open> open{{1, 0, 0}};
+    std::uint64_t slot = 1;
+    auto finish = [&] {
+        Open done = open.back();
+        open.pop_back();
+        tree.FinishNode(done.slot, done.bytes, kBytes, sorted, false, done.files);
+        if (!open.empty()) {
+            open.back().bytes += done.bytes;
+            open.back().files += done.files;
+        }
+    };
+    for (const Dir& d : dirs) {
+        while (static_cast<int>(open.size()) > d.depth) finish();
+        tree.AddChild(open.back().slot, ++slot, d.name, "");
+        open.push_back({slot, d.ownBytes, d.ownBytes > 0 ? 1u : 0u});
+    }
+    while (!open.empty()) finish();
+    return tree;
+}
+
+std::vector<std::string> Children(const DirectoryTree& tree, NodeId node) {
+    std::vector<std::string> out;
+    for (std::size_t r = 0; r < tree.ChildCount(node); ++r) {
+        const NodeId c = tree.Child(node, r);
+        EXPECT_EQ(tree.Row(c), r);
+        EXPECT_EQ(tree.Parent(c), node);
+        out.emplace_back(tree.Name(c));
+    }
+    return out;
+}
+
+NodeId Named(const DirectoryTree& tree, NodeId parent, const std::string& name) {
+    for (std::size_t r = 0; r < tree.ChildCount(parent); ++r) {
+        if (tree.Name(tree.Child(parent, r)) == name) return tree.Child(parent, r);
+    }
+    ADD_FAILURE() << "no child " << name;
+    return 0;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(ChildOrder, BySizeBothWaysAndBackToTheRunsOrder) {
+    // Found in byte order; "b" and "d" tie on 20 bytes.
+    const std::vector<Dir> dirs = {{1, "B", 5},  {1, "a", 30}, {2, "deep", 7},
+                                   {1, "b", 20}, {1, "c", 1},  {1, "d", 20}};
+    for (bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted run" : "unsorted run");
+        DirectoryTree tree = Walk("/r", dirs, sorted);
+        const Names run = sorted ? Names{"a", "B", "b", "c", "d"} : Names{"B", "a", "b", "c", "d"};
+        EXPECT_EQ(Children(tree, 0), run);
+        tree.SetChildOrder(ChildOrder::kLargestFirst);
+        EXPECT_EQ(Children(tree, 0),
+                  (Names{"a", "b", "d", "B", "c"}));  // ties keep the run's order
+        tree.SetChildOrder(ChildOrder::kSmallestFirst);
+        EXPECT_EQ(Children(tree, 0), (Names{"c", "B", "b", "d", "a"}));
+        tree.SetChildOrder(ChildOrder::kRun);
+        EXPECT_EQ(Children(tree, 0), run);
+        for (NodeId n = 0; n < tree.Size(); ++n) EXPECT_EQ(tree.RunRow(n), tree.Row(n));
+    }
+}
+
+TEST(ChildOrder, DirectoriesFinishedLaterFollowTheChosenOrder) {
+    DirectoryTree tree = Walk("/r", {{1, "a", 1}, {1, "b", 3}, {2, "x", 1}, {2, "y", 9}}, true,
+                              ChildOrder::kLargestFirst);
+    EXPECT_EQ(Children(tree, 0), (Names{"b", "a"}));
+    EXPECT_EQ(Children(tree, Named(tree, 0, "b")), (Names{"y", "x"}));
+    tree.Reset();
+    EXPECT_EQ(tree.Order(), ChildOrder::kLargestFirst);  // the user's choice outlives a run
+}
+
+TEST(ChildOrder, TwoHundredThousandSiblingsAndTheirRowsStayConsistent) {
+    std::vector<Dir> dirs;
+    for (int i = 0; i < 200000; ++i) {
+        dirs.push_back({1, "d" + std::to_string(i), static_cast<std::uint64_t>((i * 7919) % 1000)});
+    }
+    DirectoryTree tree = Walk("/r", dirs, false);
+    tree.SetChildOrder(ChildOrder::kLargestFirst);
+    for (std::size_t r = 1; r < tree.ChildCount(0); ++r) {
+        const NodeId a = tree.Child(0, r - 1), b = tree.Child(0, r);
+        ASSERT_TRUE(tree.Bytes(a) > tree.Bytes(b) ||
+                    (tree.Bytes(a) == tree.Bytes(b) && tree.RunRow(a) < tree.RunRow(b)));
+        ASSERT_EQ(tree.Row(b), r);
+    }
+    tree.SetChildOrder(ChildOrder::kRun);
+    for (std::size_t r = 0; r < tree.ChildCount(0); ++r) ASSERT_EQ(tree.Child(0, r), r + 1);
+}
+
+// /r: a (10, a/x 40, a/x/deep 2), b (50), c (0).
+const std::vector<Dir> kBefore = {
+    {1, "a", 10}, {2, "x", 40}, {3, "deep", 2}, {1, "b", 50}, {1, "c", 0}};
+
+TEST(SubtreeReplacement, AFileAddedBelowCorrectsEveryTotalAbove) {
+    for (ChildOrder order : {ChildOrder::kRun, ChildOrder::kLargestFirst}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        DirectoryTree tree = Walk("/r", kBefore, true, order);
+        const NodeId a = Named(tree, 0, "a");
+        const NodeId b = Named(tree, 0, "b");
+        ASSERT_EQ(tree.Bytes(0), 102u);
+        const std::string bText = tree.Text(b);
+        // Walked again: x gained 60 bytes in a new directory y, and a file.
+        DirectoryTree fresh = Walk("/r/a", {{1, "x", 40}, {2, "deep", 2}, {2, "y", 60}}, true);
+        fresh.MarkNode(1, node_marks::kHoldsLinks);
+        tree.ReplaceSubtree(a, fresh);
+
+        const NodeId a2 = Named(tree, 0, "a");
+        EXPECT_EQ(tree.Bytes(a2), 102u);
+        EXPECT_EQ(tree.Bytes(0), 152u);
+        EXPECT_EQ(tree.Files(0), 4u);  // a's own file is gone: x, deep, y, b
+        EXPECT_EQ(tree.Text(a2), "a    102 ");
+        EXPECT_EQ(tree.Text(0), "/r    152 ");
+        EXPECT_EQ(tree.Marks(a2), node_marks::kHoldsLinks);
+        EXPECT_EQ(tree.Text(Named(tree, 0, "b")), bText);  // the rest as the run left it
+        const NodeId x = Named(tree, a2, "x");
+        EXPECT_EQ(Children(tree, x),
+                  order == ChildOrder::kRun ? (Names{"deep", "y"}) : (Names{"y", "deep"}));
+        EXPECT_EQ(tree.Tag(Named(tree, x, "y")), "/r/a/x/y");
+        EXPECT_EQ(tree.Descendants(0), 6u);
+        EXPECT_EQ(Children(tree, 0), (Names{"a", "b", "c"}));
+        for (NodeId n = 0; n < tree.Size(); ++n) {
+            EXPECT_FALSE(tree.IsDetached(n));
+            if (n != 0) {
+                EXPECT_EQ(tree.Child(tree.Parent(n), tree.Row(n)), n);
+            }
+        }
+    }
+}
+
+TEST(SubtreeReplacement, ADirectoryRemovedBelowShrinksTheTotalsAndMovesTheNode) {
+    DirectoryTree tree = Walk("/r", kBefore, true, ChildOrder::kLargestFirst);
+    EXPECT_EQ(Children(tree, 0), (Names{"a", "b", "c"}));  // a: 52, b: 50
+    const std::uint64_t nodesBefore = tree.Size();
+    // x was removed: a holds only its own 10 bytes now.
+    DirectoryTree onlyA;
+    onlyA.AddRoot("/r/a");
+    onlyA.FinishNode(1, 10, kBytes, true, false, 1);
+    tree.ReplaceSubtree(Named(tree, 0, "a"), onlyA);
+    EXPECT_EQ(tree.Size(), nodesBefore - 2);
+    EXPECT_EQ(tree.Bytes(0), 60u);
+    EXPECT_EQ(Children(tree, 0), (Names{"b", "a", "c"}));  // a is no longer the largest
+    EXPECT_EQ(tree.ChildCount(Named(tree, 0, "a")), 0u);
+    EXPECT_EQ(tree.Text(Named(tree, 0, "a")), "a    10 ");
+    EXPECT_EQ(*tree.Find("X 4"), Named(tree, 0, "c"));  // keys stay unique and dense
+    tree.SetChildOrder(ChildOrder::kRun);
+    EXPECT_EQ(Children(tree, 0), (Names{"a", "b", "c"}));
+}
+
+TEST(SubtreeReplacement, TheRunsTextOrderFollowsTheNewTotal) {
+    // Same names: the total inside the text breaks the tie.
+    DirectoryTree tree;
+    tree.AddRoot("/r");
+    tree.AddChild(1, 2, "x", "");
+    tree.FinishNode(2, 900, kBytes, true, false);
+    tree.AddChild(1, 3, "x", "");
+    tree.FinishNode(3, 80, kBytes, true, false);
+    tree.FinishNode(1, 980, kBytes, true, false);
+    EXPECT_EQ(tree.Text(tree.Child(0, 0)), "x    80 ");
+    DirectoryTree fresh;
+    fresh.AddRoot("/r/x");
+    fresh.FinishNode(1, 950, kBytes, true, false);
+    tree.ReplaceSubtree(tree.Child(0, 0), fresh);
+    EXPECT_EQ(tree.Text(tree.Child(0, 0)), "x    900 ");
+    EXPECT_EQ(tree.Text(tree.Child(0, 1)), "x    950 ");
+    EXPECT_EQ(tree.Text(0), "/r    1,850 ");
+}
+
+TEST(NodeMarks, FromTheListingAndKeptByTheStore) {
+    Listing plain;
+    plain.Add("f", attributes::kArchive, 3);
+    plain.Add("d", attributes::kDirectory, 0);
+    EXPECT_EQ(ListingMarks(plain), 0);
+    Listing links = plain;
+    links.Add("l", attributes::kReparsePoint, 9);
+    EXPECT_EQ(ListingMarks(links), node_marks::kHoldsLinks);
+    Listing unreadable;
+    unreadable.readError = EACCES;
+    EXPECT_EQ(ListingMarks(unreadable), node_marks::kUnreadable);
+    Listing mount;
+    mount.mountPoint = true;
+    EXPECT_EQ(ListingMarks(mount), node_marks::kMountPoint);
+
+    DirectoryTree tree;
+    tree.AddRoot("/r");
+    tree.MarkNode(1, node_marks::kMountPoint | 1 /* not a mark */);
+    tree.FinishNode(1, 0, kBytes, true, false);
+    EXPECT_EQ(tree.Marks(0), node_marks::kMountPoint);
+    EXPECT_TRUE(tree.IsFinished(0));
+    EXPECT_EQ(tree.Text(0), "/r    0 ");
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(ListingFlags, ADirectoryThatCannotBeReadSaysSoFromEverySource) {
+    testing::FixtureTree t;
+    t.File("d/f", 1);
+    t.File("plain", 1);
+    for (unsigned threads : {1u, 2u}) {
+        for (const std::string& path : {t.Path("missing"), t.Path("plain"), t.Path("d")}) {
+            auto source = MakeListingSource(threads);
+            Listing l;
+            source->Read(path, nullptr, {}, l);
+            const bool readable = path == t.Path("d");
+            EXPECT_EQ(l.readError != 0, !readable) << path << " threads " << threads;
+            EXPECT_FALSE(l.mountPoint) << path;
+            EXPECT_EQ(l.Size(), readable ? 1u : 0u) << path;
+            source->Release(l);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane

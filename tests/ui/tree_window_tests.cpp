@@ -1,0 +1,553 @@
+// The tree's columns, orders, names, tooltips, marks, keyboard, listings read
+// off the window's thread, and the commands on a directory, driven as a user
+// would drive them.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "listing/contents_listing.h"
+#include "tests/fixture_tree.h"
+#include "ui/frm_select.h"
+#include "ui/frm_walk.h"
+#include "ui/listing_reader.h"
+#include "ui/main_menu.h"
+#include "ui/message_box.h"
+#include "ui/tree_actions.h"
+#include "ui/tree_columns.h"
+#include "ui/tree_model.h"
+
+using tolvane::Listing;
+using tolvane::ListingSource;
+using tolvane::RunOutcome;
+using tolvane::testing::FixtureTree;
+using tolvane::ui::DirectoryTreeModel;
+using tolvane::ui::frmSelect;
+using tolvane::ui::frmWalk;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// root: r.bin 2048; a/x/f 3000; B2/g 1536; b10 empty. Total 6,584 bytes.
+void MakeSmallTree(FixtureTree& t) {
+    t.File("r.bin", 2048);
+    t.File("a/x/f", 3000);
+    t.File("B2/g", 1536);
+    t.Dir("b10");
+}
+
+QStringList Column(const QAbstractItemModel& m, const QModelIndex& parent, int column) {
+    QStringList out;
+    for (int r = 0; r < m.rowCount(parent); ++r)
+        out << m.index(r, column, parent).data().toString();
+    return out;
+}
+
+QStringList Names(const QAbstractItemModel& m, const QModelIndex& parent) {
+    QStringList out;
+    for (const QString& text : Column(m, parent, 0))
+        out << text.section(QStringLiteral("    "), 0, 0);
+    return out;
+}
+
+QModelIndex ChildNamed(const QAbstractItemModel& m, const QModelIndex& parent,
+                       const QString& name) {
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        QModelIndex i = m.index(r, 0, parent);
+        if (i.data().toString().section(QStringLiteral("    "), 0, 0) == name) return i;
+    }
+    return {};
+}
+
+// The system's listings, with some directories made to fail as a dead disk
+// or a mount point would, and reads counted.
+class ScriptedSource final : public ListingSource {
+  public:
+    struct Script {
+        std::set<std::string> unreadable, mountPoints;
+        std::atomic<int> reads{0};
+        // A read of `blockedPath` waits until `released`.
+        std::string blockedPath;
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool released = false;
+        bool blockedEntered = false;
+    };
+    explicit ScriptedSource(std::shared_ptr<Script> script)
+        : script_(std::move(script)), system_(tolvane::MakeSystemListingSource()) {}
+
+    void Read(const std::string& path, Listing* parent, std::string_view name,
+              Listing& out) override {
+        ++script_->reads;
+        if (path == script_->blockedPath) {
+            std::unique_lock lock(script_->mutex);
+            script_->blockedEntered = true;
+            script_->cv.notify_all();
+            script_->cv.wait(lock, [&] { return script_->released; });
+        }
+        if (script_->unreadable.count(path) || script_->mountPoints.count(path)) {
+            // Reading it by path keeps the parent's held state in step.
+            system_->Read(path, nullptr, {}, out);
+            system_->Release(out);
+            out.Clear();
+            out.readError = script_->unreadable.count(path) > 0 ? EACCES : 0;
+            out.mountPoint = script_->mountPoints.count(path) > 0;
+            return;
+        }
+        system_->Read(path, parent, name, out);
+    }
+    bool Release(Listing& listing) override { return system_->Release(listing); }
+
+  private:
+    std::shared_ptr<Script> script_;
+    std::unique_ptr<ListingSource> system_;
+};
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace
+
+class TreeWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<frmWalk> w_;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+    std::shared_ptr<ScriptedSource::Script> script_;
+    QStringList messages_;
+
+    RunOutcome RunThroughDialog(const QString& root,
+                                std::function<void(frmSelect&)> configure = {}) {
+        QTimer::singleShot(0, w_.get(), [this, root, configure] {
+            frmSelect& d = w_->Select();
+            d.SetDirectoryPath(root.toStdString());
+            d.cbSummary->setChecked(false);
+            if (configure) configure(d);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        return w_->LastOutcome();
+    }
+
+    const DirectoryTreeModel& M() const { return *w_->Model(); }
+    QModelIndex Root() const { return M().index(0, 0); }
+
+    void ClickHeader(int section) {
+        QHeaderView* h = w_->tvwDirectories->header();
+        const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2,
+                        h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    void Click(const QModelIndex& index) {
+        w_->tvwDirectories->scrollTo(index);
+        QTest::mouseClick(w_->tvwDirectories->viewport(), Qt::LeftButton, {},
+                          w_->tvwDirectories->visualRect(index).center());
+    }
+
+    static QString Listed(const std::string& crlf) {
+        return Q(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+
+  private slots:
+    void init() {
+        messages_.clear();
+        tolvane::ui::SetMessageHandler(
+            [this](QWidget*, const QString& text, const QString&) { messages_ << text; });
+        script_ = std::make_shared<ScriptedSource::Script>();
+        w_ = std::make_unique<frmWalk>();
+        w_->SetDriveLister([] { return std::vector<std::string>{"/"}; });
+        w_->SetEndProgram([] {});
+        w_->SetEventTurnInterval(std::chrono::milliseconds(0));
+        auto script = script_;
+        w_->SetWalkSourceFactory([script] { return std::make_unique<ScriptedSource>(script); });
+        w_->SetListingFactory([script] { return std::make_unique<ScriptedSource>(script); });
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            w_->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+
+    void cleanup() {
+        // A read a test left blocked must not outlive its script.
+        {
+            std::lock_guard lock(script_->mutex);
+            script_->released = true;
+        }
+        script_->cv.notify_all();
+        tester_.reset();
+        w_.reset();
+        tolvane::ui::SetMessageHandler({});
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    }
+
+    void columnValues() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        QVERIFY(!w_->tvwDirectories->isHeaderHidden());
+        QCOMPARE(M().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Directory"));
+        QCOMPARE(M().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Size"));
+        QCOMPARE(M().headerData(2, Qt::Horizontal).toString(), QStringLiteral("Share"));
+        // The first column is the run's text, as before.
+        QCOMPARE(Column(M(), Root(), 0), (QStringList{"a    3,000 ", "B2    1,536 ", "b10    0 "}));
+        QCOMPARE(Column(M(), Root(), 1), (QStringList{"2.93 KiB", "1.50 KiB", "0 B"}));
+        QCOMPARE(Column(M(), Root(), 2), (QStringList{"45.6%", "23.3%", "0.0%"}));
+        QCOMPARE(Root().siblingAtColumn(1).data().toString(), QStringLiteral("6.43 KiB"));
+        QCOMPARE(Root().siblingAtColumn(2).data().toString(), QStringLiteral("100.0%"));
+        QCOMPARE(M().index(0, 2, Root()).data(tolvane::ui::kSharePermilleRole).toInt(), 455);
+        // Only the first column has children.
+        QCOMPARE(M().rowCount(Root().siblingAtColumn(1)), 0);
+    }
+
+    void sizeOrderToggle() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        t.File("B2/h", 1000);  // B2: 2,536, a: 3,000, b10: 0
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        const QStringList run{"a", "B2", "b10"};
+        QCOMPARE(Names(M(), Root()), run);
+        // The current item keeps its node across every reordering.
+        const QModelIndex b2 = ChildNamed(M(), Root(), QStringLiteral("B2"));
+        w_->tvwDirectories->setCurrentIndex(b2);
+        const struct {
+            int section;
+            QStringList names;
+            int indicator;
+        } clicks[] = {{1, {"a", "B2", "b10"}, 1},
+                      {1, {"b10", "B2", "a"}, 1},
+                      {2, {"a", "B2", "b10"}, 1},
+                      {2, {"b10", "B2", "a"}, 1},
+                      {0, run, -1}};
+        for (const auto& c : clicks) {
+            ClickHeader(c.section);
+            QCOMPARE(Names(M(), Root()), c.names);
+            QCOMPARE(w_->tvwDirectories->header()->sortIndicatorSection(), c.indicator);
+            // The view shows the model's rows in the model's order.
+            QStringList shown;
+            for (QModelIndex i = w_->tvwDirectories->indexBelow(Root()); i.isValid();
+                 i = w_->tvwDirectories->indexBelow(i)) {
+                shown << i.data().toString().section(QStringLiteral("    "), 0, 0);
+            }
+            QCOMPARE(shown.mid(0, 3), c.names);
+            QVERIFY(w_->tvwDirectories->currentIndex().data().toString().startsWith(
+                QStringLiteral("B2")));
+        }
+        // Largest first, then a new run: the order holds for it too.
+        ClickHeader(1);
+        t.File("b10/big", 9000);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        QCOMPARE(Names(M(), Root()), (QStringList{"b10", "a", "B2"}));
+        // The View menu offers the same orders.
+        auto* asWalked = w_->findChild<QAction*>(QStringLiteral("actionOrderRun"));
+        QVERIFY(asWalked != nullptr);
+        asWalked->trigger();
+        QCOMPARE(Names(M(), Root()), (QStringList{"a", "B2", "b10"}));
+    }
+
+    void visibleControlCharacters() {
+        FixtureTree t;
+        t.File("new\nline/tab\there", 70);
+        t.File("new\nline/esc\x1b", 5);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        const QModelIndex dir = M().index(0, 0, Root());
+        QCOMPARE(dir.data().toString(), QString::fromUtf8("new\u240aline    75 "));
+        QVERIFY(dir.data(Qt::ToolTipRole).toString().contains(QString::fromUtf8("new\u240aline")));
+        // The tag, used to read the disk, keeps the real byte.
+        QCOMPARE(dir.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Path("new\nline")));
+        Click(dir);
+        QTRY_COMPARE(w_->tbFiles->toPlainText(),
+                     QString::fromUtf8("Contents of\n") + Q(t.Root()) +
+                         QString::fromUtf8("/new\u240aline\n\n           70 tab\u2409here\n"
+                                           "            5 esc\u241b\n\n"
+                                           "           75 Total Bytes\n            2 Files"));
+        // The command line's listing keeps the bytes.
+        auto source = tolvane::MakeSystemListingSource();
+        const std::string bytes = tolvane::ContentsText(*source, t.Path("new\nline"), true);
+        QVERIFY(bytes.find("tab\there\r\n") != std::string::npos);
+        QVERIFY(bytes.find(t.Path("new\nline") + "\r\n") != std::string::npos);
+    }
+
+    void tooltips() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        t.File("a/x/f2", 1);
+        t.File("a/y/z/f", 2);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        const QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
+        const QString expected = Q(t.Path("a")) +
+                                 "\n3,003 bytes (2.93 KiB)\n3 files, 3 subdirectories (all "
+                                 "levels)\nRead in full.";
+        for (int column = 0; column < 3; ++column) {
+            QCOMPARE(a.siblingAtColumn(column).data(Qt::ToolTipRole).toString(), expected);
+        }
+        const QModelIndex b10 = ChildNamed(M(), Root(), QStringLiteral("b10"));
+        QVERIFY(b10.data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("\n0 bytes (0 B)\n0 files, 0 subdirectories (all "
+                                             "levels)\nRead in full.")));
+    }
+
+    void keyboardListing() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        auto* reader = w_->Listings();
+        Click(Root());
+        QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Root()) + "\n"));
+        const int readsAfterClick = script_->reads;
+        w_->tvwDirectories->setFocus();
+        // Down three times at once, as a held key does: only the last one is read.
+        for (int i = 0; i < 3; ++i) QTest::keyClick(w_->tvwDirectories, Qt::Key_Down);
+        QCOMPARE(w_->tvwDirectories->currentIndex(), M().index(2, 0, Root()));
+        QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Path("b10"))));
+        QCOMPARE(script_->reads.load(), readsAfterClick + 1);
+        QTRY_COMPARE(reader->ResultsArrived(), std::uint64_t(2));
+        // Home, End and typing a name move the current item, and the listing follows.
+        QTest::keyClick(w_->tvwDirectories, Qt::Key_Home);
+        QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Root()) + "\n"));
+        QTest::keyClicks(w_->tvwDirectories, QStringLiteral("B2"));
+        QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Path("B2"))));
+        // Enter still presses "Setup and Start".
+        bool dialogShown = false;
+        QTimer::singleShot(0, w_.get(), [&] {
+            dialogShown = w_->Select().isVisible();
+            QTest::mouseClick(w_->Select().cmdCancel, Qt::LeftButton);
+        });
+        QTest::keyClick(w_->tvwDirectories, Qt::Key_Return);
+        QVERIFY(dialogShown);
+    }
+
+    void abandonedListing() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        script_->blockedPath = t.Path("a");
+        auto* reader = w_->Listings();
+        // A directory that does not answer: the pointer is busy at once,
+        // and the window goes on answering.
+        Click(ChildNamed(M(), Root(), QStringLiteral("a")));
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            std::unique_lock lock(script_->mutex);
+            QVERIFY(script_->cv.wait_for(lock, std::chrono::seconds(30),
+                                         [&] { return script_->blockedEntered; }));
+        }
+        const QString before = w_->tbFiles->toPlainText();
+        ClickHeader(1);  // the window still answers
+        QCOMPARE(Names(M(), Root()), (QStringList{"a", "B2", "b10"}));
+        QCOMPARE(w_->tbFiles->toPlainText(), before);
+        // Another directory, clicked meanwhile, is listed; the first read is abandoned.
+        Click(ChildNamed(M(), Root(), QStringLiteral("B2")));
+        QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Path("B2"))));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        {
+            std::lock_guard lock(script_->mutex);
+            script_->released = true;
+        }
+        script_->cv.notify_all();
+        QTRY_COMPARE(reader->ResultsArrived(), std::uint64_t(2));
+        QVERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Path("B2"))));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void marks() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        t.File("locked/hidden", 100);
+        t.File("mnt/other-disk", 100);
+        t.Symlink("a/link", "../B2");
+        script_->unreadable.insert(t.Path("locked"));
+        script_->mountPoints.insert(t.Path("mnt"));
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        const struct {
+            const char* name;
+            const char* text;
+            const char* reason;
+        } cases[] = {
+            {"locked", "locked    0 ", "Could not be read"},
+            {"mnt", "mnt    0 ", "Another file system is mounted here"},
+            {"a", "a    3,005 ", "Holds links"},  // the link counts by its own size
+            {"B2", "B2    1,536 ", nullptr},
+        };
+        for (const auto& c : cases) {
+            const QModelIndex i = ChildNamed(M(), Root(), QString::fromLatin1(c.name));
+            QVERIFY2(i.isValid(), c.name);
+            QCOMPARE(i.data().toString(), QString::fromLatin1(c.text));
+            const QString tip = i.data(Qt::ToolTipRole).toString();
+            if (c.reason) {
+                QVERIFY2(!i.data(Qt::DecorationRole).value<QIcon>().isNull(), c.name);
+                QVERIFY2(tip.contains(QString::fromLatin1(c.reason)), qPrintable(tip));
+                QVERIFY(!tip.contains(QStringLiteral("Read in full.")));
+            } else {
+                QVERIFY2(i.data(Qt::DecorationRole).isNull(), c.name);
+                QVERIFY2(tip.endsWith(QStringLiteral("Read in full.")), qPrintable(tip));
+            }
+        }
+    }
+
+    void walkAgain_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("largestFirst");
+        QTest::newRow("a file added") << "add" << false;
+        QTest::newRow("a directory removed") << "remove" << false;
+        QTest::newRow("a directory removed, largest first") << "remove" << true;
+    }
+
+    void walkAgain() {
+        QFETCH(QString, change);
+        QFETCH(bool, largestFirst);
+        FixtureTree t;
+        MakeSmallTree(t);
+        t.File("a/x/deep/f", 10);
+        FixtureTree outputs;
+        const QString csv = Q(outputs.Path("sizes.csv"));
+        QCOMPARE(RunThroughDialog(Q(t.Root()),
+                                  [&](frmSelect& d) {
+                                      QTimer::singleShot(0, d.cdSave, [&d, csv] {
+                                          auto* name = d.cdSave->findChild<QLineEdit*>(
+                                              QStringLiteral("fileNameEdit"));
+                                          name->setText(csv);
+                                          QMetaObject::invokeMethod(d.cdSave, "accept");
+                                      });
+                                      d.cbCSV->setChecked(true);
+                                  }),
+                 RunOutcome::kCompleted);
+        const std::string csvBefore = tolvane::testing::ReadFile(csv.toStdString());
+        if (largestFirst) ClickHeader(1);
+        QCOMPARE(Names(M(), Root()), (QStringList{"a", "B2", "b10"}));
+        const QString b2Text = ChildNamed(M(), Root(), QStringLiteral("B2")).data().toString();
+        QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
+        w_->tvwDirectories->expand(a);
+        w_->tvwDirectories->expand(M().index(0, 0, a));
+
+        QString aText, rootText;
+        QStringList aChildren;
+        if (change == QLatin1String("add")) {
+            t.File("a/new", 5000);
+            aText = QStringLiteral("a    8,010 ");
+            rootText = QStringLiteral("    11,594 ");
+            aChildren = QStringList{"x"};
+        } else {
+            tolvane::testing::RemoveTree(t.Path("a/x"));
+            aText = QStringLiteral("a    0 ");
+            rootText = QStringLiteral("    3,584 ");
+        }
+        w_->tvwDirectories->setCurrentIndex(a);
+        QAction* walk = w_->Actions()->walkAgain;
+        QVERIFY(walk->isEnabled());
+        QVERIFY(w_->Actions()->ContextMenu()->actions().contains(walk));
+        walk->trigger();
+
+        QCOMPARE(Root().data().toString(), Q(t.Root()) + rootText);
+        a = ChildNamed(M(), Root(), QStringLiteral("a"));
+        QCOMPARE(a.data().toString(), aText);
+        QCOMPARE(Names(M(), a), aChildren);
+        // Everything else as the run left it; nothing rewritten.
+        QCOMPARE(ChildNamed(M(), Root(), QStringLiteral("B2")).data().toString(), b2Text);
+        QCOMPARE(tolvane::testing::ReadFile(csv.toStdString()), csvBefore);
+        const QStringList order = change == QLatin1String("remove") && largestFirst
+                                      ? QStringList{"B2", "a", "b10"}  // ties: as walked
+                                      : QStringList{"a", "B2", "b10"};
+        QCOMPARE(Names(M(), Root()), order);
+        QCOMPARE(w_->tvwDirectories->currentIndex(), a);
+        QVERIFY(!w_->cmdCancel->isVisible());
+        QVERIFY(w_->cmdSelect->isEnabled());
+    }
+
+    void walkAgainCancelled() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        for (int i = 0; i < 100; ++i) t.Dir("a/d" + std::to_string(i) + "/e");
+        QCOMPARE(
+            RunThroughDialog(Q(t.Root()), [](frmSelect& d) { d.cbInterupt->setChecked(true); }),
+            RunOutcome::kCompleted);
+        const QString before = Root().data().toString();
+        t.File("a/new", 5000);
+        bool progressShown = false;
+        QTimer clicker;
+        clicker.setInterval(0);
+        connect(&clicker, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible()) return;
+            clicker.stop();
+            progressShown = w_->cmdCancel->text().contains(QStringLiteral("Directories Processed"));
+            QVERIFY(!w_->cmdSelect->isEnabled());
+            QTest::mouseClick(w_->cmdCancel, Qt::LeftButton);
+        });
+        clicker.start();
+        const auto node = M().NodeOf(ChildNamed(M(), Root(), QStringLiteral("a")));
+        QCOMPARE(w_->WalkAgain(node), RunOutcome::kCancelled);
+        QVERIFY(progressShown);
+        QCOMPARE(Root().data().toString(), before);
+        QCOMPARE(M().rowCount(ChildNamed(M(), Root(), QStringLiteral("a"))), 101);
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void openAndCopyPath() {
+        FixtureTree t;
+        t.File("odd name \xc3\xa9/f", 1);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const QModelIndex dir = M().index(0, 0, Root());
+        w_->tvwDirectories->setCurrentIndex(dir);
+        w_->Actions()->openInFileManager->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls[0], QUrl::fromLocalFile(Q(t.Path("odd name \xc3\xa9"))));
+        QCOMPARE(QFile::encodeName(catcher.urls[0].toLocalFile()).toStdString(),
+                 t.Path("odd name \xc3\xa9"));
+        w_->Actions()->copyPath->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), Q(t.Path("odd name \xc3\xa9")));
+        // The same commands in the menu bar.
+        const auto menus = w_->Menus().bar->findChildren<QMenu*>();
+        bool inBar = false;
+        for (QMenu* menu : menus) inBar |= menu->actions().contains(w_->Actions()->copyPath);
+        QVERIFY(inBar);
+    }
+
+    void horizontalScrolling() {
+        FixtureTree t;
+        t.Chain("c", 40, "a-rather-long-directory-name");
+        QCOMPARE(
+            RunThroughDialog(Q(t.Root()), [](frmSelect& d) { d.cbExpanded->setChecked(true); }),
+            RunOutcome::kCompleted);
+        QTRY_VERIFY(w_->tvwDirectories->horizontalScrollBar()->maximum() > 0);
+        // The deepest row's text fits its column: nothing is cut.
+        QModelIndex deepest = Root();
+        while (M().rowCount(deepest) > 0) deepest = M().index(0, 0, deepest);
+        const QRect rect = w_->tvwDirectories->visualRect(deepest);
+        const int needed =
+            w_->tvwDirectories->fontMetrics().horizontalAdvance(deepest.data().toString());
+        QVERIFY2(rect.width() >= needed, qPrintable(QString::number(rect.width())));
+    }
+};
+
+QTEST_MAIN(TreeWindowTest)
+#include "tree_window_tests.moc"

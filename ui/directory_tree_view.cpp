@@ -1,0 +1,20 @@
+#include <QScrollBar>
+
+#include "ui/frm_walk.h"
+
+namespace tolvane::ui {
+
+void DirectoryTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QScrollBar* bar = horizontalScrollBar();
+    const int before = bar->value();
+    // Qt would bring the tree column's start into view, which scrolls the
+    // columns before it away as soon as the tree is wider than the pane.
+    QTreeView::scrollTo(index, hint);
+    bar->setValue(before);
+    if (!index.isValid()) return;
+    const int left = visualRect(index.siblingAtColumn(0)).left();
+    const int width = viewport()->width();
+    if (left < 0 || left > width * 2 / 3) bar->setValue(bar->value() + left - width / 3);
+}
+
+}  // namespace tolvane::ui

@@ -1,0 +1,60 @@
+#include "ui/share_bar_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "ui/tree_columns.h"
+
+namespace tolvane::ui {
+namespace {
+
+constexpr int kBarWidth = 60;
+constexpr int kGap = 4;
+
+}  // namespace
+
+void ShareBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    const int permille = index.data(kSharePermilleRole).toInt();
+    if (permille < 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // The row's background and selection as any other cell.
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const QRect cell = opt.rect.adjusted(kGap, 0, -kGap, 0);
+    const int barHeight = std::max(4, cell.height() / 2);
+    const QRect frame(cell.left(), cell.top() + (cell.height() - barHeight) / 2, kBarWidth,
+                      barHeight);
+    painter->save();
+    painter->setPen(opt.palette.color(QPalette::Mid));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(frame.adjusted(0, 0, -1, -1));
+    const int filled = (frame.width() - 2) * permille / 1000;
+    if (filled > 0) {
+        painter->fillRect(QRect(frame.left() + 1, frame.top() + 1, filled, frame.height() - 2),
+                          QColor(0x20, 0x50, 0x90));
+    }
+    const bool selected = opt.state & QStyle::State_Selected;
+    painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect textRect = cell.adjusted(kBarWidth + kGap, 0, 0, 0);
+    painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+QSize ShareBarDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const int text = option.fontMetrics.horizontalAdvance(QStringLiteral("100.0%"));
+    size.setWidth(std::max(size.width(), kBarWidth + text + 3 * kGap));
+    return size;
+}
+
+}  // namespace tolvane::ui

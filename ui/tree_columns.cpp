@@ -1,0 +1,129 @@
+#include "ui/tree_columns.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include "format/binary_size.h"
+#include "format/visible_text.h"
+
+namespace tolvane::ui {
+namespace {
+
+QString FromBytes(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString Count(std::uint64_t n, const NumberSeparators& seps) {
+    return FromBytes(FormatNumber(n, patterns::kListing, seps));
+}
+
+bool HasShare(const DirectoryTree& tree, NodeId node) {
+    const NodeId parent = tree.Parent(node);
+    return tree.IsFinished(node) && (parent == kNoNode || tree.IsFinished(parent));
+}
+
+std::uint64_t Whole(const DirectoryTree& tree, NodeId node) {
+    const NodeId parent = tree.Parent(node);
+    return parent == kNoNode ? tree.Bytes(node) : tree.Bytes(parent);
+}
+
+}  // namespace
+
+QVariant TreeHeaderData(int section, int role) {
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+            case kNameColumn:
+                return QStringLiteral("Directory");
+            case kSizeColumn:
+                return QStringLiteral("Size");
+            case kShareColumn:
+                return QStringLiteral("Share");
+            default:
+                return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole && section != kNameColumn) {
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    return {};
+}
+
+QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int role,
+                      const NumberSeparators& seps) {
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (column) {
+                case kNameColumn:
+                    return FromBytes(VisibleControlCharacters(tree.Text(node)));
+                case kSizeColumn:
+                    if (!tree.IsFinished(node)) return QString();
+                    return FromBytes(FormatBinarySize(tree.Bytes(node), seps.decimal));
+                case kShareColumn:
+                    if (!HasShare(tree, node)) return QString();
+                    return FromBytes(
+                        FormatShare(tree.Bytes(node), Whole(tree, node), seps.decimal));
+                default:
+                    return {};
+            }
+        case kSharePermilleRole:
+            if (column != kShareColumn || !HasShare(tree, node) || Whole(tree, node) == 0)
+                return -1;
+            return SharePermille(tree.Bytes(node), Whole(tree, node));
+        case Qt::TextAlignmentRole:
+            if (column == kNameColumn) return {};
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        case Qt::ToolTipRole:
+            return NodeToolTip(tree, node, seps);
+        case Qt::DecorationRole:
+            if (column != kNameColumn || tree.Marks(node) == 0) return {};
+            return MarkIcon(tree.Marks(node));
+        default:
+            return {};
+    }
+}
+
+QString MarkReasons(std::uint8_t marks) {
+    QStringList lines;
+    if (marks & node_marks::kUnreadable) {
+        lines << QStringLiteral("Could not be read: nothing in it is counted.");
+    }
+    if (marks & node_marks::kMountPoint) {
+        lines << QStringLiteral(
+            "Another file system is mounted here: not entered, nothing in it is counted.");
+    }
+    if (marks & node_marks::kHoldsLinks) {
+        lines << QStringLiteral(
+            "Holds links: each counts as a file of its own size and is not followed.");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString NodeToolTip(const DirectoryTree& tree, NodeId node, const NumberSeparators& seps) {
+    QStringList lines;
+    lines << FromBytes(VisibleControlCharacters(tree.Tag(node)));
+    if (!tree.IsFinished(node)) {
+        lines << QStringLiteral("Being walked: no total yet.");
+        return lines.join(QLatin1Char('\n'));
+    }
+    lines << Count(tree.Bytes(node), seps) + QStringLiteral(" bytes (") +
+                 FromBytes(FormatBinarySize(tree.Bytes(node), seps.decimal)) + QStringLiteral(")");
+    const std::uint64_t files = tree.Files(node);
+    const std::uint64_t dirs = tree.Descendants(node);
+    lines << Count(files, seps) +
+                 (files == 1 ? QStringLiteral(" file, ") : QStringLiteral(" files, ")) +
+                 Count(dirs, seps) +
+                 (dirs == 1 ? QStringLiteral(" subdirectory") : QStringLiteral(" subdirectories")) +
+                 QStringLiteral(" (all levels)");
+    const QString reasons = MarkReasons(tree.Marks(node));
+    lines << (reasons.isEmpty() ? QStringLiteral("Read in full.") : reasons);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QIcon MarkIcon(std::uint8_t marks) {
+    QStyle* style = QApplication::style();
+    if (marks & node_marks::kUnreadable) return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    if (marks & node_marks::kMountPoint) return style->standardIcon(QStyle::SP_DriveHDIcon);
+    return style->standardIcon(QStyle::SP_FileLinkIcon);
+}
+
+}  // namespace tolvane::ui

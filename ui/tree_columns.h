@@ -1,0 +1,36 @@
+// What each column of the directory tree shows: the node's text as the run
+// made it, its total in binary units, and its share of its parent's total;
+// the marks of directories not read in full, and the tooltip that explains
+// them. Kept apart from the model, which only maps nodes to rows.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+#include "format/numeric_pattern.h"
+#include "outputs/directory_tree.h"
+
+namespace tolvane::ui {
+
+enum TreeColumn { kNameColumn = 0, kSizeColumn = 1, kShareColumn = 2, kTreeColumnCount = 3 };
+
+// The share in permille (0 to 1000, or -1 with no share to show), for the bar.
+inline constexpr int kSharePermilleRole = Qt::UserRole + 32;
+
+QVariant TreeHeaderData(int section, int role);
+
+// `seps`: the locale's marks, for the numbers of the tooltip and the decimals.
+QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int role,
+                      const NumberSeparators& seps);
+
+QString NodeToolTip(const DirectoryTree& tree, NodeId node, const NumberSeparators& seps);
+
+// The reason for each mark, one line each, as the tooltip shows them.
+QString MarkReasons(std::uint8_t marks);
+
+// One icon per kind of mark; the most serious wins when a node has several.
+QIcon MarkIcon(std::uint8_t marks);
+
+}  // namespace tolvane::ui

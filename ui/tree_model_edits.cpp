@@ -1,0 +1,82 @@
+// The model's side of changes the user asks for after a run: another order
+// of the children, and one directory walked again. Each follows Qt's model
+// contract: rows that go and come are removed and inserted, rows that only
+// move are one layout change with every persistent index moved along.
+#include "ui/tree_columns.h"
+#include "ui/tree_model.h"
+
+namespace tolvane::ui {
+
+void DirectoryTreeModel::ChangeLayout(const std::function<void()>& change,
+                                      const std::vector<NodeId>* ids) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    change();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) {
+        quintptr id = i.internalId();
+        if (ids) id = id < ids->size() ? (*ids)[id] : kNoNode;
+        to.append(Known(id) ? createIndex(RowOf(static_cast<NodeId>(id)), i.column(), id)
+                            : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void DirectoryTreeModel::SetChildOrder(ChildOrder order) {
+    if (order == tree_.Order()) return;
+    if (rows_.empty()) {
+        tree_.SetChildOrder(order);
+        return;
+    }
+    ChangeLayout([&] { tree_.SetChildOrder(order); }, nullptr);
+}
+
+void DirectoryTreeModel::ReplaceSubtree(NodeId node, const DirectoryTree& fresh) {
+    if (!Known(node) || !tree_.IsFinished(node) || fresh.Empty() || !fresh.IsFinished(0)) return;
+    const int oldRows = static_cast<int>(rows_[node]);
+    if (oldRows > 0) {
+        beginRemoveRows(IndexOf(node), 0, oldRows - 1);
+        tree_.DetachChildren(node);
+        for (std::size_t n = 0; n < rows_.size(); ++n) {
+            if (tree_.IsDetached(static_cast<NodeId>(n))) rows_[n] = kNotShown;
+        }
+        rows_[node] = 0;
+        endRemoveRows();
+    }
+    // The new nodes come in ascending ids, parents first, as in a run.
+    const std::size_t first = tree_.Size();
+    tree_.AttachChildren(node, fresh);
+    rows_.resize(tree_.Size(), kNotShown);
+    if (first < tree_.Size()) AnnounceRows(node);
+    for (std::size_t n = first; n < tree_.Size(); ++n) AnnounceRows(static_cast<NodeId>(n));
+
+    // Packing the store renumbers nodes; the totals above may reorder them.
+    std::vector<NodeId> ids;
+    ChangeLayout(
+        [&] {
+            ids = tree_.Compact();
+            std::vector<std::uint32_t> rows(tree_.Size(), kNotShown);
+            for (std::size_t n = 0; n < ids.size(); ++n) {
+                if (ids[n] != kNoNode) rows[ids[n]] = rows_[n];
+            }
+            rows_.swap(rows);
+            node = ids[node];
+            tree_.ReorderAncestors(node);
+        },
+        &ids);
+
+    // Totals changed along the path to the root, and with them the shares
+    // of every sibling on the way.
+    for (NodeId n = node; n != kNoNode; n = tree_.Parent(n)) {
+        const QModelIndex i = IndexOf(n);
+        emit dataChanged(i, i.siblingAtColumn(kTreeColumnCount - 1));
+        const int rows = static_cast<int>(tree_.ChildCount(n));
+        if (n != node && rows > 0) {
+            emit dataChanged(index(0, kShareColumn, i), index(rows - 1, kShareColumn, i));
+        }
+    }
+}
+
+}  // namespace tolvane::ui

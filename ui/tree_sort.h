@@ -1,0 +1,24 @@
+// Ordering the tree from its header: a click on Size or Share puts every
+// directory's children largest first, the next click smallest first; a click
+// on Directory brings back the run's own order. The View menu offers the same.
+#pragma once
+
+#include "outputs/directory_tree.h"
+
+class QMenu;
+class QTreeView;
+
+namespace tolvane::ui {
+
+class DirectoryTreeModel;
+
+// The order after a click on header `section`, given the order now.
+ChildOrder OrderAfterHeaderClick(ChildOrder now, int section);
+
+// Wires the view's header to the model; the header shows the order chosen.
+void ConnectHeaderSorting(QTreeView* view, DirectoryTreeModel* model);
+
+// View → Order of Directories: the run's order, largest first, smallest first.
+void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model);
+
+}  // namespace tolvane::ui

@@ -1,0 +1,50 @@
+// Walk Again: one directory of the last run walked anew. It is a run of its
+// own, with the window's progress, cancel and error stop, whose tree is a
+// fresh store that then replaces the directory's subtree. It writes no data
+// file and prints no report: the run that made the tree keeps its outputs.
+#pragma once
+
+#include <string>
+
+#include "run/walk_run.h"
+
+namespace tolvane::ui {
+
+// The window's host, narrowed to one directory of the tree.
+class SubtreeRunHost final : public RunHost {
+  public:
+    // `sorted`: whether the run ordered this directory's children by text.
+    SubtreeRunHost(RunHost& window, std::string path, DirectoryTree& fresh, SizeUnit unit,
+                   bool sorted);
+
+    std::string RootPath() override { return path_; }
+    RunSettings ReadSettings() override;
+    bool ReadShowSummary() override { return false; }
+    void SetCancelCaption(std::string_view caption) override { window_.SetCancelCaption(caption); }
+    void ShowCancelButton(bool visible) override { window_.ShowCancelButton(visible); }
+    void LetEventsThrough() override { window_.LetEventsThrough(); }
+    bool CancelRequested() override { return window_.CancelRequested(); }
+    void ClearCancelRequest() override { window_.ClearCancelRequest(); }
+    void SetBusyPointer(bool busy) override { window_.SetBusyPointer(busy); }
+    void Beep() override {}
+    void ShowMessage(std::string_view text, std::string_view title) override {
+        window_.ShowMessage(text, title);
+    }
+    double Seconds() override { return window_.Seconds(); }
+    DirectoryTree* Tree() override { return &fresh_; }
+    // Never asked for: the settings print no report.
+    PrintDevice& Printer() override;
+    NumberSeparators Separators() override { return window_.Separators(); }
+    std::unique_ptr<ListingSource> MakeListingSource() override {
+        return window_.MakeListingSource();
+    }
+
+  private:
+    RunHost& window_;
+    std::string path_;
+    DirectoryTree& fresh_;
+    SizeUnit unit_;
+    bool sorted_;
+};
+
+}  // namespace tolvane::ui
