@@ -271,9 +271,9 @@ NodeId DirectoryTree::Child(NodeId node, std::size_t row) const {
 std::size_t DirectoryTree::MemoryBytes() const {
     return parent_.capacity() * sizeof(NodeId) + nameOffset_.capacity() * 8 +
            nameLength_.capacity() * 2 + flags_.capacity() + bytes_.capacity() * 8 +
-           allocated_.capacity() * 8 + files_.capacity() * 8 + childBegin_.capacity() * 4 + childCount_.capacity() * 4 +
-           row_.capacity() * 4 + runRow_.capacity() * 4 + children_.capacity() * sizeof(NodeId) +
-           names_.capacity();
+           allocated_.capacity() * 8 + files_.capacity() * 8 + childBegin_.capacity() * 4 +
+           childCount_.capacity() * 4 + row_.capacity() * 4 + runRow_.capacity() * 4 +
+           children_.capacity() * sizeof(NodeId) + names_.capacity();
 }
 
 }  // namespace tolvane

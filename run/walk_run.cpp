@@ -3,8 +3,8 @@
 #include <ctime>
 #include <optional>
 
-#include "scan/ncdu_import.h"
 #include "run/listing_marks.h"
+#include "scan/ncdu_import.h"
 
 namespace tolvane {
 
@@ -187,8 +187,7 @@ void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, Slot
     export_.Finished();
     if (tree_) {
         tree_->SetAllocated(slot, finishingAllocated_);
-        tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll,
-                         files);
+        tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll, files);
     }
 }
 
