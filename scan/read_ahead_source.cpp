@@ -12,11 +12,13 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "scan/path_rules.h"
 #include "scan/posix_listing_source.h"
+#include "scan/reader_policy.h"
 
 namespace tolvane {
 namespace {
@@ -89,11 +91,13 @@ bool WalkedBefore(const Node* a, const Node* b) {
 
 class ReadAheadSource final : public ListingSource {
   public:
-    ReadAheadSource(unsigned threads, const ReadAheadLimits& limits) : limits_(limits) {
+    ReadAheadSource(unsigned threads, const ReadAheadLimits& limits)
+        : limits_(limits), governor_(threads, std::max(threads, limits.maxThreads)) {
         limits_.statChunk = std::max<std::size_t>(limits_.statChunk, 1);
         live_.nextLive = live_.prevLive = &live_;
+        adaptive_ = limits_.readAhead && limits_.maxThreads > threads;
         workers_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
     }
 
     ~ReadAheadSource() override {
@@ -103,6 +107,7 @@ class ReadAheadSource final : public ListingSource {
         }
         workCv_.notify_all();
         doneCv_.notify_all();
+        parkCv_.notify_all();
         for (std::thread& t : workers_) t.join();
         while (live_.nextLive != &live_) {
             Node* n = live_.nextLive;
@@ -351,7 +356,8 @@ class ReadAheadSource final : public ListingSource {
             node.name = parent->Subdir(node.index);
             int parentFd = parent->fd;  // stable until this child is counted open
             fd = posix::OpenChildDirectory(
-                parentFd, node.name, parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
+                parentFd, node.name,
+                parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
                 mountPoint);
             if (parent->unopened.fetch_sub(1) == 1 && parentFd >= 0) {
                 parent->fd = -1;
@@ -360,7 +366,8 @@ class ReadAheadSource final : public ListingSource {
             }
         } else if (node.belowRoot) {
             // A stray: below the walk's root, opened by path.
-            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node), mountPoint);
+            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node),
+                                           mountPoint);
         } else {
             fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
         }
@@ -428,10 +435,14 @@ class ReadAheadSource final : public ListingSource {
         Publish(node, fd, false);
     }
 
-    void WorkerLoop() {
+    void WorkerLoop(unsigned index) {
         Node* spare = nullptr;
         std::unique_lock lock(mutex_);
         while (!stop_) {
+            if (index >= governor_.Active()) {
+                parkCv_.wait(lock);
+                continue;
+            }
             if (RunChunk(lock)) continue;
             if (spare == nullptr) {
                 lock.unlock();
@@ -455,7 +466,11 @@ class ReadAheadSource final : public ListingSource {
     // (lock, released while reading) Reads a dispatched node for the walk to
     // find later.
     void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock) {
+        // Every fourth read is sampled: two system calls, next to nothing
+        // beside a directory read, even a cached one.
+        const bool sample = adaptive_ && (reads_++ & 3) == 0;
         lock.unlock();
+        const std::uint64_t switchesBefore = sample ? VoluntarySwitches() : 0;
         int fd = -1;
         bool failed = false;
         try {
@@ -463,7 +478,10 @@ class ReadAheadSource final : public ListingSource {
         } catch (const std::bad_alloc&) {
             failed = true;
         }
+        const bool slept = sample && VoluntarySwitches() != switchesBefore;
         lock.lock();
+        // A large directory's read also waits for other threads' chunks.
+        if (sample && !failed && node.listing.Size() < 2 * limits_.statChunk) Govern(slept);
         if (failed) {
             node.failed = true;
             node.ready = true;
@@ -477,10 +495,35 @@ class ReadAheadSource final : public ListingSource {
         }
     }
 
+    // (lock) Lets the governor set how many readers work, starting threads
+    // as it asks for more.
+    void Govern(bool slept) {
+        if (stop_) return;
+        const unsigned before = governor_.Active();
+        governor_.Sample(slept);
+        const unsigned want = governor_.Active();
+        if (want <= before) return;
+        while (workers_.size() < want) {
+            try {
+                const unsigned index = static_cast<unsigned>(workers_.size());
+                workers_.emplace_back([this, index] { WorkerLoop(index); });
+            } catch (const std::system_error&) {
+                // The system will start no more: carry on with those running.
+                break;
+            }
+        }
+        parkCv_.notify_all();
+        if (idle_ > 0 && !stack_.empty()) workCv_.notify_all();
+    }
+
     ReadAheadLimits limits_;
+    ReaderGovernor governor_;  // (lock)
+    bool adaptive_ = false;
+    std::uint64_t reads_ = 0;  // (lock)
     mutable std::mutex mutex_;
     std::condition_variable workCv_;  // workers: a task or a chunk
     std::condition_variable doneCv_;  // a listing or a chunk job finished
+    std::condition_variable parkCv_;  // workers past the governor's count
     std::vector<Node*> stack_;        // nodes with undispatched children,
                                       // the walk's next at the back
     std::vector<ChunkJob*> jobs_;

@@ -25,6 +25,9 @@ struct ReadAheadLimits {
     // False: only help with the chunks of one directory, never read its
     // subdirectories ahead (a contents listing reads one directory).
     bool readAhead = true;
+    // More reader threads, up to this many, while sampled reads keep
+    // waiting on the device (see ReaderGovernor); 0: the count is fixed.
+    unsigned maxThreads = 0;
 };
 
 // `threads` worker threads besides the caller's; at least one.
