@@ -24,8 +24,9 @@ constexpr const char* kUsage =
     "  --tree          print the finished tree on standard output\n"
     "  --unsorted      keep directories (and --list rows) in the order found\n"
     "  --summary       print the number of directories, files and the time taken\n"
-    "  --threads N     read directories with N threads (default: one per core;\n"
-    "                  1: no read-ahead)\n"
+    "  --threads N     read directories with N threads (1: no read-ahead; default:\n"
+    "                  one on a spinning disk, else one per core and more while\n"
+    "                  the reads wait on the disk)\n"
     "  --list DIR      print the contents listing of one directory and exit\n";
 
 // Output that could not be written (a full disk, a closed pipe) is an error.

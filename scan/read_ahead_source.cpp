@@ -468,7 +468,7 @@ class ReadAheadSource final : public ListingSource {
     void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock) {
         // Every fourth read is sampled: two system calls, next to nothing
         // beside a directory read, even a cached one.
-        const bool sample = adaptive_ && (reads_++ & 3) == 0;
+        const bool sample = adaptive_ && ((reads_++ & 3) == 0 || limits_.readWaited);
         lock.unlock();
         const std::uint64_t switchesBefore = sample ? VoluntarySwitches() : 0;
         int fd = -1;
@@ -478,7 +478,8 @@ class ReadAheadSource final : public ListingSource {
         } catch (const std::bad_alloc&) {
             failed = true;
         }
-        const bool slept = sample && VoluntarySwitches() != switchesBefore;
+        const bool slept = sample && (limits_.readWaited ? limits_.readWaited()
+                                                         : VoluntarySwitches() != switchesBefore);
         lock.lock();
         // A large directory's read also waits for other threads' chunks.
         if (sample && !failed && node.listing.Size() < 2 * limits_.statChunk) Govern(slept);

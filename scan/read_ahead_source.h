@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "scan/directory_search.h"
@@ -28,6 +29,9 @@ struct ReadAheadLimits {
     // More reader threads, up to this many, while sampled reads keep
     // waiting on the device (see ReaderGovernor); 0: the count is fixed.
     unsigned maxThreads = 0;
+    // Seam for tests: when set, every read is sampled and this says whether
+    // it waited, in place of the thread's context switches.
+    std::function<bool()> readWaited;
 };
 
 // `threads` worker threads besides the caller's; at least one.

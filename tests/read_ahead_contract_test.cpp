@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "fixture_tree.h"
 #include "listing/contents_listing.h"
 #include "scan/read_ahead_source.h"
+#include "scan/reader_policy.h"
 #include "scan/size_walk.h"
 
 namespace tolvane {
@@ -166,10 +168,25 @@ std::vector<SourceCase> SourceCases() {
     noDescriptors.heldDescriptors = 0;
     noDescriptors.maxReadyListings = 1000;
     noDescriptors.maxReadyBytes = std::size_t{1} << 30;
+    // Readers started and parked while the walk runs: every read waits, or
+    // two windows of waiting reads alternate with two of cached ones.
+    ReadAheadLimits growing;
+    growing.maxThreads = 8;
+    growing.readWaited = [] { return true; };
+    ReadAheadLimits swinging = tight;
+    swinging.maxThreads = 6;
+    swinging.readWaited = [n = std::make_shared<std::atomic<unsigned>>(0)] {
+        return (n->fetch_add(1) / (2 * ReaderGovernor::kWindow)) % 2 == 0;
+    };
     return {
-        {"2 threads", 2, {}},           {"4 threads", 4, {}},
-        {"8 threads", 8, {}},           {"2 threads, tight", 2, tight},
-        {"8 threads, tight", 8, tight}, {"3 threads, no held descriptors", 3, noDescriptors},
+        {"2 threads", 2, {}},
+        {"4 threads", 4, {}},
+        {"8 threads", 8, {}},
+        {"2 threads, tight", 2, tight},
+        {"8 threads, tight", 8, tight},
+        {"3 threads, no held descriptors", 3, noDescriptors},
+        {"2 threads growing to 8", 2, growing},
+        {"1 thread swinging up to 6, tight", 1, swinging},
     };
 }
 
@@ -235,10 +252,12 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
     auto run = [&](const std::string& threads) {
-        std::string base = out.Root() + "/t" + threads;
-        std::string cmd = prefix + "'" TOLVANE_SCAN_PATH "' --threads " + threads + " --csv '" +
-                          base + ".csv' --report '" + base + ".report' --tree --summary '" +
-                          tree.Root() + "' > '" + base + ".tree'";
+        // No --threads: the readers the storage under the tree calls for.
+        std::string base = out.Root() + "/t" + (threads.empty() ? "default" : threads);
+        std::string cmd = prefix + "'" TOLVANE_SCAN_PATH "'" +
+                          (threads.empty() ? "" : " --threads " + threads) + " --csv '" + base +
+                          ".csv' --report '" + base + ".report' --tree --summary '" + tree.Root() +
+                          "' > '" + base + ".tree'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::string tree = testing::ReadFile(base + ".tree");
         // The summary's time is the one line allowed to differ.
@@ -249,7 +268,7 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
     };
     const std::vector<std::string> expected = run("1");
     ASSERT_NE(expected[0].find("comma,name"), std::string::npos);
-    for (const char* threads : {"2", "4", "8"}) {
+    for (const char* threads : {"2", "4", "8", ""}) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(run(threads), expected) << threads << " threads";
         }
