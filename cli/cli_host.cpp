@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "cli/command_line.h"
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
 namespace tolvane::cli {
 

@@ -7,6 +7,7 @@
 
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
+#include "scan/walkable.h"
 #include "listing/contents_listing.h"
 
 namespace {
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
         if (haveRoot) return Usage("--list takes no ROOT");
         if (walkOption) return Usage("--list takes only --unsorted and --threads");
         const std::string dir = cli::AbsoluteRoot(options.listDirectory);
-        if (std::string problem = cli::DirectoryProblem(dir); !problem.empty()) {
+        if (std::string problem = DirectoryProblem(dir); !problem.empty()) {
             std::fprintf(stderr, "tolvane-scan: %s: %s\n", dir.c_str(), problem.c_str());
             return 1;
         }
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
     }
 
     options.settings.rootDirectory = cli::AbsoluteRoot(root);
-    if (std::string problem = cli::DirectoryProblem(options.settings.rootDirectory);
+    if (std::string problem = DirectoryProblem(options.settings.rootDirectory);
         !problem.empty()) {
         std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.settings.rootDirectory.c_str(),
                      problem.c_str());

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "scan/run_error.h"
+#include "base/run_error.h"
 
 #ifdef _WIN32
-#include "scan/windows_path.h"
+#include "base/windows_path.h"
 #endif
 
 namespace tolvane {

@@ -1,6 +1,6 @@
 #include "scan/size_walk.h"
 
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
 namespace tolvane {
 

@@ -4,10 +4,10 @@
 #include <cwchar>
 #include <memory>
 
-#include "scan/windows_api.h"
+#include "base/windows_api.h"
 
 #include "scan/directory_search.h"
-#include "scan/windows_path.h"
+#include "base/windows_path.h"
 
 namespace tolvane::windows {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "fixture_tree.h"
 #include "recording_sink.h"
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
 namespace tolvane {
 namespace {

@@ -15,7 +15,7 @@
 #include <QTreeView>
 
 #include "ui/core_path.h"
-#include "ui/drives.h"
+#include "scan/drive_of.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 class QCheckBox;
 class QComboBox;

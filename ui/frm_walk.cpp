@@ -17,10 +17,10 @@
 #include <cstdlib>
 
 #include "outputs/csv_data_file.h"
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 #include "scan/drives.h"
 #include "ui/core_path.h"
-#include "ui/drives.h"
+#include "scan/drive_of.h"
 #include "ui/frm_select.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"

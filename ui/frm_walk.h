@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "listing/contents_listing.h"
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 class QLabel;
 class QPlainTextEdit;

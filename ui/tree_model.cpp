@@ -15,7 +15,7 @@ QModelIndex DirectoryTreeModel::index(int row, int column, const QModelIndex& pa
     if (!parent.isValid()) {
         return (row == 0 && Known(0)) ? createIndex(0, 0, quintptr(0)) : QModelIndex();
     }
-    const quintptr p = parent.internalId();
+    const NodeId p = static_cast<NodeId>(parent.internalId());
     if (!Known(p) || static_cast<std::size_t>(row) >= tree_.ChildCount(p)) return {};
     return createIndex(row, 0, quintptr(tree_.Child(p, row)));
 }

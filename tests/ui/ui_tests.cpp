@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "outputs/report_printer.h"
-#include "scan/run_error.h"
+#include "base/run_error.h"
 #include "tests/fixture_tree.h"
-#include "ui/drives.h"
+#include "scan/drive_of.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
@@ -676,20 +676,6 @@ class WindowTest : public QObject {
         QVERIFY2(text.contains(QStringLiteral("    TreeView Directory Report")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("    Level   Directory Path And Size(KB)")));
         QVERIFY(text.endsWith("     1      " + Q(t.Root()) + "   6 KB\n"));
-    }
-
-    void driveOfAPath() {
-        const std::vector<std::string> expected{"/", "/home", "/media/My Disk", "/tmp"};
-        const struct {
-            const char* path;
-            const char* drive;
-        } cases[] = {{"/home/ann", "/home"},
-                     {"/homework", "/"},
-                     {"/media/My Disk/x", "/media/My Disk"},
-                     {"/", "/"}};
-        for (const auto& c : cases) {
-            QCOMPARE(tolvane::ui::DriveOf(expected, c.path), std::string(c.drive));
-        }
     }
 };
 

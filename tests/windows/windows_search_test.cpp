@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "scan/windows_api.h"
+#include "base/windows_api.h"
 
 #include "scan/drives.h"
-#include "scan/path_rules.h"
-#include "scan/windows_path.h"
+#include "base/path_rules.h"
+#include "base/windows_path.h"
 #include "windows_fixture.h"
 #include "windows_test_support.h"
 

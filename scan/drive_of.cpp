@@ -1,11 +1,11 @@
-#include "ui/drives.h"
+#include "scan/drive_of.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
-namespace tolvane::ui {
+namespace tolvane {
 namespace {
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -33,4 +33,4 @@ std::string DriveOf(const std::vector<std::string>& drives, std::string_view pat
     return best;
 }
 
-}  // namespace tolvane::ui
+}  // namespace tolvane
