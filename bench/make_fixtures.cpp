@@ -2,6 +2,8 @@
 //   tree/   about 111,000 directories and 1,000,000 small files
 //   chain/  2,000 nested directories whose full path passes PATH_MAX
 //   flat/   one directory of 200,000 files
+//   comb/   3,000 nested directories with 200-byte names, each beside a
+//           sibling still to be walked while the walk is below it
 // Files are sparse (their sizes are set, no blocks written), so the fixtures
 // cost inodes, not disk space; a walk reads the same metadata either way.
 // A stamp file per fixture makes a second run free.
@@ -134,6 +136,25 @@ void MakeChain(int base) {
     Stamp(base, "chain");
 }
 
+// Every level of the chain keeps a sibling pending, so a walk has a parent
+// at every level whose directory it must come back to: far more than any
+// budget of kept descriptors.
+void MakeComb(int base) {
+    if (Stamped(base, "comb")) return;
+    std::fprintf(stderr, "make_fixtures: building comb/\n");
+    const std::string chain(200, 'c');
+    const std::string sibling(200, 's');
+    int dir = MakeDir(base, "comb");
+    for (int level = 0; level < 3000; ++level) {
+        close(MakeDir(dir, sibling.c_str()));
+        int next = MakeDir(dir, chain.c_str());
+        close(dir);
+        dir = next;
+    }
+    close(dir);
+    Stamp(base, "comb");
+}
+
 void MakeFlat(int base) {
     if (Stamped(base, "flat")) return;
     std::fprintf(stderr, "make_fixtures: building flat/\n");
@@ -156,6 +177,7 @@ int main(int argc, char** argv) {
     if (mkdir(argv[1], 0755) != 0 && errno != EEXIST) Fail(argv[1]);
     int base = OpenDir(AT_FDCWD, argv[1]);
     MakeChain(base);
+    MakeComb(base);
     MakeFlat(base);
     MakeTree(base);
     close(base);

@@ -14,13 +14,14 @@ namespace tolvane {
 // front of it. A source reads a directory whole when it is opened, so a walk
 // holds no descriptor per open level.
 class ListingSource {
-public:
+  public:
     virtual ~ListingSource() = default;
     // Reads the directory at `path`. When the caller still holds the parent's
     // listing it passes it with the child's `name`, so the source may open the
     // child relative to the parent (short paths, no PATH_MAX limit) and may
     // refuse to cross onto another file system. A directory that cannot be
-    // opened or read is an empty listing. "." and ".." are never entries.
+    // opened or read is an empty listing with its `readError` set; running
+    // out of descriptors is never a reason. "." and ".." are never entries.
     virtual void Read(const std::string& path, Listing* parent, std::string_view name,
                       Listing& out) = 0;
     // Gives back what the listing still holds. False when the platform's close
@@ -42,7 +43,7 @@ std::string_view TrimAtNul(std::string_view field);
 
 // One open search over a directory's listing.
 class DirectorySearch {
-public:
+  public:
     DirectorySearch() = default;
     DirectorySearch(const DirectorySearch&) = delete;
     DirectorySearch& operator=(const DirectorySearch&) = delete;
@@ -56,12 +57,14 @@ public:
     bool Next();
     SearchEntry Entry() const { return listing_.At(position_); }
     bool IsOpen() const { return source_ != nullptr; }
+    // Why the directory could not be read (an errno value), 0 when it was.
+    int ReadError() const { return listing_.readError; }
     // True unless the platform's close failed.
     bool Close();
 
     const Listing& Entries() const { return listing_; }
 
-private:
+  private:
     ListingSource* source_ = nullptr;
     Listing listing_;
     std::size_t position_ = 0;

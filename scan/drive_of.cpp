@@ -25,9 +25,9 @@ std::string DriveOf(const std::vector<std::string>& drives, std::string_view pat
     std::string best;
     for (const std::string& d : drives) {
         const bool endsWithSeparator = !d.empty() && d.back() == kSeparator;
-        const bool prefix = SameText(path.substr(0, d.size()), d) &&
-                            (path.size() == d.size() || endsWithSeparator ||
-                             path[d.size()] == kSeparator);
+        const bool prefix =
+            SameText(path.substr(0, d.size()), d) &&
+            (path.size() == d.size() || endsWithSeparator || path[d.size()] == kSeparator);
         if (prefix && d.size() > best.size()) best = d;
     }
     return best;

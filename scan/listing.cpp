@@ -39,6 +39,7 @@ void Listing::Swap(Listing& other) noexcept {
     std::swap(subdirectoriesLeft, other.subdirectoriesLeft);
     std::swap(closeFailed, other.closeFailed);
     std::swap(mountPoint, other.mountPoint);
+    std::swap(readError, other.readError);
 }
 
 }  // namespace tolvane

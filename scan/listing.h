@@ -40,16 +40,18 @@ struct SearchEntry {
 };
 
 class Listing {
-public:
+  public:
     void Clear() {
         names_.clear();
         entries_.clear();
         subdirectories_ = 0;
         mountPoint = false;
+        readError = 0;
     }
     void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
-    // Byte-wise name order, the order NTFS lists names in, so identical trees
-    // give identical outputs on any machine.
+    // Byte-wise name order, so identical trees give identical outputs on any
+    // machine whatever order the file system's readdir returns. (Windows
+    // keeps the order FindNextFileW returns, which is the file system's own.)
     void SortByName();
     void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size) {
         entries_[i].attributes = attrs;
@@ -66,9 +68,7 @@ public:
         return {std::string_view(names_).substr(e.nameOffset, e.nameLength), e.attributes, e.size};
     }
     std::size_t Subdirectories() const { return subdirectories_; }
-    std::size_t ByteSize() const {
-        return names_.capacity() + entries_.capacity() * sizeof(Entry);
-    }
+    std::size_t ByteSize() const { return names_.capacity() + entries_.capacity() * sizeof(Entry); }
     void Swap(Listing& other) noexcept;
 
     // What the source that read this listing still holds for it (on Linux, the
@@ -78,8 +78,12 @@ public:
     bool closeFailed = false;
     // The directory is the root of another mount: found, not descended.
     bool mountPoint = false;
+    // Why the directory could not be opened or read (an errno value), 0 when
+    // it was read. Its listing is then empty: the walk counts it as empty but
+    // may tell the user.
+    int readError = 0;
 
-private:
+  private:
     struct Entry {
         std::uint32_t nameOffset;
         std::uint32_t nameLength;

@@ -1,16 +1,21 @@
 #include "scan/posix_listing_source.h"
 
 #include <dirent.h>
-#include <linux/openat2.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "scan/directory_search.h"
 
@@ -78,6 +83,18 @@ int OpenDirectory(int baseFd, std::string_view name, const std::string& path) {
     return OpenLongPath(path);
 }
 
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool IdentifyDirectory(int fd, DirectoryId& id) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
 namespace {
 
 std::atomic<bool> gHaveOpenat2{true};
@@ -91,14 +108,19 @@ bool IsMountRoot(int fd) {
 
 }  // namespace
 
-int OpenChildDirectory(int parentFd, std::string_view name, const std::string& path,
-                       bool& mountPoint) {
+int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
     mountPoint = false;
-    if (parentFd >= 0 && !name.empty() && gHaveOpenat2.load(std::memory_order_relaxed)) {
-        std::string child(name);
+    // A listed name is one component; anything else would let a caller walk
+    // out of the parent.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string child(name);
+    if (gHaveOpenat2.load(std::memory_order_relaxed)) {
         struct open_how how {};
         how.flags = static_cast<std::uint64_t>(kOpenFlags | O_NOFOLLOW);
-        how.resolve = RESOLVE_NO_XDEV;
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
         long fd = syscall(SYS_openat2, parentFd, child.c_str(), &how, sizeof how);
         if (fd >= 0) return static_cast<int>(fd);
         if (errno == EXDEV) {
@@ -109,13 +131,82 @@ int OpenChildDirectory(int parentFd, std::string_view name, const std::string& p
         // An older kernel, or a sandbox that refuses the call.
         gHaveOpenat2.store(false, std::memory_order_relaxed);
     }
-    int fd = OpenDirectory(parentFd, name, path);
+    // One name opened without following it is as safe; only the mount has to
+    // be checked afterwards.
+    int fd = openat(parentFd, child.c_str(), kOpenFlags | O_NOFOLLOW);
     if (fd >= 0 && IsMountRoot(fd)) {
         close(fd);
         mountPoint = true;
+        errno = EXDEV;
         return -1;
     }
     return fd;
+}
+
+int Reopen(int baseFd, std::span<ReopenStep> steps) {
+    int cur = baseFd;
+    auto closeKept = [&](std::size_t upTo) {
+        for (std::size_t j = 0; j < upTo; ++j) {
+            if (steps[j].fd >= 0) close(steps[j].fd);
+            steps[j].fd = -1;
+        }
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        ReopenStep& step = steps[i];
+        int next;
+        bool mountPoint = false;
+        if (i == 0 && baseFd < 0) {
+            next = OpenDirectory(-1, {}, std::string(step.name));
+        } else {
+            next = OpenChildDirectory(cur, step.name, mountPoint);
+        }
+        int error = errno;
+        DirectoryId id;
+        if (next >= 0 && (!IdentifyDirectory(next, id) || !(id == step.id))) {
+            close(next);
+            next = -1;
+            error = ESTALE;
+        }
+        if (cur != baseFd && !steps[i - 1].keep) close(cur);
+        if (next < 0) {
+            closeKept(i);
+            errno = error;
+            return -1;
+        }
+        cur = next;
+        if (step.keep) step.fd = next;
+    }
+    return cur;
+}
+
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+namespace {
+
+// Standard streams, output files, and a window's own connections.
+constexpr long kKeptByProgram = 24;
+
+long OpenFileLimit() {
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return -1;
+    return static_cast<long>(std::min<rlim_t>(rl.rlim_cur, 1 << 30));
+}
+
+}  // namespace
+
+int HeldDescriptorBudget(int wanted, unsigned readers) {
+    long limit = OpenFileLimit();
+    if (limit < 0) return wanted;
+    // The walk's own thread reads too.
+    long room = limit - kKeptByProgram - 2 * (static_cast<long>(readers) + 1);
+    return static_cast<int>(std::clamp<long>(room, 0, std::max(wanted, 0)));
+}
+
+unsigned ReadersForDescriptorLimit(unsigned wanted) {
+    long limit = OpenFileLimit();
+    if (limit < 0) return wanted;
+    long most = std::max<long>(1, (limit - kKeptByProgram) / 4);
+    return static_cast<unsigned>(std::min<long>(wanted, most));
 }
 
 bool ReadNames(int fd, Listing& out) {
@@ -126,7 +217,9 @@ bool ReadNames(int fd, Listing& out) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
+            int error = errno;
             out.Clear();
+            errno = error;
             return false;
         }
         for (long off = 0; off < n;) {
@@ -137,10 +230,18 @@ bool ReadNames(int fd, Listing& out) {
             if (name == "." || name == "..") continue;
             std::uint32_t attrs;
             switch (d->d_type) {
-                case DT_DIR: attrs = attributes::kDirectory; break;
-                case DT_UNKNOWN: attrs = attributes::kUnread; break;
-                case DT_LNK: attrs = attributes::kReparsePoint | attributes::kUnread; break;
-                default: attrs = attributes::kArchive | attributes::kUnread; break;
+                case DT_DIR:
+                    attrs = attributes::kDirectory;
+                    break;
+                case DT_UNKNOWN:
+                    attrs = attributes::kUnread;
+                    break;
+                case DT_LNK:
+                    attrs = attributes::kReparsePoint | attributes::kUnread;
+                    break;
+                default:
+                    attrs = attributes::kArchive | attributes::kUnread;
+                    break;
             }
             out.Add(name, attrs, 0);
         }
@@ -149,14 +250,23 @@ bool ReadNames(int fd, Listing& out) {
     return true;
 }
 
-void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) {
-    std::string name;
+void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept {
+    // A name is at most NAME_MAX bytes: no allocation, so a thread helping
+    // with another's chunk cannot run out of memory here.
+    char name[NAME_MAX + 1];
     for (std::size_t i = from; i < to; ++i) {
         SearchEntry e = out.At(i);
         if ((e.attributes & attributes::kUnread) == 0) continue;
-        name.assign(e.name);
         struct stat st;
-        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        int statted = -1;
+        if (e.name.size() <= NAME_MAX) {
+            e.name.copy(name, e.name.size());
+            name[e.name.size()] = '\0';
+            statted = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW);
+        } else {
+            errno = ENAMETOOLONG;
+        }
+        if (statted == 0) {
             out.Set(i, AttributesFromMode(st.st_mode), static_cast<std::uint64_t>(st.st_size));
         } else if (errno == ENOENT) {
             out.Set(i, attributes::kVanished, 0);
@@ -169,66 +279,225 @@ void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) {
     }
 }
 
-void ReadOpenDirectory(int fd, Listing& out) {
-    if (!ReadNames(fd, out)) return;
+bool ReadOpenDirectory(int fd, Listing& out) {
+    if (!ReadNames(fd, out)) return false;
     StatRange(fd, out, 0, out.Size());
     out.Finish();
+    return true;
 }
 
 namespace {
 
-// Keeps a directory's descriptor while subdirectories remain to be opened
-// relative to it, up to a budget; past the budget children are opened by path.
+// The sequential source. A directory with subdirectories gets a record that
+// its children point to: their way back to an open ancestor once its own
+// descriptor was given back. Parents' descriptors are kept while children
+// remain, up to a budget; past it the oldest kept one is given back, so the
+// directories the walk is working in keep theirs, and a directory is never
+// opened again by a path the kernel would resolve through links.
 class SystemSource final : public ListingSource {
-public:
-    void Read(const std::string& path, Listing* parent, std::string_view name,
+  public:
+    explicit SystemSource(const SystemSourceOptions& options)
+        : budget_(HeldDescriptorBudget(options.heldDescriptors, 0)),
+          beforeOpen_(options.beforeOpen) {
+        held_.older = held_.newer = &held_;
+    }
+
+    ~SystemSource() override {
+        while (heldCount_ > 0) GiveBack(*held_.newer);
+        for (Record* r : spare_) delete r;
+    }
+
+    void Read(const std::string& path, Listing* parentListing, std::string_view name,
               Listing& out) override {
         out.Clear();
-        int parentFd = parent ? static_cast<int>(parent->handle) : -1;
+        Record* parent = parentListing ? RecordOf(*parentListing) : nullptr;
         bool mountPoint = false;
-        int fd = parent ? OpenChildDirectory(parentFd, name, path, mountPoint)
-                        : OpenDirectory(-1, {}, path);
-        if (parent && parentFd >= 0 && parent->subdirectoriesLeft > 0 &&
-            --parent->subdirectoriesLeft == 0) {
-            ReleaseHandle(*parent);
+        int error = 0;
+        int opened = -1;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            if (parent) {
+                if (beforeOpen_) beforeOpen_(parent->depth + 1, name);
+                opened = OpenBelow(*parent, name, mountPoint);
+            } else {
+                opened = OpenDirectory(-1, {}, path);
+            }
+            error = opened < 0 ? errno : 0;
+            if (opened >= 0 || !OutOfDescriptors(error)) break;
+            // Out of descriptors: the limit is lower than the budget assumed
+            // (other parts of the program hold some). Keep fewer from now on,
+            // give back every kept one and try again; a directory is never
+            // taken for empty for want of a descriptor while one can be had.
+            budget_ = std::min(budget_, heldCount_ / 2);
+            while (heldCount_ > 0) GiveBack(*held_.newer);
+        }
+        UniqueFd fd(opened);
+        if (parent && parent->subdirectoriesLeft > 0 && --parent->subdirectoriesLeft == 0) {
+            GiveBack(*parent);
         }
         // A mount point is found, not descended, like a drive boundary.
         out.mountPoint = mountPoint;
-        if (fd < 0) return;
-        ReadOpenDirectory(fd, out);
-        if (out.Subdirectories() > 0 && held_ < kHeldBudget) {
-            out.handle = fd;
-            out.subdirectoriesLeft = out.Subdirectories();
-            ++held_;
-        } else if (close(fd) != 0) {
-            out.closeFailed = true;
+        if (fd.Get() < 0) {
+            if (!mountPoint) out.readError = error;
+            return;
         }
+        if (!ReadOpenDirectory(fd.Get(), out)) out.readError = errno;
+        if (out.Subdirectories() == 0) {
+            if (close(fd.Release()) != 0) out.closeFailed = true;
+            return;
+        }
+        Record* r = NewRecord();
+        try {
+            r->name.assign(parent ? name : std::string_view(path));
+        } catch (...) {
+            Recycle(r);
+            throw;
+        }
+        r->parent = parent;
+        if (parent) ++parent->refs;
+        r->refs = 1;
+        r->depth = parent ? parent->depth + 1 : 0;
+        r->subdirectoriesLeft = out.Subdirectories();
+        IdentifyDirectory(fd.Get(), r->id);
+        Keep(*r, fd.Release());
+        out.handle = static_cast<long long>(reinterpret_cast<std::intptr_t>(r));
     }
 
     bool Release(Listing& listing) override {
-        ReleaseHandle(listing);
         bool ok = !listing.closeFailed;
         listing.closeFailed = false;
+        Record* r = RecordOf(listing);
+        listing.handle = -1;
+        // A child keeps its parent's record: released in any order, records
+        // go children first.
+        while (r != nullptr && --r->refs == 0) {
+            GiveBack(*r);
+            ok = ok && !r->closeFailed;
+            Record* parent = r->parent;
+            Recycle(r);
+            r = parent;
+        }
+        if (r != nullptr && r->closeFailed) {
+            r->closeFailed = false;
+            ok = false;
+        }
         return ok;
     }
 
-private:
-    void ReleaseHandle(Listing& listing) {
-        if (listing.handle < 0) return;
-        if (close(static_cast<int>(listing.handle)) != 0) listing.closeFailed = true;
-        listing.handle = -1;
-        --held_;
+  private:
+    struct Record {
+        Record* parent = nullptr;  // holds a reference on it
+        int refs = 0;              // its listing's and its children's
+        std::size_t depth = 0;
+        std::string name;  // a root's is its path
+        DirectoryId id;
+        int fd = -1;
+        std::size_t subdirectoriesLeft = 0;
+        bool closeFailed = false;
+        Record* older = nullptr;  // among the kept descriptors
+        Record* newer = nullptr;
+    };
+
+    static Record* RecordOf(const Listing& listing) {
+        return listing.handle < 0
+                   ? nullptr
+                   : reinterpret_cast<Record*>(static_cast<std::intptr_t>(listing.handle));
     }
 
-    static constexpr int kHeldBudget = 256;
-    int held_ = 0;
+    Record* NewRecord() {
+        if (spare_.empty()) return new Record;
+        Record* r = spare_.back();
+        spare_.pop_back();
+        return r;
+    }
+    void Recycle(Record* r) {
+        r->parent = nullptr;
+        r->closeFailed = false;
+        if (spare_.size() < kSpareRecords) {
+            spare_.push_back(r);
+        } else {
+            delete r;
+        }
+    }
+
+    // Keeps `fd` as the record's descriptor, giving back the oldest kept one
+    // when the budget is full.
+    void Keep(Record& r, int fd) {
+        if (budget_ <= 0) {
+            if (close(fd) != 0) r.closeFailed = true;
+            return;
+        }
+        if (heldCount_ >= budget_) GiveBack(*held_.newer);
+        // In the ring, the head's newer is the oldest kept, its older the
+        // newest.
+        r.fd = fd;
+        r.older = held_.older;
+        r.newer = &held_;
+        held_.older->newer = &r;
+        held_.older = &r;
+        ++heldCount_;
+    }
+
+    void GiveBack(Record& r) {
+        if (r.fd < 0) return;
+        if (close(r.fd) != 0) r.closeFailed = true;
+        r.fd = -1;
+        r.older->newer = r.newer;
+        r.newer->older = r.older;
+        --heldCount_;
+    }
+
+    // Opens `name` below `parent`, whose descriptor may have been given back:
+    // then the way down from the nearest ancestor still open is opened again
+    // one name at a time, each directory checked to be the one listed, and the
+    // deepest of them kept for the children still to come.
+    int OpenBelow(Record& parent, std::string_view name, bool& mountPoint) {
+        if (parent.fd >= 0) return OpenChildDirectory(parent.fd, name, mountPoint);
+        chain_.clear();
+        Record* base = &parent;
+        for (; base != nullptr && base->fd < 0; base = base->parent) chain_.push_back(base);
+        std::reverse(chain_.begin(), chain_.end());
+        std::size_t keep = 0;
+        if (budget_ > 0) {
+            keep = static_cast<std::size_t>(std::max(budget_ - heldCount_, 1));
+            keep = std::min(keep, chain_.size());
+        }
+        steps_.assign(chain_.size(), ReopenStep{});
+        for (std::size_t i = 0; i < chain_.size(); ++i) {
+            steps_[i].name = chain_[i]->name;
+            steps_[i].id = chain_[i]->id;
+            steps_[i].keep = i + keep >= chain_.size();
+        }
+        int parentFd = Reopen(base ? base->fd : -1, steps_);
+        if (parentFd < 0) return -1;
+        for (std::size_t i = 0; i < chain_.size(); ++i) {
+            if (steps_[i].keep) Keep(*chain_[i], steps_[i].fd);
+        }
+        int fd = OpenChildDirectory(parentFd, name, mountPoint);
+        int error = errno;
+        if (!steps_.back().keep) close(parentFd);
+        errno = error;
+        return fd;
+    }
+
+    static constexpr std::size_t kSpareRecords = 64;
+    static constexpr int kAttempts = 3;
+    int budget_;
+    BeforeOpenHook beforeOpen_;
+    Record held_;  // head of the kept descriptors, oldest first
+    int heldCount_ = 0;
+    std::vector<Record*> spare_;
+    std::vector<Record*> chain_;
+    std::vector<ReopenStep> steps_;
 };
 
 }  // namespace
+
+std::unique_ptr<ListingSource> MakeSystemSource(const SystemSourceOptions& options) {
+    return std::make_unique<SystemSource>(options);
+}
+
 }  // namespace tolvane::posix
 
 namespace tolvane {
-std::unique_ptr<ListingSource> MakeSystemListingSource() {
-    return std::make_unique<posix::SystemSource>();
-}
+std::unique_ptr<ListingSource> MakeSystemListingSource() { return posix::MakeSystemSource({}); }
 }  // namespace tolvane

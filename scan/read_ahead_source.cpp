@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/path_rules.h"
 #include "scan/posix_listing_source.h"
 #include "scan/reader_policy.h"
 
@@ -27,36 +26,48 @@ namespace {
 // walk. Fields marked (lock) are guarded by the source's mutex, (walk) belong
 // to the walk's thread; the rest are written by the one thread that reads the
 // directory before it is published, and only read afterwards.
+//
+// A node lives while anything refers to it: the source (until the walk takes
+// it), the walk (until it releases it), and each of its children, so a
+// worker reading deep below a directory the walk already released still finds
+// every ancestor on its way up, whatever order the walk releases them in.
 struct Node {
-    Node* parent = nullptr;
+    Node* parent = nullptr;  // holds a reference on it
+    std::atomic<int> refs{1};
     std::size_t index = 0;  // among the parent's subdirectories
     std::size_t depth = 0;
-    std::string name;  // a root's (or stray's) is its full path
-    // Below the walk's root: a mount point here is not descended.
-    bool belowRoot = false;
-    // Counted against the parent's descriptor: a stray is opened by path.
+    std::string name;  // a root's is its full path
+    // Not among the parent's listed subdirectories: read for a caller that
+    // asked for it by name.
     bool stray = false;
 
     Listing listing;
     // Subdirectories in listing order, the order the walk asks for them.
     std::string subdirNames;
     std::vector<std::uint32_t> subdirEnds;
+    // Which directory it was when read; checked whenever it is opened again.
+    posix::DirectoryId id;
 
-    // Held while children remain to be opened; closed by whichever thread
-    // opens the last one.
-    int fd = -1;
-    std::atomic<std::size_t> unopened{0};
+    // Its descriptor while kept for its children. Given back when the last
+    // child was opened, or to make room; never while a reader opens below
+    // it (fdUsers).
+    int fd = -1;                    // (lock)
+    int fdUsers = 0;                // (lock)
+    std::size_t unopened = 0;       // (lock) subdirectories not yet opened
+    std::atomic<bool> kept{false};  // in the kept list; cleared last
+    Node* olderKept = nullptr;      // (lock)
+    Node* newerKept = nullptr;      // (lock)
     std::atomic<bool> closeFailed{false};
+
     std::vector<Node*> children;   // (lock) null until dispatched
     std::size_t nextDispatch = 0;  // (lock)
     std::size_t handed = 0;        // (walk) children given to the walk
     bool onStack = false;          // (lock)
     bool ready = false;            // (lock)
-    bool failed = false;           // (lock) a worker could not finish it
+    bool failed = false;           // (lock) to be read again by the walk
     bool counted = false;          // (lock) in the read-ahead budget
     std::size_t bytes = 0;         // (lock)
-    // Nodes not given to the walk (and those it gave back early) are listed
-    // for the destructor; the walk owns and frees the others.
+    // Nodes not yet given to the walk, for the destructor.
     Node* prevLive = nullptr;  // (lock)
     Node* nextLive = nullptr;  // (lock)
 
@@ -89,15 +100,40 @@ bool WalkedBefore(const Node* a, const Node* b) {
     return x->index < y->index;
 }
 
+// How a reader gets at a directory's parent: through the nearest ancestor
+// whose descriptor is kept (`base`, marked as in use), opening again the
+// ancestors between them, one name at a time.
+struct OpenPlan {
+    Node* base = nullptr;
+    int baseFd = -1;
+    std::vector<Node*> chain;  // top-down, ending with the parent
+    std::vector<posix::ReopenStep> steps;
+};
+
 class ReadAheadSource final : public ListingSource {
   public:
-    ReadAheadSource(unsigned threads, const ReadAheadLimits& limits)
-        : limits_(limits), governor_(threads, std::max(threads, limits.maxThreads)) {
+    ReadAheadSource(unsigned threads, const ReadAheadLimits& limits, ReadAheadCounters* counters)
+        : limits_(limits),
+          governor_(threads, std::max(threads, limits.maxThreads)),
+          heldBudget_(posix::HeldDescriptorBudget(limits.heldDescriptors,
+                                                  std::max(threads, limits.maxThreads))),
+          counters_(counters) {
         limits_.statChunk = std::max<std::size_t>(limits_.statChunk, 1);
-        live_.nextLive = live_.prevLive = &live_;
         adaptive_ = limits_.readAhead && limits_.maxThreads > threads;
+        live_.nextLive = live_.prevLive = &live_;
+        kept_.olderKept = kept_.newerKept = &kept_;
         workers_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
+        for (unsigned i = 0; i < threads; ++i) {
+            // A thread the system will not start (a process limit): the walk
+            // goes on with the readers that did start, or with its own.
+            try {
+                if (limits_.beforeThreadStart) limits_.beforeThreadStart(i);
+                workers_.emplace_back([this, i] { WorkerLoop(i); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        if (counters_) counters_->readers = static_cast<unsigned>(workers_.size());
     }
 
     ~ReadAheadSource() override {
@@ -111,9 +147,8 @@ class ReadAheadSource final : public ListingSource {
         for (std::thread& t : workers_) t.join();
         while (live_.nextLive != &live_) {
             Node* n = live_.nextLive;
-            if (n->fd >= 0) close(n->fd);
             Unlink(n);
-            delete n;
+            Unref(n);
         }
         delete spare_;
     }
@@ -121,22 +156,22 @@ class ReadAheadSource final : public ListingSource {
     void Read(const std::string& path, Listing* parentListing, std::string_view name,
               Listing& out) override {
         out.Clear();
-        Node* parent =
-            parentListing && parentListing->handle >= 0
-                ? reinterpret_cast<Node*>(static_cast<std::intptr_t>(parentListing->handle))
-                : nullptr;
+        Node* parent = NodeOf(parentListing);
         std::size_t index = parent ? FindSubdir(*parent, name) : 0;
         Node* node = nullptr;
         if (parent == nullptr || index == parent->Subdirs()) {
             // A root, or a directory the parent's listing did not show: read
-            // here, by path, like the sequential source would.
-            node = new Node;
-            node->name = path;
+            // here, the root by its path, a stray by its name below the parent.
+            auto fresh = std::make_unique<Node>();
+            fresh->name = parent ? std::string(name) : path;
             if (parent) {
-                node->stray = true;
-                node->belowRoot = true;
+                fresh->stray = true;
+                fresh->parent = parent;
+                fresh->depth = parent->depth + 1;
+                parent->refs.fetch_add(1, std::memory_order_relaxed);
             }
-            ReadHere(*node, path);
+            node = fresh.release();
+            ReadHereOrDrop(*node);
         } else {
             if (spare_ == nullptr) spare_ = new Node;
             std::unique_lock lock(mutex_);
@@ -148,7 +183,7 @@ class ReadAheadSource final : public ListingSource {
                 spare_ = nullptr;
                 Unlink(node);
                 lock.unlock();
-                ReadHere(*node, path);
+                ReadHereOrDrop(*node);
             } else {
                 while (!node->ready) {
                     if (RunChunk(lock)) continue;
@@ -162,7 +197,7 @@ class ReadAheadSource final : public ListingSource {
                     }
                     if (Node* task = TakeTask(spare_)) {
                         spare_ = nullptr;
-                        ReadAhead(*task, lock);
+                        ReadAhead(*task, lock, walkPlan_);
                         continue;
                     }
                     ++walkWaiting_;
@@ -177,16 +212,16 @@ class ReadAheadSource final : public ListingSource {
                 }
                 Unlink(node);
                 bool failed = node->failed;
+                node->failed = false;
                 lock.unlock();
                 if (failed) {
-                    // A worker ran out of memory on it; the walk's own thread
-                    // reads it again, by path, and meets any error itself.
-                    node->failed = false;
-                    node->stray = true;
+                    // A reader ran out of memory or descriptors on it; the
+                    // walk's own thread reads it again, gives back kept
+                    // descriptors if it must, and meets any error itself.
                     node->listing.Clear();
                     node->subdirNames.clear();
                     node->subdirEnds.clear();
-                    ReadHere(*node, path);
+                    ReadHereOrDrop(*node);
                 }
             }
             ++parent->handed;
@@ -198,27 +233,17 @@ class ReadAheadSource final : public ListingSource {
     }
 
     bool Release(Listing& listing) override {
-        if (listing.handle < 0) return true;
-        Node* node = reinterpret_cast<Node*>(static_cast<std::intptr_t>(listing.handle));
+        Node* node = NodeOf(&listing);
+        if (node == nullptr) return true;
         listing.handle = -1;
         bool ok = !node->closeFailed.exchange(false);
-        if (node->handed == node->Subdirs() && !gaveBack_) {
-            // Every child was given to the walk, so no worker can still need
-            // this node, and it left the stack with its last dispatch.
-            if (node->fd >= 0) {
-                if (close(node->fd) != 0) ok = false;
-                heldFds_.fetch_sub(1);
-            }
-            delete node;
-        } else {
-            // The walk stopped early: workers may still be reading below this
-            // node and looking up through it and its ancestors, so from now on
-            // nodes live until the source is destroyed.
-            gaveBack_ = true;
+        if (node->handed < node->Subdirs()) {
+            // The walk stopped early: no more of its children are read ahead.
+            // Those being read keep it alive.
             std::lock_guard lock(mutex_);
             RemoveFromStack(node);
-            LinkLocked(node);
         }
+        Unref(node);
         return ok;
     }
 
@@ -230,6 +255,25 @@ class ReadAheadSource final : public ListingSource {
         std::size_t end;
         int active = 0;
     };
+
+    static Node* NodeOf(const Listing* listing) {
+        if (listing == nullptr || listing->handle < 0) return nullptr;
+        return reinterpret_cast<Node*>(static_cast<std::intptr_t>(listing->handle));
+    }
+
+    // (walk, or the destructor) Drops a reference; a node nothing refers to
+    // any more is freed, and its reference on its parent dropped in turn.
+    void Unref(Node* n) {
+        while (n != nullptr && n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            if (n->kept.load(std::memory_order_acquire)) {
+                std::lock_guard lock(mutex_);
+                GiveBack(*n);
+            }
+            Node* parent = n->parent;
+            delete n;
+            n = parent;
+        }
+    }
 
     // (walk) The walk asks in listing order, so the first child not yet
     // handed over is nearly always the one.
@@ -248,9 +292,9 @@ class ReadAheadSource final : public ListingSource {
     // filled in by whoever reads it, outside the lock.
     Node* Dispatch(Node& parent, std::size_t i, Node* c) {
         c->parent = &parent;
+        parent.refs.fetch_add(1, std::memory_order_relaxed);
         c->index = i;
         c->depth = parent.depth + 1;
-        c->belowRoot = true;
         parent.children[i] = c;
         while (parent.nextDispatch < parent.Subdirs() && parent.children[parent.nextDispatch]) {
             ++parent.nextDispatch;
@@ -269,6 +313,7 @@ class ReadAheadSource final : public ListingSource {
     static void Unlink(Node* n) {
         n->prevLive->nextLive = n->nextLive;
         n->nextLive->prevLive = n->prevLive;
+        n->prevLive = n->nextLive = nullptr;
     }
 
     void RemoveFromStack(Node* n) {
@@ -278,10 +323,109 @@ class ReadAheadSource final : public ListingSource {
         n->onStack = false;
     }
 
+    // (lock) Keeps `fd` as the node's descriptor, giving back the oldest one
+    // no reader uses when the budget is full, else closing it.
+    void Keep(Node& n, int fd) {
+        if (heldCount_ >= heldBudget_) {
+            Node* victim = kept_.newerKept;
+            while (victim != &kept_ && victim->fdUsers > 0) victim = victim->newerKept;
+            if (victim == &kept_ || heldBudget_ <= 0) {
+                if (close(fd) != 0) n.closeFailed = true;
+                return;
+            }
+            GiveBack(*victim);
+        }
+        // In the ring the head's newer is the oldest kept, its older the newest.
+        n.fd = fd;
+        n.olderKept = kept_.olderKept;
+        n.newerKept = &kept_;
+        kept_.olderKept->newerKept = &n;
+        kept_.olderKept = &n;
+        ++heldCount_;
+        n.kept.store(true, std::memory_order_relaxed);
+    }
+
+    // (lock)
+    void GiveBack(Node& n) {
+        if (n.fd < 0) return;
+        if (close(n.fd) != 0) n.closeFailed = true;
+        n.fd = -1;
+        n.olderKept->newerKept = n.newerKept;
+        n.newerKept->olderKept = n.olderKept;
+        --heldCount_;
+        // Last: the walk may free the node once it reads false.
+        n.kept.store(false, std::memory_order_release);
+    }
+
+    // (lock) A node's descriptor goes once no child is left to open relative
+    // to it and no reader opens through it.
+    void MaybeGiveBack(Node& n) {
+        if (n.fd >= 0 && n.unopened == 0 && n.fdUsers == 0) GiveBack(n);
+    }
+
+    // (lock) Plans the opening of `node`; may throw std::bad_alloc before
+    // taking anything.
+    void MakePlan(const Node& node, OpenPlan& plan) {
+        plan.base = nullptr;
+        plan.baseFd = -1;
+        plan.chain.clear();
+        plan.steps.clear();
+        if (node.parent == nullptr) return;
+        Node* base = node.parent;
+        for (; base != nullptr && base->fd < 0; base = base->parent) plan.chain.push_back(base);
+        std::reverse(plan.chain.begin(), plan.chain.end());
+        plan.steps.resize(plan.chain.size());
+        std::size_t keep = 0;
+        if (heldBudget_ > 0) {
+            keep = static_cast<std::size_t>(std::max(heldBudget_ - heldCount_, 1));
+            keep = std::min(keep, plan.chain.size());
+        }
+        for (std::size_t i = 0; i < plan.chain.size(); ++i) {
+            // A root's name is its path: opened again by it when no
+            // descriptor below it is kept.
+            plan.steps[i].name = plan.chain[i]->name;
+            plan.steps[i].id = plan.chain[i]->id;
+            plan.steps[i].keep = i + keep >= plan.chain.size();
+            plan.steps[i].fd = -1;
+        }
+        if (base != nullptr) {
+            ++base->fdUsers;
+            plan.base = base;
+            plan.baseFd = base->fd;
+        }
+    }
+
+    // (lock) Ends an opening: the base is no longer in use, the ancestors
+    // opened again are kept if there is room, and when `final` the parent has
+    // one child fewer to open.
+    void FinishOpen(Node& node, OpenPlan& plan, bool final) {
+        if (plan.base != nullptr) {
+            --plan.base->fdUsers;
+            MaybeGiveBack(*plan.base);
+            plan.base = nullptr;
+        }
+        for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+            int fd = plan.steps[i].fd;
+            if (fd < 0) continue;
+            plan.steps[i].fd = -1;
+            Node& c = *plan.chain[i];
+            if (c.fd < 0 && !stop_) {
+                Keep(c, fd);
+                MaybeGiveBack(c);
+            } else if (close(fd) != 0) {
+                c.closeFailed = true;
+            }
+        }
+        if (final && node.parent != nullptr && !node.stray) {
+            --node.parent->unopened;
+            MaybeGiveBack(*node.parent);
+        }
+    }
+
     // (lock) The next directory to read ahead, in the walk's order, made in
     // `spare` when there is one.
     Node* TakeTask(Node* spare) {
-        if (!limits_.readAhead) return nullptr;
+        if (!limits_.readAhead || paused_) return nullptr;
         if (readyCount_ >= limits_.maxReadyListings || readyBytes_ >= limits_.maxReadyBytes) {
             return nullptr;
         }
@@ -335,81 +479,72 @@ class ReadAheadSource final : public ListingSource {
         doneCv_.wait(lock, [&] { return job.active == 0; });
     }
 
-    std::string PathOf(const Node& node) const {
-        std::vector<const Node*> chain;
-        for (const Node* n = &node; n; n = n->parent) chain.push_back(n);
-        std::string path = chain.back()->name;
-        for (auto it = std::next(chain.rbegin()); it != chain.rend(); ++it) {
-            AppendChild(path, (*it)->name);
-        }
-        return path;
+    // Opens the node's directory as planned: a root by its path, anything
+    // below it by name from its parent, never by a path the kernel resolves.
+    int OpenNode(Node& node, OpenPlan& plan, bool& mountPoint) {
+        if (node.parent == nullptr) return posix::OpenDirectory(-1, {}, node.name);
+        if (limits_.beforeOpen) limits_.beforeOpen(node.depth, node.name);
+        if (plan.chain.empty())
+            return posix::OpenChildDirectory(plan.baseFd, node.name, mountPoint);
+        int parentFd = posix::Reopen(plan.baseFd, plan.steps);
+        if (parentFd < 0) return -1;
+        int fd = posix::OpenChildDirectory(parentFd, node.name, mountPoint);
+        int error = errno;
+        if (!plan.steps.back().keep) close(parentFd);
+        errno = error;
+        return fd;
     }
 
     // Reads the node's directory; returns its descriptor, still open, when it
     // has subdirectories to open relative to it, else -1. Does what the
     // sequential source does, step for step, so the listing is the same.
-    int ReadDirectory(Node& node, const std::string* knownPath) {
-        Node* parent = node.stray ? nullptr : node.parent;
-        int fd;
+    int ReadDirectory(Node& node, OpenPlan& plan) {
+        if (node.parent != nullptr && !node.stray) node.name = node.parent->Subdir(node.index);
         bool mountPoint = false;
-        if (parent) {
-            node.name = parent->Subdir(node.index);
-            int parentFd = parent->fd;  // stable until this child is counted open
-            fd = posix::OpenChildDirectory(
-                parentFd, node.name,
-                parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
-                mountPoint);
-            if (parent->unopened.fetch_sub(1) == 1 && parentFd >= 0) {
-                parent->fd = -1;
-                heldFds_.fetch_sub(1);
-                if (close(parentFd) != 0) parent->closeFailed = true;
-            }
-        } else if (node.belowRoot) {
-            // A stray: below the walk's root, opened by path.
-            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node),
-                                           mountPoint);
-        } else {
-            fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
-        }
+        posix::UniqueFd fd(OpenNode(node, plan, mountPoint));
+        int error = errno;
         // A mount point: found, not descended.
         node.listing.mountPoint = mountPoint;
-        if (fd < 0) return -1;
-        try {
-            if (posix::ReadNames(fd, node.listing)) {
-                StatAll(node.listing, fd);
-                node.listing.Finish();
-            }
-            for (std::size_t i = 0; i < node.listing.Size(); ++i) {
-                SearchEntry e = node.listing.At(i);
-                if (!e.IsDirectory()) continue;
-                node.subdirNames.append(e.name);
-                node.subdirEnds.push_back(static_cast<std::uint32_t>(node.subdirNames.size()));
-            }
-        } catch (...) {
-            close(fd);
-            throw;
+        if (fd.Get() < 0) {
+            if (!mountPoint) node.listing.readError = error;
+            return -1;
+        }
+        if (posix::ReadNames(fd.Get(), node.listing)) {
+            StatAll(node.listing, fd.Get());
+            node.listing.Finish();
+        } else {
+            node.listing.readError = errno;
+        }
+        for (std::size_t i = 0; i < node.listing.Size(); ++i) {
+            SearchEntry e = node.listing.At(i);
+            if (!e.IsDirectory()) continue;
+            node.subdirNames.append(e.name);
+            node.subdirEnds.push_back(static_cast<std::uint32_t>(node.subdirNames.size()));
         }
         node.unopened = node.Subdirs();
         node.children.assign(node.Subdirs(), nullptr);
         node.bytes = node.listing.ByteSize() + node.subdirNames.capacity() +
                      node.subdirEnds.capacity() * sizeof(std::uint32_t) +
                      node.children.capacity() * sizeof(Node*) + sizeof(Node);
-        if (node.Subdirs() > 0 && heldFds_.fetch_add(1) < limits_.heldDescriptors) return fd;
-        if (node.Subdirs() > 0) heldFds_.fetch_sub(1);
-        if (close(fd) != 0) node.closeFailed = true;
+        if (node.Subdirs() > 0) {
+            posix::IdentifyDirectory(fd.Get(), node.id);
+            return fd.Release();
+        }
+        if (close(fd.Release()) != 0) node.closeFailed = true;
         return -1;
     }
 
     // (lock) Makes a read node visible to the walk and its children to the
-    // workers.
+    // workers. Cannot throw: the stack has room (ReserveStack).
     void Publish(Node& node, int fd, bool ahead) {
-        node.fd = fd;
+        if (fd >= 0) Keep(node, fd);
         node.nextDispatch = 0;
         node.ready = true;
         if (ahead) {
             node.counted = true;
             ++readyCount_;
             readyBytes_ += node.bytes;
+            if (counters_) counters_->readAhead.fetch_add(1, std::memory_order_relaxed);
         }
         if (node.Subdirs() > 0 && limits_.readAhead) {
             auto pos = stack_.end();
@@ -426,17 +561,81 @@ class ReadAheadSource final : public ListingSource {
         }
         if (walkWaiting_ > 0) doneCv_.notify_all();
     }
+    void ReserveStack() { stack_.reserve(stack_.size() + 1); }
 
     // On the walk's thread: errors reach the walk as they would without
-    // read-ahead.
-    void ReadHere(Node& node, const std::string& path) {
-        int fd = ReadDirectory(node, &path);
-        std::lock_guard lock(mutex_);
-        Publish(node, fd, false);
+    // read-ahead, and running out of descriptors is never taken for an
+    // empty directory: the readers are paused, every kept descriptor given
+    // back, and the directory opened once more.
+    void ReadHere(Node& node) {
+        std::unique_lock lock(mutex_);
+        for (int attempt = 0;; ++attempt) {
+            try {
+                MakePlan(node, walkPlan_);
+            } catch (...) {
+                Resume();
+                throw;
+            }
+            lock.unlock();
+            int fd = -1;
+            try {
+                fd = ReadDirectory(node, walkPlan_);
+            } catch (...) {
+                lock.lock();
+                FinishOpen(node, walkPlan_, false);
+                Resume();
+                throw;
+            }
+            posix::UniqueFd guard(fd);
+            lock.lock();
+            const bool outOfDescriptors = fd < 0 && posix::OutOfDescriptors(node.listing.readError);
+            if (outOfDescriptors && attempt + 1 < kAttempts) {
+                FinishOpen(node, walkPlan_, false);
+                node.listing.Clear();
+                PauseAndGiveBackAll(lock);
+                continue;
+            }
+            FinishOpen(node, walkPlan_, true);
+            Resume();
+            ReserveStack();
+            Publish(node, guard.Release(), false);
+            return;
+        }
+    }
+
+    // Frees the node when reading it throws (out of memory), so the walk
+    // stops cleanly with the error.
+    void ReadHereOrDrop(Node& node) {
+        try {
+            ReadHere(node);
+        } catch (...) {
+            Unref(&node);
+            throw;
+        }
+    }
+
+    // (lock) Stops the readers from taking new directories, waits for those
+    // reading, and gives back every kept descriptor.
+    void PauseAndGiveBackAll(std::unique_lock<std::mutex>& lock) {
+        paused_ = true;
+        doneCv_.wait(lock, [&] { return reading_ == 0; });
+        // The limit is lower than the budget assumed: keep fewer from now on.
+        heldBudget_ = std::min(heldBudget_, heldCount_ / 2);
+        for (Node* n = kept_.newerKept; n != &kept_;) {
+            Node* next = n->newerKept;
+            GiveBack(*n);
+            n = next;
+        }
+    }
+    void Resume() {
+        if (!paused_) return;
+        paused_ = false;
+        if (idle_ > 0) workCv_.notify_all();
     }
 
     void WorkerLoop(unsigned index) {
         Node* spare = nullptr;
+        OpenPlan plan;
         std::unique_lock lock(mutex_);
         while (!stop_) {
             if (index >= governor_.Active()) {
@@ -446,8 +645,15 @@ class ReadAheadSource final : public ListingSource {
             if (RunChunk(lock)) continue;
             if (spare == nullptr) {
                 lock.unlock();
-                spare = new Node;
+                spare = new (std::nothrow) Node;
                 lock.lock();
+                if (spare == nullptr) {
+                    // Out of memory: leave the reading to the walk until
+                    // something changes.
+                    ++idle_;
+                    workCv_.wait(lock);
+                    --idle_;
+                }
                 continue;
             }
             Node* node = TakeTask(spare);
@@ -458,41 +664,57 @@ class ReadAheadSource final : public ListingSource {
                 --idle_;
                 continue;
             }
-            ReadAhead(*node, lock);
+            ReadAhead(*node, lock, plan);
         }
         delete spare;
     }
 
     // (lock, released while reading) Reads a dispatched node for the walk to
-    // find later.
-    void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock) {
+    // find later. Never throws: what a reader cannot do (memory, descriptors)
+    // it leaves to the walk's thread.
+    void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock, OpenPlan& plan) {
+        ++reading_;
         // Every fourth read is sampled: two system calls, next to nothing
         // beside a directory read, even a cached one.
         const bool sample = adaptive_ && ((reads_++ & 3) == 0 || limits_.readWaited);
-        lock.unlock();
-        const std::uint64_t switchesBefore = sample ? VoluntarySwitches() : 0;
-        int fd = -1;
         bool failed = false;
         try {
-            fd = ReadDirectory(node, nullptr);
+            MakePlan(node, plan);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
+        lock.unlock();
+        const std::uint64_t switchesBefore = sample ? VoluntarySwitches() : 0;
+        int fd = -1;
+        if (!failed) {
+            try {
+                fd = ReadDirectory(node, plan);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (!failed && fd < 0 && posix::OutOfDescriptors(node.listing.readError)) failed = true;
         const bool slept = sample && (limits_.readWaited ? limits_.readWaited()
                                                          : VoluntarySwitches() != switchesBefore);
+        posix::UniqueFd guard(fd);
         lock.lock();
         // A large directory's read also waits for other threads' chunks.
         if (sample && !failed && node.listing.Size() < 2 * limits_.statChunk) Govern(slept);
+        if (!failed) {
+            try {
+                ReserveStack();
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        FinishOpen(node, plan, !failed);
+        if (--reading_ == 0 && paused_) doneCv_.notify_all();
         if (failed) {
             node.failed = true;
             node.ready = true;
-            node.children.clear();
             if (walkWaiting_ > 0) doneCv_.notify_all();
-        } else if (stop_) {
-            // Never published: the destructor closes what it holds.
-            node.fd = fd;
-        } else {
-            Publish(node, fd, true);
+        } else if (!stop_) {
+            Publish(node, guard.Release(), true);
         }
     }
 
@@ -507,20 +729,25 @@ class ReadAheadSource final : public ListingSource {
         while (workers_.size() < want) {
             try {
                 const unsigned index = static_cast<unsigned>(workers_.size());
+                if (limits_.beforeThreadStart) limits_.beforeThreadStart(index);
                 workers_.emplace_back([this, index] { WorkerLoop(index); });
             } catch (const std::system_error&) {
                 // The system will start no more: carry on with those running.
                 break;
             }
         }
+        if (counters_) counters_->readers = static_cast<unsigned>(workers_.size());
         parkCv_.notify_all();
         if (idle_ > 0 && !stack_.empty()) workCv_.notify_all();
     }
 
+    static constexpr int kAttempts = 3;
     ReadAheadLimits limits_;
     ReaderGovernor governor_;  // (lock)
     bool adaptive_ = false;
     std::uint64_t reads_ = 0;  // (lock)
+    int heldBudget_;           // (lock)
+    ReadAheadCounters* counters_;
     mutable std::mutex mutex_;
     std::condition_variable workCv_;  // workers: a task or a chunk
     std::condition_variable doneCv_;  // a listing or a chunk job finished
@@ -530,21 +757,28 @@ class ReadAheadSource final : public ListingSource {
     std::vector<ChunkJob*> jobs_;
     std::size_t readyCount_ = 0;
     std::size_t readyBytes_ = 0;
-    std::atomic<int> heldFds_{0};
+    Node kept_;          // (lock) head of the kept descriptors' ring
+    int heldCount_ = 0;  // (lock)
     int idle_ = 0;
     int walkWaiting_ = 0;
+    int reading_ = 0;      // (lock) readers between plan and publish
+    bool paused_ = false;  // (lock) the walk is giving descriptors back
     bool stop_ = false;
     Node live_;              // head of the nodes the destructor frees
     Node* spare_ = nullptr;  // (walk) allocated outside the lock
-    bool gaveBack_ = false;  // (walk) a node was released before its children
+    OpenPlan walkPlan_;      // (walk)
     std::vector<std::thread> workers_;
 };
 
 }  // namespace
 
-std::unique_ptr<ListingSource> MakeReadAheadSource(unsigned threads,
-                                                   const ReadAheadLimits& limits) {
-    return std::make_unique<ReadAheadSource>(std::max(threads, 1u), limits);
+std::unique_ptr<ListingSource> MakeReadAheadSource(unsigned threads, const ReadAheadLimits& limits,
+                                                   ReadAheadCounters* counters) {
+    ReadAheadLimits capped = limits;
+    if (capped.maxThreads > 0)
+        capped.maxThreads = posix::ReadersForDescriptorLimit(capped.maxThreads);
+    return std::make_unique<ReadAheadSource>(
+        posix::ReadersForDescriptorLimit(std::max(threads, 1u)), capped, counters);
 }
 
 }  // namespace tolvane

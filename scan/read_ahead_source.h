@@ -5,9 +5,12 @@
 // would give it, in the same order.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "scan/directory_search.h"
 
@@ -21,11 +24,20 @@ struct ReadAheadLimits {
     // A directory with at least twice this many entries has its sizes read
     // in chunks of this many, which all threads take.
     std::size_t statChunk = 1024;
-    // Parent descriptors kept open so children open relative to them.
+    // Parent descriptors kept open so children open relative to them; fewer
+    // when the open-file limit leaves less room.
     int heldDescriptors = 256;
     // False: only help with the chunks of one directory, never read its
     // subdirectories ahead (a contents listing reads one directory).
     bool readAhead = true;
+
+    // Seams for tests. Called before a directory below the root is opened,
+    // on whichever thread opens it, with its depth and name.
+    std::function<void(std::size_t depth, std::string_view name)> beforeOpen;
+    // Called before reader thread `i` is started; may throw std::system_error
+    // as a refused thread start would.
+    std::function<void(unsigned i)> beforeThreadStart;
+
     // More reader threads, up to this many, while sampled reads keep
     // waiting on the device (see ReaderGovernor); 0: the count is fixed.
     unsigned maxThreads = 0;
@@ -34,8 +46,21 @@ struct ReadAheadLimits {
     std::function<bool()> readWaited;
 };
 
-// `threads` worker threads besides the caller's; at least one.
+// What a source did, for tests and benchmarks to check that it did read ahead.
+struct ReadAheadCounters {
+    // Listings a reader thread read before the walk took them.
+    std::atomic<std::uint64_t> readAhead{0};
+    // Reader threads started besides the walk's own, also those started
+    // later because reads kept waiting on the device.
+    std::atomic<unsigned> readers{0};
+};
+
+// Up to `threads` reader threads besides the caller's: fewer when the
+// open-file limit is low or the system refuses to start one; with none the
+// walk's own thread reads everything. `counters`, when given, must outlive
+// the source.
 std::unique_ptr<ListingSource> MakeReadAheadSource(unsigned threads,
-                                                   const ReadAheadLimits& limits = {});
+                                                   const ReadAheadLimits& limits = {},
+                                                   ReadAheadCounters* counters = nullptr);
 
 }  // namespace tolvane

@@ -9,7 +9,14 @@ SizeWalk::Level& SizeWalk::At(std::size_t n) {
     return levels_[n];
 }
 
+SizeWalk::~SizeWalk() { CloseAll(); }
+
+void SizeWalk::CloseAll() {
+    for (std::size_t n = levels_.size(); n-- > 1;) levels_[n].search.Close();
+}
+
 void SizeWalk::Begin(std::string_view rootPath) {
+    CloseAll();
     levels_.clear();
     Level& r = At(1);
     rootPath_ = StripTrailingSeparator(rootPath);

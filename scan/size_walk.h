@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <deque>
 
 #include "scan/directory_search.h"
 
@@ -19,7 +19,7 @@ using SlotNumber = std::uint64_t;
 inline constexpr std::string_view kCloseFailedText = "FindClose failed.  Please call for help!";
 
 class WalkSink {
-public:
+  public:
     virtual ~WalkSink() = default;
     // Pre-order: a directory was found below its parent.
     virtual void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
@@ -41,8 +41,13 @@ public:
 enum class WalkOutcome { kCompleted, kStopped };
 
 class SizeWalk {
-public:
+  public:
     explicit SizeWalk(ListingSource& source) : source_(source) {}
+    SizeWalk(const SizeWalk&) = delete;
+    SizeWalk& operator=(const SizeWalk&) = delete;
+    // Gives back the open levels deepest first, as a walk that ends does,
+    // also when an error thrown by a sink unwinds it.
+    ~SizeWalk();
 
     // Opens the root's search. One trailing separator is dropped.
     void Begin(std::string_view rootPath);
@@ -56,7 +61,7 @@ public:
     std::uint64_t RootSize() const { return levels_.size() > 1 ? levels_[1].size : 0; }
     const std::string& RootPath() const { return rootPath_; }
 
-private:
+  private:
     // One open directory. Only the open levels are held, so a walk's memory
     // does not grow with the number of directories, only with the depth.
     struct Level {
@@ -69,6 +74,7 @@ private:
     };
 
     Level& At(std::size_t n);
+    void CloseAll();
     void CloseSearch(Level& level, WalkSink* sink);
 
     ListingSource& source_;

@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint32_t kOwnBits = attributes::kUnread | attributes::kVanished;
 
 class SystemSource final : public ListingSource {
-public:
+  public:
     void Read(const std::string& path, Listing*, std::string_view, Listing& out) override {
         out.Clear();
         std::wstring pattern = SearchPattern(path);
@@ -38,7 +38,9 @@ public:
                     CombineSizeWords(data.nFileSizeHigh, data.nFileSizeLow));
         } while (FindNextFileW(search, &data));
         if (!FindClose(search)) out.closeFailed = true;
-        out.SortByName();
+        // The entries stay in the order the platform returned them, as
+        // Explorer and dir show them: NTFS lists names case-insensitively by
+        // its upcase table, FAT in the order they were made.
     }
 
     bool Release(Listing& listing) override {

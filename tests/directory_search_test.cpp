@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,9 @@ TEST(TrimAtNul, CutsAtTheFirstNul) {
         std::string expected;
     };
     const Case cases[] = {
-        {std::string("abc"), "abc"},
-        {std::string("abc\0def", 7), "abc"},
-        {std::string("\0abc", 4), ""},
-        {std::string(260, 'n'), std::string(260, 'n')},
-        {std::string("a\0\0\0", 4), "a"},
-        {"", ""},
+        {std::string("abc"), "abc"},      {std::string("abc\0def", 7), "abc"},
+        {std::string("\0abc", 4), ""},    {std::string(260, 'n'), std::string(260, 'n')},
+        {std::string("a\0\0\0", 4), "a"}, {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(TrimAtNul(c.field), c.expected);
 }
@@ -36,14 +34,14 @@ TEST(TrimAtNul, CutsAtTheFirstNul) {
 // A source that hands out listings exactly as given, dots included, the way
 // another platform might.
 class ScriptedSource final : public ListingSource {
-public:
+  public:
     explicit ScriptedSource(std::vector<std::string> names) : names_(std::move(names)) {}
     void Read(const std::string&, Listing*, std::string_view, Listing& out) override {
         for (const auto& n : names_) out.Add(n, n == "dir" ? attributes::kDirectory : 0, 1);
     }
     bool Release(Listing&) override { return true; }
 
-private:
+  private:
     std::vector<std::string> names_;
 };
 
@@ -83,7 +81,8 @@ std::vector<SearchEntry> ReadAll(const std::string& path, Listing& keep) {
 
 TEST(SystemListingSource, ListsEveryEntryOnceInByteOrderWithoutDots) {
     FixtureTree t;
-    const std::vector<std::string> names = {"b", "B", "a", "_", "-x", " sp", "\xff\xfe", "dir",
+    const std::vector<std::string> names = {"b",       "B",           "a",          "_",
+                                            "-x",      " sp",         "\xff\xfe",   "dir",
                                             ".hidden", "caf\xc3\xa9", "line\nfeed", "q\"uote,"};
     for (const auto& n : names) {
         if (n == "dir") {
@@ -109,7 +108,7 @@ TEST(SystemListingSource, ListsEveryEntryOnceInByteOrderWithoutDots) {
 
 TEST(SystemListingSource, SizesAreFull64BitAndLinksAreNotFollowed) {
     FixtureTree t;
-    const std::uint64_t big = (std::uint64_t{5} << 30) + 7;  // past 4 GiB, low word small
+    const std::uint64_t big = (std::uint64_t{5} << 30) + 7;      // past 4 GiB, low word small
     const std::uint64_t signBit = (std::uint64_t{1} << 31) + 1;  // low word's top bit set
     t.SparseFile("big", big);
     t.SparseFile("sign", signBit);
@@ -117,24 +116,20 @@ TEST(SystemListingSource, SizesAreFull64BitAndLinksAreNotFollowed) {
     t.Symlink("link", "target");
     t.Symlink("dangling", "nowhere/at/all");
     Listing keep;
-    for (const auto& e : ReadAll(t.Root(), keep)) {
-        if (e.name == "big") {
-            EXPECT_EQ(e.size, big);
-        }
-        if (e.name == "sign") {
-            EXPECT_EQ(e.size, signBit);
-        }
-        if (e.name == "link") {
-            EXPECT_FALSE(e.IsDirectory());
-            EXPECT_EQ(e.size, std::string("target").size());
-        }
-        if (e.name == "dangling") {
-            EXPECT_EQ(e.size, std::string("nowhere/at/all").size());
-        }
-        if (e.name == "target") {
-            EXPECT_TRUE(e.IsDirectory());
-        }
+    std::map<std::string, SearchEntry, std::less<>> byName;
+    for (const auto& e : ReadAll(t.Root(), keep)) byName.emplace(std::string(e.name), e);
+    // Every entry must be there: a missing one is a failure, not a pass.
+    ASSERT_EQ(byName.size(), 5u);
+    for (const char* name : {"big", "sign", "link", "dangling", "target"}) {
+        ASSERT_TRUE(byName.count(name)) << name;
     }
+    EXPECT_EQ(byName.at("big").size, big);
+    EXPECT_EQ(byName.at("sign").size, signBit);
+    EXPECT_FALSE(byName.at("link").IsDirectory());
+    EXPECT_EQ(byName.at("link").size, std::string("target").size());
+    EXPECT_FALSE(byName.at("dangling").IsDirectory());
+    EXPECT_EQ(byName.at("dangling").size, std::string("nowhere/at/all").size());
+    EXPECT_TRUE(byName.at("target").IsDirectory());
 }
 
 TEST(SystemListingSource, UnreadableOrMissingDirectoryIsAnEmptyListing) {
@@ -172,30 +167,32 @@ TEST(SystemListingSource, DoesNotDescendIntoAnotherMount) {
         GTEST_SKIP() << "mounting needs root";
     }
     t.File("mnt/inside", 10);
-    auto source = MakeSystemListingSource();
-    Listing parent;
-    source->Read(t.Root(), nullptr, {}, parent);
-    ASSERT_EQ(parent.Size(), 2u);
-    // Relative to the parent's descriptor, and by path when the parent's
-    // descriptor is no longer held: the same answer.
+    // Relative to the parent's kept descriptor, and with no descriptor kept
+    // (the parent opened again first): the same answer.
     for (bool held : {true, false}) {
-        Listing byPath;
-        Listing* p = &parent;
-        if (!held) p = &byPath;
+        posix::SystemSourceOptions options;
+        options.heldDescriptors = held ? 256 : 0;
+        auto source = posix::MakeSystemSource(options);
+        Listing parent;
+        source->Read(t.Root(), nullptr, {}, parent);
+        ASSERT_EQ(parent.Size(), 2u);
         for (const char* name : {"mnt", "plain"}) {
             Listing child;
-            source->Read(t.Path(name), p, name, child);
+            source->Read(t.Path(name), &parent, name, child);
             const bool mounted = std::string(name) == "mnt";
             EXPECT_EQ(child.mountPoint, mounted) << name << " held " << held;
             EXPECT_EQ(child.Size(), mounted ? 0u : 1u) << name << " held " << held;
+            EXPECT_EQ(child.readError, 0) << name << " held " << held;
             source->Release(child);
         }
+        EXPECT_TRUE(source->Release(parent));
     }
     // The walk's own root may be a mount: it is listed.
+    auto source = MakeSystemListingSource();
     Listing root;
     source->Read(mnt, nullptr, {}, root);
     EXPECT_EQ(root.Size(), 1u);
-    EXPECT_TRUE(source->Release(parent));
+    source->Release(root);
     umount(mnt.c_str());
 }
 

@@ -3,20 +3,30 @@
 // read-ahead: the same events in the same order, the same CSV bytes, tree and
 // report, and a stop leaves nothing open.
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "fixture_tree.h"
 #include "listing/contents_listing.h"
+#include "scan/posix_listing_source.h"
 #include "scan/read_ahead_source.h"
 #include "scan/reader_policy.h"
 #include "scan/size_walk.h"
@@ -54,12 +64,54 @@ class RecordingSink final : public WalkSink {
     std::uint64_t exhausted_ = 0;
 };
 
-std::string Walk(ListingSource& source, const std::string& root, std::uint64_t stopAfter = 0) {
+// Fails the walk, as a data file on a full disk would, at the k-th finished
+// directory.
+class FailingSink final : public WalkSink {
+  public:
+    FailingSink(RecordingSink& log, std::uint64_t failAt) : log_(log), failAt_(failAt) {}
+    void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
+                        std::string_view path) override {
+        log_.DirectoryFound(parentSlot, slot, name, path);
+    }
+    bool LevelExhausted(std::uint64_t directoryCount) override {
+        return log_.LevelExhausted(directoryCount);
+    }
+    void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
+                           std::uint64_t size, std::uint64_t files) override {
+        if (++finished_ == failAt_) throw std::runtime_error("disk full");
+        log_.DirectoryFinished(level, path, slot, size, files);
+    }
+
+  private:
+    RecordingSink& log_;
+    std::uint64_t failAt_;
+    std::uint64_t finished_ = 0;
+};
+
+std::string Walk(ListingSource& source, const std::string& root, std::uint64_t stopAfter = 0,
+                 const std::function<void(std::string_view)>& onFound = {}) {
     SizeWalk walk(source);
     walk.Begin(root);
     walk.SkipRootDots();
     RecordingSink sink(stopAfter);
-    WalkOutcome outcome = walk.Run(sink);
+    struct Observer final : WalkSink {
+        RecordingSink* inner;
+        const std::function<void(std::string_view)>* onFound;
+        void DirectoryFound(SlotNumber p, SlotNumber s, std::string_view n,
+                            std::string_view path) override {
+            if (*onFound) (*onFound)(path);
+            inner->DirectoryFound(p, s, n, path);
+        }
+        bool LevelExhausted(std::uint64_t c) override { return inner->LevelExhausted(c); }
+        void DirectoryFinished(std::uint64_t l, std::string_view path, SlotNumber s,
+                               std::uint64_t size, std::uint64_t files) override {
+            inner->DirectoryFinished(l, path, s, size, files);
+        }
+        void SearchCloseFailed() override { inner->SearchCloseFailed(); }
+    } observer;
+    observer.inner = &sink;
+    observer.onFound = &onFound;
+    WalkOutcome outcome = walk.Run(observer);
     sink.log << (outcome == WalkOutcome::kCompleted ? "completed " : "stopped ")
              << walk.DirectoryCount() << ' ' << walk.RootFiles() << '\n';
     return sink.log.str();
@@ -142,6 +194,7 @@ class ContractTree {
         for (const auto& l : kLocked) chmod(tree_.Path(l.path).c_str(), 0755);
     }
     const std::string& Root() const { return tree_.Root(); }
+    bool Mounted() const { return !mounted_.empty(); }
 
   private:
     FixtureTree tree_;
@@ -188,6 +241,243 @@ std::vector<SourceCase> SourceCases() {
         {"2 threads growing to 8", 2, growing},
         {"1 thread swinging up to 6, tight", 1, swinging},
     };
+}
+
+// Every source a walk may get: the sequential one with its descriptors kept,
+// few or none, and the read-ahead cases.
+struct AnySource {
+    std::string label;
+    std::function<std::unique_ptr<ListingSource>()> make;
+};
+std::vector<AnySource> AllSources() {
+    std::vector<AnySource> all;
+    for (int held : {256, 2, 0}) {
+        all.push_back({"sequential, " + std::to_string(held) + " held", [held] {
+                           posix::SystemSourceOptions options;
+                           options.heldDescriptors = held;
+                           return posix::MakeSystemSource(options);
+                       }});
+    }
+    for (const SourceCase& c : SourceCases()) {
+        all.push_back({c.label, [c] { return MakeReadAheadSource(c.threads, c.limits); }});
+    }
+    return all;
+}
+
+// A directory's rolled-up size and file count as the walk log gives them.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Totals(const std::string& log,
+                                                              const std::string& path) {
+    const std::string key = " [" + path + "] ";
+    for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+        std::size_t line = log.rfind('\n', at);
+        line = line == std::string::npos ? 0 : line + 1;
+        if (log.compare(line, 9, "finished ") != 0) continue;
+        std::istringstream rest(log.substr(at + key.size()));
+        std::uint64_t slot = 0, size = 0, files = 0;
+        rest >> slot >> size >> files;
+        return std::make_pair(size, files);
+    }
+    return std::nullopt;
+}
+
+// Runs `work` in a child process as an ordinary user (so that permissions
+// bite when the tests run as root) and returns what it wrote.
+std::string AsOrdinaryUser(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(3);
+        }
+        std::string out = work();
+        for (std::size_t done = 0; done < out.size();) {
+            ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) _exit(4);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return out;
+}
+
+// The contract tree's totals, worked out from how it is built, for an
+// ordinary user: locked/none and locked/search-only cannot be listed,
+// locked/read-only is listed but its entries cannot be looked at (its file
+// counts with size 0, its subdirectory is found and empty), and the mount
+// point is found but not entered.
+TEST(ReadAheadContract, TotalsMatchTheKnownAnswers) {
+    ContractTree tree;
+    const std::vector<AnySource> sources = AllSources();
+    const std::string logs = AsOrdinaryUser([&] {
+        std::string all;
+        for (const AnySource& s : sources) {
+            std::string log = Walk(*s.make(), tree.Root());
+            all += std::to_string(log.size()) + "\n" + log;
+        }
+        return all;
+    });
+    struct Row {
+        const char* rel;
+        std::uint64_t size;
+        std::uint64_t files;
+    };
+    const Row rows[] = {
+        {"", 5368735041, 2730},
+        {"n", 5629, 115},
+        {"n/a0", 106, 4},
+        {"n/a5", 2185, 35},
+        {"big", 20139, 2601},
+        {"big/f2-dir/y/z", 12345, 1},
+        {"deep", 77, 1},
+        {"links", 25, 5},
+        {"odd", 5368709171, 7},
+        {"odd/\xff\xfe-not-utf8", 11, 1},
+        {"empty", 0, 0},
+        {"locked", 0, 1},
+        {"locked/none", 0, 0},
+        {"locked/search-only", 0, 0},
+        {"locked/read-only", 0, 1},
+        {"locked/read-only/sub", 0, 0},
+        {"mount", 0, 0},
+        {"mount/point", 0, 0},
+    };
+    std::size_t at = 0;
+    // The sequential source first: the others are held to the same answer.
+    for (const AnySource& s : sources) {
+        std::size_t eol = logs.find('\n', at);
+        ASSERT_NE(eol, std::string::npos) << logs;
+        std::size_t size = std::stoul(logs.substr(at, eol - at));
+        std::string log = logs.substr(eol + 1, size);
+        at = eol + 1 + size;
+        for (const Row& r : rows) {
+            std::string path = r.rel[0] ? tree.Root() + "/" + r.rel : tree.Root();
+            auto totals = Totals(log, path);
+            ASSERT_TRUE(totals) << s.label << ": " << r.rel << " not finished";
+            EXPECT_EQ(totals->first, r.size) << s.label << ": " << r.rel;
+            EXPECT_EQ(totals->second, r.files) << s.label << ": " << r.rel;
+        }
+        if (tree.Mounted()) {
+            EXPECT_EQ(log.find("/mount/point/inside"), std::string::npos) << s.label;
+        }
+    }
+    if (!tree.Mounted()) GTEST_SKIP() << "mount point rows not checked: mounting needs root";
+}
+
+// A sink that fails (a data file on a full disk) unwinds the walk at any
+// point: the source gives everything back, frees nothing a reader still
+// uses, and the events until then are the sequential source's.
+TEST(ReadAheadContract, SinkFailureUnwindsCleanly) {
+    ContractTree tree;
+    const std::string full = Walk(*MakeSystemListingSource(), tree.Root());
+    std::uint64_t finished = 0;
+    for (std::size_t at = full.find("finished "); at != std::string::npos;
+         at = full.find("finished ", at + 1)) {
+        ++finished;
+    }
+    ASSERT_GT(finished, 100u);
+    const std::size_t before = OpenDescriptors();
+    for (std::uint64_t failAt : {std::uint64_t{1}, finished / 2, finished}) {
+        std::string expected;
+        for (const AnySource& s : AllSources()) {
+            RecordingSink log;
+            {
+                auto source = s.make();
+                SizeWalk walk(*source);
+                walk.Begin(tree.Root());
+                walk.SkipRootDots();
+                FailingSink sink(log, failAt);
+                EXPECT_THROW(walk.Run(sink), std::runtime_error) << s.label << " at " << failAt;
+            }
+            if (expected.empty()) expected = log.log.str();
+            EXPECT_EQ(log.log.str(), expected) << s.label << " at " << failAt;
+            EXPECT_EQ(OpenDescriptors(), before) << s.label << " at " << failAt;
+        }
+    }
+}
+
+// Reader threads really read ahead: the walk waits at its first directory
+// until a reader has published a listing, so a change that leaves all the
+// reading to the walk fails here instead of only in the benchmarks.
+TEST(ReadAheadContract, ReadersReadAhead) {
+    ContractTree tree;
+    const std::string expected = Walk(*MakeSystemListingSource(), tree.Root());
+    ReadAheadCounters counters;
+    auto source = MakeReadAheadSource(2, {}, &counters);
+    EXPECT_EQ(counters.readers.load(), 2u);
+    bool first = true;
+    auto waitForReaders = [&](std::string_view) {
+        if (!first) return;
+        first = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (counters.readAhead.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+    };
+    EXPECT_EQ(Walk(*source, tree.Root(), 0, waitForReaders), expected);
+    EXPECT_GT(counters.readAhead.load(), 0u);
+}
+
+// Readers are added while reads wait on the device, up to the limit, and
+// none while they do not; a refused thread start leaves the walk with those
+// running.
+TEST(ReadAheadContract, ReadersGrowWhileReadsWait) {
+    ContractTree tree;
+    const std::string expected = Walk(*MakeSystemListingSource(), tree.Root());
+    struct Case {
+        const char* what;
+        bool waited;
+        unsigned startable;
+        unsigned readers;
+    };
+    for (const Case& c :
+         {Case{"every read waits", true, 100, 8}, Case{"no read waits", false, 100, 2},
+          Case{"only 5 threads start", true, 5, 5}}) {
+        ReadAheadLimits limits;
+        limits.maxThreads = 8;
+        limits.readWaited = [waited = c.waited] { return waited; };
+        limits.beforeThreadStart = [startable = c.startable](unsigned i) {
+            if (i >= startable) {
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+        };
+        ReadAheadCounters counters;
+        auto source = MakeReadAheadSource(2, limits, &counters);
+        EXPECT_EQ(Walk(*source, tree.Root()), expected) << c.what;
+        EXPECT_EQ(counters.readers.load(), c.readers) << c.what;
+    }
+}
+
+// A reader thread the system refuses to start (a process limit): the walk
+// goes on with those that started, or with its own thread alone.
+TEST(ReadAheadContract, ThreadsThatCannotStartAreLeftOut) {
+    ContractTree tree;
+    const std::string expected = Walk(*MakeSystemListingSource(), tree.Root());
+    for (unsigned started : {0u, 1u, 3u}) {
+        ReadAheadLimits limits;
+        limits.beforeThreadStart = [started](unsigned i) {
+            if (i >= started) {
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+        };
+        ReadAheadCounters counters;
+        auto source = MakeReadAheadSource(8, limits, &counters);
+        EXPECT_EQ(counters.readers.load(), started);
+        EXPECT_EQ(Walk(*source, tree.Root()), expected) << started << " started";
+    }
 }
 
 TEST(ReadAheadContract, WalkEventsMatchTheSequentialSource) {
@@ -251,10 +541,12 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
         }
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    auto run = [&](const std::string& threads) {
+    auto run = [&](const std::string& threads, const std::string& openFiles = "") {
         // No --threads: the readers the storage under the tree calls for.
-        std::string base = out.Root() + "/t" + (threads.empty() ? "default" : threads);
-        std::string cmd = prefix + "'" TOLVANE_SCAN_PATH "'" +
+        std::string base =
+            out.Root() + "/t" + (threads.empty() ? "default" : threads) + "-" + openFiles;
+        std::string limit = openFiles.empty() ? "" : "ulimit -n " + openFiles + " && ";
+        std::string cmd = limit + prefix + "'" TOLVANE_SCAN_PATH "'" +
                           (threads.empty() ? "" : " --threads " + threads) + " --csv '" + base +
                           ".csv' --report '" + base + ".report' --tree --summary '" + tree.Root() +
                           "' > '" + base + ".tree'";
@@ -272,6 +564,10 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(run(threads), expected) << threads << " threads";
         }
+    }
+    // Under a low open-file limit nothing is lost, whatever the threads.
+    for (const char* threads : {"1", "2", "4", "64", ""}) {
+        EXPECT_EQ(run(threads, "32"), expected) << threads << " threads, ulimit -n 32";
     }
 }
 

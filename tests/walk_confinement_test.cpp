@@ -1,0 +1,273 @@
+// The walk stays inside its tree and loses nothing when descriptors run out:
+// a directory below the root swapped for a link (or for another directory)
+// between its listing and its opening is never followed, and the events are
+// the same under any open-file limit, for every source.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixture_tree.h"
+#include "scan/posix_listing_source.h"
+#include "scan/read_ahead_source.h"
+#include "scan/size_walk.h"
+
+namespace tolvane {
+namespace {
+
+using testing::FixtureTree;
+
+class LogSink final : public WalkSink {
+  public:
+    void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
+                        std::string_view path) override {
+        log << "found " << parentSlot << ' ' << slot << " [" << name << "] [" << path << "]\n";
+    }
+    bool LevelExhausted(std::uint64_t directoryCount) override {
+        log << "exhausted " << directoryCount << '\n';
+        return true;
+    }
+    void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
+                           std::uint64_t size, std::uint64_t files) override {
+        log << "finished " << level << " [" << path << "] " << slot << ' ' << size << ' ' << files
+            << '\n';
+        lastSize = size;
+    }
+    std::ostringstream log;
+    std::uint64_t lastSize = 0;  // the root's, once the walk completed
+};
+
+struct WalkResult {
+    std::string log;
+    std::uint64_t rootSize = 0;
+};
+
+WalkResult Walk(ListingSource& source, const std::string& root) {
+    SizeWalk walk(source);
+    walk.Begin(root);
+    walk.SkipRootDots();
+    LogSink sink;
+    WalkOutcome outcome = walk.Run(sink);
+    sink.log << (outcome == WalkOutcome::kCompleted ? "completed " : "stopped ")
+             << walk.DirectoryCount() << ' ' << walk.RootFiles() << '\n';
+    return {sink.log.str(), sink.lastSize};
+}
+
+// A comb: a chain of `depth` directories named "c", each level with a
+// sibling "s" that is still to be walked while the walk is below it, and in
+// each "s" one file of `fileSize` bytes (sparse) named `fileName`.
+void MakeComb(const std::string& root, int depth, const std::string& fileName,
+              std::uint64_t fileSize, bool withSubdirectory = false) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(mkdirat(fd, "s", 0755), 0);
+        int s = openat(fd, "s", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(s, 0);
+        int f = openat(s, fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(f, 0);
+        ASSERT_EQ(ftruncate(f, static_cast<off_t>(fileSize)), 0);
+        close(f);
+        if (withSubdirectory) {
+            ASSERT_EQ(mkdirat(s, (fileName + "-dir").c_str(), 0755), 0);
+        }
+        close(s);
+        ASSERT_EQ(mkdirat(fd, "c", 0755), 0);
+        int next = openat(fd, "c", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(next, 0);
+        close(fd);
+        fd = next;
+    }
+    close(fd);
+}
+
+using Hook = std::function<void(std::size_t, std::string_view)>;
+
+struct SourceRow {
+    const char* label;
+    std::function<std::unique_ptr<ListingSource>(const Hook&)> make;
+};
+
+// Budgets far below the comb's depth, so that parents are opened again.
+std::vector<SourceRow> SourceRows() {
+    auto sequential = [](int held) {
+        return [held](const Hook& hook) {
+            posix::SystemSourceOptions options;
+            options.heldDescriptors = held;
+            options.beforeOpen = hook;
+            return posix::MakeSystemSource(options);
+        };
+    };
+    auto readAhead = [](unsigned threads, int held) {
+        return [threads, held](const Hook& hook) {
+            ReadAheadLimits limits;
+            limits.maxReadyListings = 3;
+            limits.heldDescriptors = held;
+            limits.beforeOpen = hook;
+            return MakeReadAheadSource(threads, limits);
+        };
+    };
+    return {
+        {"sequential, 4 held", sequential(4)},
+        {"sequential, none held", sequential(0)},
+        {"read-ahead, 1 thread, 2 held", readAhead(1, 2)},
+        {"read-ahead, 4 threads, 2 held", readAhead(4, 2)},
+        {"read-ahead, 4 threads, none held", readAhead(4, 0)},
+    };
+}
+
+// While the walk is deep in the comb, the tree's second level is exchanged
+// (an atomic rename) with a link to a look-alike comb outside the tree, or
+// with that comb's directory itself. Opened by path, the directories above
+// would lead into it: its files are a gigabyte each and named "secret".
+TEST(WalkConfinement, ASwappedDirectoryIsNeverFollowedOutOfTheTree) {
+    constexpr int kDepth = 40;
+    for (bool toLink : {true, false}) {
+        for (const SourceRow& row : SourceRows()) {
+            FixtureTree inside;
+            FixtureTree outside;
+            MakeComb(inside.Root(), kDepth, "f", 1);
+            MakeComb(outside.Root(), kDepth, "secret", std::uint64_t{1} << 30, true);
+            const std::string target = inside.Path("c/c");
+            std::atomic<bool> swapped{false};
+            Hook hook = [&](std::size_t depth, std::string_view name) {
+                // Between the listing of level 29 and the opening of its "s".
+                if (depth != 30 || name != "s" || swapped.exchange(true)) return;
+                std::string other = outside.Path("c/c");
+                if (toLink) {
+                    other = inside.Path("c/swap");
+                    ASSERT_EQ(symlink(outside.Path("c/c").c_str(), other.c_str()), 0);
+                }
+                ASSERT_EQ(
+                    renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE),
+                    0);
+            };
+            const std::string what = std::string(row.label) + (toLink ? ", link" : ", directory");
+            auto source = row.make(hook);
+            WalkResult result = Walk(*source, inside.Root());
+            EXPECT_TRUE(swapped.load()) << what;
+            EXPECT_NE(result.log.find("completed"), std::string::npos) << what;
+            EXPECT_EQ(result.log.find("secret"), std::string::npos) << what;
+            EXPECT_LT(result.rootSize, std::uint64_t{1} << 30) << what;
+        }
+    }
+}
+
+// Runs `work` in a child process, whose limits the test may change, and
+// returns what it wrote.
+std::string InChild(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string out = work();
+        for (std::size_t done = 0; done < out.size();) {
+            ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) _exit(4);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return out;
+}
+
+// The first line where two logs part, with its number; empty when equal.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+    std::istringstream a(got), b(expected);
+    std::string x, y;
+    for (int line = 1;; ++line) {
+        bool more = static_cast<bool>(std::getline(a, x));
+        bool moreExpected = static_cast<bool>(std::getline(b, y));
+        if (!more && !moreExpected) return "";
+        if (!more || !moreExpected || x != y) {
+            return "line " + std::to_string(line) + ": got \"" + (more ? x : "(end)") +
+                   "\", expected \"" + (moreExpected ? y : "(end)") + "\"";
+        }
+    }
+}
+
+// Under a low open-file limit, and with only a few descriptors left free
+// (the rest taken, so the source's own estimate is wrong), every source
+// gives the events of an unlimited walk: a directory is never taken for
+// empty for want of a descriptor, whatever the number of threads.
+TEST(DescriptorShortage, EventsMatchUnderAnyOpenFileLimit) {
+    FixtureTree t;
+    MakeComb(t.Dir("comb"), 150, "f", 3);
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 6; ++b) {
+            for (int c = 0; c < 4; ++c) {
+                t.File("bush/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" +
+                           std::to_string(c) + "/f",
+                       static_cast<std::uint64_t>(a * 100 + b * 10 + c));
+            }
+        }
+    }
+    const std::string expected = Walk(*MakeSystemListingSource(), t.Root()).log;
+    struct Limit {
+        rlim_t openFiles;
+        int leaveFree;  // -1: take none
+    };
+    const Limit limits[] = {{32, -1}, {64, 2}, {64, 3}, {64, 8}};
+    struct Source {
+        const char* label;
+        std::function<std::unique_ptr<ListingSource>()> make;
+    };
+    const Source sources[] = {
+        {"sequential", [] { return MakeSystemListingSource(); }},
+        {"2 threads", [] { return MakeReadAheadSource(2); }},
+        {"8 threads", [] { return MakeReadAheadSource(8); }},
+        {"64 threads", [] { return MakeReadAheadSource(64); }},
+        {"4 threads, tight",
+         [] {
+             ReadAheadLimits tight;
+             tight.maxReadyListings = 3;
+             tight.statChunk = 2;
+             return MakeReadAheadSource(4, tight);
+         }},
+    };
+    for (const Limit& limit : limits) {
+        for (const Source& source : sources) {
+            std::string got = InChild([&] {
+                struct rlimit rl = {limit.openFiles, limit.openFiles};
+                if (setrlimit(RLIMIT_NOFILE, &rl) != 0) return std::string("setrlimit failed");
+                if (limit.leaveFree >= 0) {
+                    std::vector<int> taken;
+                    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+                        taken.push_back(fd);
+                    }
+                    for (int i = 0; i < limit.leaveFree && !taken.empty(); ++i) {
+                        close(taken.back());
+                        taken.pop_back();
+                    }
+                }
+                return Walk(*source.make(), t.Root()).log;
+            });
+            EXPECT_EQ(FirstDifference(got, expected), "")
+                << source.label << ", limit " << limit.openFiles << ", free " << limit.leaveFree;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
