@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/map_output.h"
 #include "run/walk_run.h"
 
 namespace tolvane::cli {
@@ -18,6 +19,7 @@ struct Options {
     std::string reportPath;
     std::string listDirectory;
     unsigned threads = 0;  // 0: as many as cores
+    MapRequest map;
 };
 
 // The signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
@@ -44,16 +46,19 @@ public:
     void ShowMessage(std::string_view text, std::string_view title) override;
     double Seconds() override;
     DirectoryTree* Tree() override { return options_.printTree ? &tree_ : nullptr; }
+    FileStore* Files() override { return options_.map.path.empty() ? nullptr : &files_; }
     PrintDevice& Printer() override;
     std::unique_ptr<ListingSource> MakeListingSource() override;
 
     const DirectoryTree& TreeStore() const { return tree_; }
+    const FileStore& MapFiles() const { return files_; }
 
-private:
+  private:
     void ClearProgress();
 
     Options options_;
     DirectoryTree tree_;
+    FileStore files_;
     std::unique_ptr<TextPrintDevice> printer_;
     bool progressOnTerminal_ = false;
     bool progressShown_ = false;

@@ -14,8 +14,11 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
-    "                    [--summary] [--threads N] ROOT\n"
+    "                    [--summary] [--threads N] [--disk-usage] [--count-links-once]\n"
+    "                    [--export FILE.json] [--map FILE.png [--map-size WxH]] ROOT\n"
+    "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
+    "       tolvane-scan --help | --version\n"
     "\n"
     "Walks every directory below ROOT and rolls file sizes up into each\n"
     "directory's total.\n"
@@ -28,7 +31,18 @@ constexpr const char* kUsage =
     "  --threads N     read directories with N threads (1: no read-ahead; default:\n"
     "                  one on a spinning disk, else one per core and more while\n"
     "                  the reads wait on the disk)\n"
-    "  --list DIR      print the contents listing of one directory and exit\n";
+    "  --map FILE.png  paint the run as a treemap by file type, with a legend\n"
+    "  --map-size WxH  the picture's size in pixels (default 1600x1000)\n"
+    "  --disk-usage    count the space files take on disk (allocated blocks, as du\n"
+    "                  does) instead of their length, in every output\n"
+    "  --count-links-once\n"
+    "                  count a file with several hard links once, where first met\n"
+    "  --export FILE   also write the walk in ncdu's JSON export format\n"
+    "  --from FILE     read a scan in ncdu's export format (plain or gzip) instead\n"
+    "                  of walking ROOT\n"
+    "  --list DIR      print the contents listing of one directory and exit\n"
+    "  --help          print this text and exit\n"
+    "  --version       print the version and exit\n";
 
 // Output that could not be written (a full disk, a closed pipe) is an error.
 int FinishOutput() {
@@ -62,6 +76,7 @@ int main(int argc, char** argv) {
     bool haveRoot = false;
     bool list = false;
     bool walkOption = false;  // an option that only a walk uses
+    bool mapSize = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -72,15 +87,22 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::puts("tolvane-scan " TOLVANE_VERSION);
+            return FinishOutput();
         } else if (arg == "--unit") {
             walkOption = true;
             const char* v = value("unit");
             if (!v) return Usage("--unit needs MB, KB or B");
             std::string u = v;
-            if (u == "MB") options.settings.unit = UnitChoice::kMB;
-            else if (u == "KB") options.settings.unit = UnitChoice::kKB;
-            else if (u == "B") options.settings.unit = UnitChoice::kBytes;
-            else return Usage("--unit needs MB, KB or B");
+            if (u == "MB")
+                options.settings.unit = UnitChoice::kMB;
+            else if (u == "KB")
+                options.settings.unit = UnitChoice::kKB;
+            else if (u == "B")
+                options.settings.unit = UnitChoice::kBytes;
+            else
+                return Usage("--unit needs MB, KB or B");
         } else if (arg == "--csv") {
             walkOption = true;
             const char* v = value("csv");
@@ -106,8 +128,37 @@ int main(int argc, char** argv) {
             const char* v = value("threads");
             char* end = nullptr;
             long n = v ? std::strtol(v, &end, 10) : 0;
-            if (!v || *end != '\0' || n < 1 || n > 256) return Usage("--threads needs a number from 1 to 256");
+            if (!v || *end != '\0' || n < 1 || n > 256)
+                return Usage("--threads needs a number from 1 to 256");
             options.threads = static_cast<unsigned>(n);
+        } else if (arg == "--map") {
+            walkOption = true;
+            const char* v = value("map");
+            if (!v || !*v) return Usage("--map needs a file name");
+            options.map.path = v;
+        } else if (arg == "--map-size") {
+            walkOption = true;
+            mapSize = true;
+            const char* v = value("map-size");
+            if (!v || !cli::ParseMapSize(v, options.map)) {
+                return Usage("--map-size needs WIDTHxHEIGHT, each from 16 to 16384");
+            }
+        } else if (arg == "--disk-usage") {
+            walkOption = true;
+            options.settings.measure = Measure::kAllocated;
+        } else if (arg == "--count-links-once") {
+            walkOption = true;
+            options.settings.countLinksOnce = true;
+        } else if (arg == "--export") {
+            walkOption = true;
+            const char* v = value("export");
+            if (!v) return Usage("--export needs a file name");
+            options.settings.exportPath = v;
+        } else if (arg == "--from") {
+            walkOption = true;
+            const char* v = value("from");
+            if (!v) return Usage("--from needs a file name");
+            options.settings.scanFile = v;
         } else if (arg == "--list") {
             const char* v = value("list");
             if (!v) return Usage("--list needs a directory");
@@ -141,18 +192,52 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return FinishOutput();
     }
-    if (!haveRoot) return Usage("no ROOT given");
-    if (options.settings.writeDataFile && options.settings.printReport &&
-        options.settings.dataFilePath == options.reportPath) {
-        return Usage("--csv and --report need different files");
+    const bool fromScan = !options.settings.scanFile.empty();
+    if (fromScan && haveRoot) return Usage("--from takes no ROOT");
+    if (fromScan && !options.settings.exportPath.empty())
+        return Usage("--from and --export do not go together");
+    if (!haveRoot && !fromScan) return Usage("no ROOT given");
+    {
+        // No two outputs into one file, nor over the scan being read.
+        std::vector<std::string> files;
+        if (options.settings.writeDataFile) files.push_back(options.settings.dataFilePath);
+        if (options.settings.printReport) files.push_back(options.reportPath);
+        if (!options.settings.exportPath.empty()) files.push_back(options.settings.exportPath);
+        if (fromScan) files.push_back(options.settings.scanFile);
+        for (std::size_t a = 0; a < files.size(); ++a) {
+            for (std::size_t b = a + 1; b < files.size(); ++b) {
+                if (files[a] == files[b])
+                    return Usage("--csv, --report, --export and --from need different files");
+            }
+        }
     }
 
-    options.settings.rootDirectory = cli::AbsoluteRoot(root);
-    if (std::string problem = DirectoryProblem(options.settings.rootDirectory);
+    if (mapSize && options.map.path.empty()) return Usage("--map-size needs --map");
+    if (!options.map.path.empty() &&
+        ((options.settings.writeDataFile && options.settings.dataFilePath == options.map.path) ||
+         (options.settings.printReport && options.reportPath == options.map.path))) {
+        return Usage("--map needs a file of its own");
+    }
+
+    if (fromScan) {
+        options.settings.rootDirectory.clear();
+    } else {
+        options.settings.rootDirectory = cli::AbsoluteRoot(root);
+    }
+    if (std::string problem =
+            fromScan ? std::string() : DirectoryProblem(options.settings.rootDirectory);
         !problem.empty()) {
         std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.settings.rootDirectory.c_str(),
                      problem.c_str());
         return 1;
+    }
+    if (!options.map.path.empty()) {
+        // Before the walk: an hour's walk must not end in "cannot write".
+        if (std::string problem = cli::MapFileProblem(options.map.path); !problem.empty()) {
+            std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.map.path.c_str(),
+                         problem.c_str());
+            return 1;
+        }
     }
     cli::InstallStopHandlers();
     cli::CliHost host(options);
@@ -161,5 +246,6 @@ int main(int argc, char** argv) {
     if (outcome == RunOutcome::kFailed) return 1;
     if (outcome == RunOutcome::kCancelled) return 128 + cli::gStopSignal.load();
     if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
+    if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
     return FinishOutput();
 }

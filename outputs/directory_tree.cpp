@@ -58,6 +58,7 @@ void DirectoryTree::Reset() {
     nameLength_.clear();
     flags_.clear();
     bytes_.clear();
+    allocated_.clear();
     childBegin_.clear();
     childCount_.clear();
     row_.clear();
@@ -72,6 +73,7 @@ void DirectoryTree::Reset() {
     nameLength_.shrink_to_fit();
     flags_.shrink_to_fit();
     bytes_.shrink_to_fit();
+    allocated_.shrink_to_fit();
     childBegin_.shrink_to_fit();
     childCount_.shrink_to_fit();
     row_.shrink_to_fit();
@@ -88,6 +90,7 @@ void DirectoryTree::AddRoot(std::string_view rootPath) {
     nameLength_.push_back(0);
     flags_.push_back(0);
     bytes_.push_back(0);
+    allocated_.push_back(0);
     childBegin_.push_back(0);
     childCount_.push_back(0);
     row_.push_back(0);
@@ -114,6 +117,7 @@ void DirectoryTree::AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::
     names_.append(name);
     flags_.push_back(0);
     bytes_.push_back(0);
+    allocated_.push_back(0);
     childBegin_.push_back(0);
     childCount_.push_back(0);
     row_.push_back(static_cast<std::uint32_t>(pending_[depth].size()));
@@ -196,7 +200,7 @@ std::string_view DirectoryTree::Name(NodeId node) const {
 
 std::string DirectoryTree::FormattedValue(NodeId node) const {
     std::string s = FormatNumber(
-        Ratio{static_cast<std::int64_t>(bytes_[node]), static_cast<std::int64_t>(unit_.divisor)},
+        Ratio{static_cast<std::int64_t>(Shown(node)), static_cast<std::int64_t>(unit_.divisor)},
         patterns::kTreeValue, seps_);
     s += unit_.suffix;
     return s;
@@ -231,8 +235,8 @@ NodeId DirectoryTree::Child(NodeId node, std::size_t row) const {
 std::size_t DirectoryTree::MemoryBytes() const {
     return parent_.capacity() * sizeof(NodeId) + nameOffset_.capacity() * 8 +
            nameLength_.capacity() * 2 + flags_.capacity() + bytes_.capacity() * 8 +
-           childBegin_.capacity() * 4 + childCount_.capacity() * 4 + row_.capacity() * 4 +
-           children_.capacity() * sizeof(NodeId) + names_.capacity();
+           allocated_.capacity() * 8 + childBegin_.capacity() * 4 + childCount_.capacity() * 4 +
+           row_.capacity() * 4 + children_.capacity() * sizeof(NodeId) + names_.capacity();
 }
 
 }  // namespace tolvane

@@ -23,7 +23,7 @@ std::string NodeKey(std::uint64_t slot);
 
 // Told about every change, so a view can batch its own updates.
 class TreeListener {
-public:
+  public:
     virtual ~TreeListener() = default;
     virtual void TreeReset() = 0;
     virtual void NodeAdded(NodeId node) = 0;
@@ -37,7 +37,7 @@ public:
 bool NaturalLess(std::string_view a, std::string_view b);
 
 class DirectoryTree {
-public:
+  public:
     void SetListener(TreeListener* listener) { listener_ = listener; }
     void SetSeparators(NumberSeparators seps) { seps_ = std::move(seps); }
 
@@ -50,6 +50,14 @@ public:
     void FinishNode(std::uint64_t slot, std::uint64_t bytes, SizeUnit unit, bool sorted,
                     bool expand);
     void ExpandRoot();
+    // The space the directory's files take on disk; set before FinishNode.
+    void SetAllocated(std::uint64_t slot, std::uint64_t allocated) {
+        allocated_[FromSlot(slot)] = allocated;
+    }
+    // Which of the two totals the texts show. Switching changes no order:
+    // siblings never share a name, and the name sorts first.
+    void SetMeasure(Measure measure) { measure_ = measure; }
+    Measure ShownMeasure() const { return measure_; }
 
     std::size_t Size() const { return parent_.size(); }
     bool Empty() const { return parent_.empty(); }
@@ -69,12 +77,17 @@ public:
     bool IsSorted(NodeId node) const { return flags_[node] & kSorted; }
     bool IsExpanded(NodeId node) const { return flags_[node] & kExpanded; }
     std::uint64_t Bytes(NodeId node) const { return bytes_[node]; }
+    std::uint64_t Allocated(NodeId node) const { return allocated_[node]; }
+    // The total the texts show.
+    std::uint64_t Shown(NodeId node) const {
+        return measure_ == Measure::kAllocated ? allocated_[node] : bytes_[node];
+    }
     SizeUnit Unit() const { return unit_; }
 
     // Bytes held by the store, for the benchmark.
     std::size_t MemoryBytes() const;
 
-private:
+  private:
     enum : std::uint8_t { kFinished = 1, kSorted = 2, kExpanded = 4 };
 
     std::string FormattedValue(NodeId node) const;
@@ -86,6 +99,7 @@ private:
     std::vector<std::uint16_t> nameLength_;
     std::vector<std::uint8_t> flags_;
     std::vector<std::uint64_t> bytes_;
+    std::vector<std::uint64_t> allocated_;
     std::vector<std::uint32_t> childBegin_;  // into children_, once finished
     std::vector<std::uint32_t> childCount_;
     std::vector<std::uint32_t> row_;
@@ -100,6 +114,7 @@ private:
     std::vector<std::vector<NodeId>> pending_;
 
     SizeUnit unit_;
+    Measure measure_ = Measure::kLength;
     NumberSeparators seps_;
     TreeListener* listener_ = nullptr;
 };

@@ -8,6 +8,10 @@ namespace tolvane {
 
 enum class UnitChoice { kMB = 0, kKB = 1, kBytes = 2 };
 
+// What a total counts: the length of files (the size `ls -l` shows, the
+// default) or the space they take on disk (allocated blocks, as du counts).
+enum class Measure { kLength, kAllocated };
+
 struct SizeUnit {
     std::uint64_t divisor = 1;
     std::string_view suffix;

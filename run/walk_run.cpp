@@ -1,5 +1,10 @@
 #include "run/walk_run.h"
 
+#include <ctime>
+#include <optional>
+
+#include "scan/ncdu_import.h"
+
 namespace tolvane {
 
 std::string ProgressCaption(std::uint64_t directories, bool interruptible,
@@ -50,22 +55,42 @@ RunOutcome WalkRun::Run() {
 
 RunOutcome WalkRun::Execute() {
     const double start = host_.Seconds();
-    std::unique_ptr<ListingSource> source = host_.MakeListingSource();
-    SizeWalk walk(*source);
-    walk.Begin(host_.RootPath());
+    fileStore_ = nullptr;  // an error stop before the store is asked for leaves the last one alone
     settings_ = host_.ReadSettings();
+    // A scan read back is checked whole first: a bad file changes nothing.
+    const bool importing = !settings_.scanFile.empty();
+    NcduImport import;
+    if (importing) import.Check(settings_.scanFile);
+    std::unique_ptr<ListingSource> source;
+    std::optional<SizeWalk> walk;
+    if (importing) {
+        import.Begin(settings_.scanFile, settings_.countLinksOnce);
+    } else {
+        source = host_.MakeListingSource();
+        walk.emplace(*source);
+        walk->Begin(host_.RootPath());
+        walk->SetCountLinksOnce(settings_.countLinksOnce);
+    }
+    const std::string rootPath = importing ? import.RootPath() : walk->RootPath();
     unit_ = ChooseSizeUnit(settings_.unit);
     seps_ = host_.Separators();
-    directories_ = files_ = bytes_ = 0;
+    directories_ = files_ = bytes_ = allocated_ = 0;
     elapsed_ = 0;
-    walk.SkipRootDots();
+    if (walk) walk->SkipRootDots();
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
+    if (!settings_.exportPath.empty()) {
+        export_.Open(settings_.exportPath, static_cast<std::int64_t>(std::time(nullptr)));
+        export_.Found(rootPath);
+    }
     tree_ = host_.Tree();
     if (tree_) {
         tree_->SetSeparators(seps_);
         tree_->Reset();
-        tree_->AddRoot(walk.RootPath());
+        tree_->SetMeasure(settings_.measure);
+        tree_->AddRoot(rootPath);
     }
+    fileStore_ = host_.Files();
+    if (fileStore_) fileStore_->Reset(rootPath);
     host_.LetEventsThrough();
     host_.ShowCancelButton(true);
     host_.ClearCancelRequest();
@@ -79,10 +104,11 @@ RunOutcome WalkRun::Execute() {
     }
     if (!settings_.interruptible) host_.SetBusyPointer(true);
 
-    const WalkOutcome walked = walk.Run(*this);
-    directories_ = walk.DirectoryCount();
-    files_ = walk.RootFiles();
-    bytes_ = walk.RootSize();
+    const WalkOutcome walked = walk ? walk->Run(*this) : import.Run(*this);
+    directories_ = walk ? walk->DirectoryCount() : import.DirectoryCount();
+    files_ = walk ? walk->RootFiles() : import.RootFiles();
+    bytes_ = walk ? walk->RootSize() : import.RootSize();
+    allocated_ = walk ? walk->RootAllocated() : import.RootAllocated();
 
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
@@ -93,6 +119,7 @@ RunOutcome WalkRun::Execute() {
         printer_ = nullptr;
     }
     if (settings_.writeDataFile) dataFile_.Close();
+    export_.Close();
     elapsed_ = host_.Seconds() - start;
     const bool cancelled = walked != WalkOutcome::kCompleted || host_.CancelRequested();
     const bool showSummary = host_.ReadShowSummary();
@@ -109,17 +136,33 @@ void WalkRun::ErrorStop(const RunError& error) {
     // tree emptied as a cancel would; the program stays usable.
     host_.ShowMessage(ErrorStopText(error.Number(), error.Description()), "");
     dataFile_.Abandon();
+    export_.Abandon();
     if (printer_) printer_->Abandon();
     report_.reset();
     printer_ = nullptr;
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
     if (tree_) tree_->Reset();
+    if (fileStore_) fileStore_->Reset({});
 }
 
 void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
                              std::string_view path) {
     if (tree_) tree_->AddChild(parentSlot, slot, name, path);
+    if (fileStore_) fileStore_->DirectoryFound(parentSlot, slot, name);
+    export_.Found(name);
+}
+
+void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
+    export_.Listed(entries);
+    if (!fileStore_) return;
+    // Files only, as the walk counts them: subdirectories get their own
+    // DirectoryFound.
+    for (std::size_t i = 0; i < entries.Size(); ++i) {
+        const SearchEntry e = entries.At(i);
+        if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
+        fileStore_->AddFile(slot, TrimAtNul(e.name), e.size);
+    }
 }
 
 bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
@@ -134,10 +177,20 @@ bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
 
 void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                                 std::uint64_t size, std::uint64_t) {
-    const Ratio value{static_cast<std::int64_t>(size), static_cast<std::int64_t>(unit_.divisor)};
+    const std::uint64_t shown =
+        settings_.measure == Measure::kAllocated ? finishingAllocated_ : size;
+    const Ratio value{static_cast<std::int64_t>(shown), static_cast<std::int64_t>(unit_.divisor)};
     if (report_) report_->PrintLine(level, path, value, unit_.suffix);
     if (settings_.writeDataFile) dataFile_.WriteRecord(path, value);
-    if (tree_) tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll);
+    export_.Finished();
+    if (tree_) {
+        tree_->SetAllocated(slot, finishingAllocated_);
+        tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll);
+    }
+}
+
+void WalkRun::DirectoryAllocated(SlotNumber, std::uint64_t allocated) {
+    finishingAllocated_ = allocated;
 }
 
 void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, ""); }

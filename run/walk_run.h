@@ -12,6 +12,8 @@
 #include "format/numeric_pattern.h"
 #include "outputs/csv_data_file.h"
 #include "outputs/directory_tree.h"
+#include "outputs/file_store.h"
+#include "outputs/ncdu_export.h"
 #include "outputs/report_printer.h"
 #include "outputs/size_unit.h"
 #include "scan/directory_search.h"
@@ -31,13 +33,20 @@ struct RunSettings {
     UnitChoice unit = UnitChoice::kBytes;
     bool showSummary = true;
     bool sortFileList = true;
+    // What the totals in the tree, report and data file count.
+    Measure measure = Measure::kLength;
+    bool countLinksOnce = false;
+    // Also writes the walk in ncdu's export format (empty: no export).
+    std::string exportPath;
+    // Reads this scan (ncdu's export format) instead of walking the disk.
+    std::string scanFile;
 };
 
 inline constexpr std::string_view kProgramTitle = "Tolvane";
 inline constexpr std::string_view kResultsTitle = "Tolvane Results";
 
 class RunHost {
-public:
+  public:
     virtual ~RunHost() = default;
     // The main window's path label: the root of the run.
     virtual std::string RootPath() = 0;
@@ -59,6 +68,8 @@ public:
     virtual double Seconds() = 0;
     // The tree to fill, or nullptr when nobody will look at it.
     virtual DirectoryTree* Tree() = 0;
+    // Where every file goes, or nullptr when no map is wanted.
+    virtual FileStore* Files() { return nullptr; }
     // The default printer. Throws RunError when there is none.
     virtual PrintDevice& Printer() = 0;
     virtual NumberSeparators Separators() { return {}; }
@@ -76,7 +87,7 @@ std::string SummaryText(std::uint64_t directories, std::uint64_t files, double s
 std::string ErrorStopText(int number, std::string_view description);
 
 class WalkRun final : private WalkSink {
-public:
+  public:
     explicit WalkRun(RunHost& host) : host_(host) {}
 
     // Returns kRefused when a run is already going (a second start while the
@@ -87,15 +98,18 @@ public:
     std::uint64_t DirectoryCount() const { return directories_; }
     std::uint64_t FileCount() const { return files_; }
     std::uint64_t TotalBytes() const { return bytes_; }
+    std::uint64_t TotalAllocated() const { return allocated_; }
     double ElapsedSeconds() const { return elapsed_; }
 
-private:
+  private:
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
                         std::string_view path) override;
     bool LevelExhausted(std::uint64_t directoryCount) override;
     void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                            std::uint64_t size, std::uint64_t files) override;
+    void DirectoryListed(SlotNumber slot, const Listing& entries) override;
     void SearchCloseFailed() override;
+    void DirectoryAllocated(SlotNumber slot, std::uint64_t allocated) override;
 
     RunOutcome Execute();
     void ErrorStop(const RunError& error);
@@ -106,12 +120,16 @@ private:
     SizeUnit unit_;
     NumberSeparators seps_;
     DirectoryTree* tree_ = nullptr;
+    FileStore* fileStore_ = nullptr;
     CsvDataFile dataFile_;
+    NcduExport export_;
     PrintDevice* printer_ = nullptr;
     std::unique_ptr<ReportPrinter> report_;
     std::uint64_t directories_ = 0;
     std::uint64_t files_ = 0;
     std::uint64_t bytes_ = 0;
+    std::uint64_t allocated_ = 0;
+    std::uint64_t finishingAllocated_ = 0;  // of the directory about to finish
     double elapsed_ = 0;
 };
 

@@ -6,8 +6,14 @@
 namespace tolvane {
 
 void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size) {
-    Entry e{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
-            attrs, size};
+    Entry e{static_cast<std::uint32_t>(names_.size()),
+            static_cast<std::uint32_t>(name.size()),
+            attrs,
+            0,
+            size,
+            size,
+            0,
+            0};
     names_.append(name);
     entries_.push_back(e);
     if (At(entries_.size() - 1).IsDirectory()) ++subdirectories_;

@@ -25,10 +25,24 @@ inline constexpr std::uint32_t kVanished = 0x80000000;
 
 // The current entry of a search: a view into its listing, valid until the
 // search moves on or closes.
+// A file with more than one hard link, as the file system names it (the
+// device in the kernel's own 32-bit form); all zero for any other entry, so
+// only linked files need remembering to count each once.
+struct LinkIdentity {
+    std::uint64_t inode = 0;
+    std::uint32_t device = 0;
+    std::uint32_t links = 0;
+    bool Linked() const { return links > 1; }
+};
+
 struct SearchEntry {
     std::string_view name;
     std::uint32_t attributes = 0;
     std::uint64_t size = 0;
+    // The space the file takes on disk (allocated blocks), which a sparse
+    // file keeps far below its size. Directories carry 0.
+    std::uint64_t allocated = 0;
+    LinkIdentity link;
 
     // The directory bit decides, except that links, junctions and other
     // reparse points are never descended: they count as entries of their own
@@ -56,6 +70,16 @@ class Listing {
     void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size) {
         entries_[i].attributes = attrs;
         entries_[i].size = size;
+        entries_[i].allocated = size;
+    }
+    void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size, std::uint64_t allocated,
+             LinkIdentity link) {
+        entries_[i].attributes = attrs;
+        entries_[i].size = size;
+        entries_[i].allocated = allocated;
+        entries_[i].inode = link.inode;
+        entries_[i].device = link.device;
+        entries_[i].links = link.links;
     }
     // Drops vanished entries and counts the subdirectories once every entry's
     // type is known.
@@ -65,7 +89,8 @@ class Listing {
     bool Empty() const { return entries_.empty(); }
     SearchEntry At(std::size_t i) const {
         const Entry& e = entries_[i];
-        return {std::string_view(names_).substr(e.nameOffset, e.nameLength), e.attributes, e.size};
+        return {std::string_view(names_).substr(e.nameOffset, e.nameLength), e.attributes, e.size,
+                e.allocated, LinkIdentity{e.inode, e.device, e.links}};
     }
     std::size_t Subdirectories() const { return subdirectories_; }
     std::size_t ByteSize() const { return names_.capacity() + entries_.capacity() * sizeof(Entry); }
@@ -88,7 +113,11 @@ class Listing {
         std::uint32_t nameOffset;
         std::uint32_t nameLength;
         std::uint32_t attributes;
+        std::uint32_t device;
         std::uint64_t size;
+        std::uint64_t allocated;
+        std::uint64_t inode;
+        std::uint32_t links;
     };
     std::string names_;
     std::vector<Entry> entries_;

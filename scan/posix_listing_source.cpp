@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,17 @@ std::uint32_t AttributesFromMode(mode_t mode) {
     if (S_ISDIR(mode)) return attributes::kDirectory;
     if (S_ISLNK(mode)) return attributes::kReparsePoint;
     return attributes::kArchive;
+}
+
+// Only files with several names need their identity kept; the device goes
+// into the kernel's own 32-bit form (12 bits major, 20 minor), which loses
+// nothing.
+LinkIdentity LinkOf(const struct stat& st) {
+    if (st.st_nlink <= 1 || S_ISDIR(st.st_mode)) return {};
+    const auto device = static_cast<std::uint32_t>((major(st.st_dev) << 20) | minor(st.st_dev));
+    const auto links =
+        st.st_nlink > 0xffffffffu ? 0xffffffffu : static_cast<std::uint32_t>(st.st_nlink);
+    return {static_cast<std::uint64_t>(st.st_ino), device, links};
 }
 
 // A path too long for one system call is opened a piece at a time, each
@@ -267,7 +279,8 @@ void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept 
             errno = ENAMETOOLONG;
         }
         if (statted == 0) {
-            out.Set(i, AttributesFromMode(st.st_mode), static_cast<std::uint64_t>(st.st_size));
+            out.Set(i, AttributesFromMode(st.st_mode), static_cast<std::uint64_t>(st.st_size),
+                    static_cast<std::uint64_t>(st.st_blocks) * 512, LinkOf(st));
         } else if (errno == ENOENT) {
             out.Set(i, attributes::kVanished, 0);
         } else {

@@ -24,16 +24,23 @@ void SizeWalk::Begin(std::string_view rootPath) {
     r.pathLength = path_.size();
     r.nameOffset = 0;
     r.size = 0;
+    r.allocated = 0;
     r.files = 0;
     slotCounter_ = 1;
     r.slot = 1;
     directoryCount_ = 0;
     level_ = 1;
     rootListed_ = false;
+    seenLinks_.clear();
     haveEntry_ = r.search.First(source_, path_);
 }
 
 void SizeWalk::SkipRootDots() { SkipDotEntries(levels_[1].search, haveEntry_); }
+
+bool SizeWalk::FirstMeeting(const LinkIdentity& link) {
+    if (!countLinksOnce_ || !link.Linked()) return true;
+    return seenLinks_.emplace(link.inode, link.device).second;
+}
 
 void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
     if (!level.search.Close() && sink) sink->SearchCloseFailed();
@@ -54,6 +61,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             Level& child = At(level_);
             Level& parent = levels_[level_ - 1];
             child.size = 0;
+            child.allocated = 0;
             child.files = 0;
             path_.resize(parent.pathLength);
             AppendChild(path_, name);
@@ -67,8 +75,12 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             haveEntry_ = have;
             SkipDotEntries(child.search, haveEntry_);
         } else if (haveEntry_) {
-            cur->size += cur->search.Entry().size;
-            cur->files += 1;
+            const SearchEntry entry = cur->search.Entry();
+            if (FirstMeeting(entry.link)) {
+                cur->size += entry.size;
+                cur->allocated += entry.allocated;
+                cur->files += 1;
+            }
             haveEntry_ = cur->search.Next();
         } else {
             if (!sink.LevelExhausted(directoryCount_)) {
@@ -76,11 +88,13 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
                 level_ = 0;
                 return WalkOutcome::kStopped;
             }
+            sink.DirectoryAllocated(cur->slot, cur->allocated);
             sink.DirectoryFinished(level_, std::string_view(path_).substr(0, cur->pathLength),
                                    cur->slot, cur->size, cur->files);
             --level_;
             Level& parent = levels_[level_];
             parent.size += cur->size;
+            parent.allocated += cur->allocated;
             parent.files += cur->files;
             if (level_ != 0) haveEntry_ = parent.search.Next();
             CloseSearch(*cur, &sink);

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "scan/directory_search.h"
 
@@ -36,9 +39,18 @@ class WalkSink {
     virtual void DirectoryListed(SlotNumber /*slot*/, const Listing& /*entries*/) {}
     // A search could not be closed; the walk goes on.
     virtual void SearchCloseFailed() {}
+    // Post-order, right before DirectoryFinished: the space the directory's
+    // files take on disk, rolled up like `size`, for sinks that show it.
+    virtual void DirectoryAllocated(SlotNumber /*slot*/, std::uint64_t /*allocated*/) {}
 };
 
 enum class WalkOutcome { kCompleted, kStopped };
+
+struct LinkHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
+        return std::hash<std::uint64_t>()(id.first * 0x9e3779b97f4a7c15ull ^ id.second);
+    }
+};
 
 class SizeWalk {
   public:
@@ -52,6 +64,9 @@ class SizeWalk {
     // Opens the root's search. One trailing separator is dropped.
     void Begin(std::string_view rootPath);
     void SkipRootDots();
+    // A file with several hard links counts (size, space and file count) only
+    // at the first name the walk meets, as du counts it.
+    void SetCountLinksOnce(bool once) { countLinksOnce_ = once; }
     WalkOutcome Run(WalkSink& sink);
 
     // Directories found below the root (the root is not counted).
@@ -59,6 +74,7 @@ class SizeWalk {
     // Files anywhere below the root, once the root has finished.
     std::uint64_t RootFiles() const { return levels_.size() > 1 ? levels_[1].files : 0; }
     std::uint64_t RootSize() const { return levels_.size() > 1 ? levels_[1].size : 0; }
+    std::uint64_t RootAllocated() const { return levels_.size() > 1 ? levels_[1].allocated : 0; }
     const std::string& RootPath() const { return rootPath_; }
 
   private:
@@ -68,6 +84,7 @@ class SizeWalk {
         std::size_t pathLength = 0;  // its path is this much of path_
         std::size_t nameOffset = 0;
         std::uint64_t size = 0;
+        std::uint64_t allocated = 0;
         std::uint64_t files = 0;
         SlotNumber slot = 0;
         DirectorySearch search;
@@ -75,6 +92,7 @@ class SizeWalk {
 
     Level& At(std::size_t n);
     void CloseAll();
+    bool FirstMeeting(const LinkIdentity& link);
     void CloseSearch(Level& level, WalkSink* sink);
 
     ListingSource& source_;
@@ -89,6 +107,9 @@ class SizeWalk {
     std::uint64_t directoryCount_ = 0;
     bool haveEntry_ = false;
     bool rootListed_ = false;
+    bool countLinksOnce_ = false;
+    // Linked files met so far, only when counting them once: (device, inode).
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkHash> seenLinks_;
 };
 
 }  // namespace tolvane

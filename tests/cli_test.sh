@@ -78,6 +78,30 @@ check "list with walk options" 2 "$(status "$scan" --csv "$work/x.csv" --list "$
 check "csv and report in one file" 2 "$(status "$scan" --csv "$work/x" --report "$work/x" "$root")"
 check "summary to a full disk" 1 "$(status_to_full "$scan" --summary "$root")"
 
+# --map: a PNG of the asked size (default 1600x1000), and the same error
+# rules as the data file: an unwritable picture is status 1 with a message,
+# found before the walk.
+png_size() {  # the width and height in a PNG's header
+    od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
+}
+if [[ "$("$scan" --help)" == *'--map FILE.png'* ]]; then
+    check "map status" 0 "$(status "$scan" --map "$work/map.png" "$root")"
+    check "map is a PNG" "89504e470d0a1a0a" "$(head -c 8 "$work/map.png" | od -An -tx1 | tr -d ' \n')"
+    check "map default size" "1600x1000" "$(png_size "$work/map.png")"
+    check "map size" 0 "$(status "$scan" --map "$work/small.png" --map-size 320x200 "$root")"
+    check "map asked size" "320x200" "$(png_size "$work/small.png")"
+    check "bad map size" 2 "$(status "$scan" --map "$work/m.png" --map-size 320 "$root")"
+    check "map size without map" 2 "$(status "$scan" --map-size 320x200 "$root")"
+    check "map and csv in one file" 2 "$(status "$scan" --csv "$work/same" --map "$work/same" "$root")"
+    check "map with --list" 2 "$(status "$scan" --map "$work/m.png" --list "$root")"
+    check "unwritable map status" 1 "$(status "$scan" --map "$work/missing/dir/m.png" "$root")"
+    check "unwritable map message" "tolvane-scan: $work/missing/dir/m.png: No such file or directory" \
+        "$("$scan" --map "$work/missing/dir/m.png" "$root" 2>&1)"
+    check "no csv when the map cannot be written" "" \
+        "$("$scan" --csv "$work/before-map.csv" --map "$work/missing/m.png" "$root" 2>/dev/null; ls "$work/before-map.csv" 2>/dev/null)"
+    check "map to a full disk" 1 "$(status "$scan" --map /dev/full "$root")"
+fi
+
 # SIGTERM (timeout, kill) stops like Ctrl-C: the data file ends on a whole record.
 mkdir -p "$work/big"
 (cd "$work/big" && mkdir -p d{1..60}/e{1..250})

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fixture_tree.h"
@@ -55,6 +56,7 @@ public:
     }
     double Seconds() override { return clock += 6.0; }
     DirectoryTree* Tree() override { return &tree; }
+    FileStore* Files() override { return files; }
     PrintDevice& Printer() override {
         if (noPrinter) throw RunError::Ours(error_numbers::kPrinterFailed, "no default printer");
         return printer;
@@ -71,6 +73,7 @@ public:
     std::vector<std::string> captions;
     std::vector<std::pair<std::string, std::string>> messages;
     DirectoryTree tree;
+    FileStore* files = nullptr;
     RecordingPrinter printer;
 };
 
@@ -220,6 +223,63 @@ TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
         EXPECT_EQ(run.Run(), RunOutcome::kCompleted) << c.what;
         EXPECT_FALSE(ReadFile(t.Path("again.csv")).empty());
     }
+}
+
+TEST(WalkRun, FileStoreHoldsEveryFileOnlyWhenAsked) {
+    FixtureTree t;
+    MakeFixture(t);
+    t.File("A/B/Photo.JPG", 300);
+    t.File("A/.hidden", 7);
+    t.Symlink("C/link", "../r1");
+    RecordingHost host;
+    host.root = t.Root();
+    FileStore store;
+    host.files = &store;
+    WalkRun run(host);
+    ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+
+    // Directories by slot, the root first; a directory's files together.
+    ASSERT_EQ(store.DirectoryCount(), 4u);
+    EXPECT_EQ(store.FileCount(), 7u);  // the link counts as a file, as in the walk
+    std::vector<std::string> seen;
+    for (DirIndex d = 0; d < store.DirectoryCount(); ++d) {
+        for (std::uint32_t k = 0; k < store.FilesIn(d); ++k) {
+            const FileIndex f = store.FirstFile(d) + k;
+            if (store.FileName(f) == "link") continue;  // its size is the link's own
+            seen.push_back(store.Path(d) + "/" + std::string(store.FileName(f)) + " " +
+                           std::to_string(store.FileSize(f)) + " " +
+                           store.TypeName(store.FileType(f)));
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    const std::string r = t.Root();
+    EXPECT_EQ(seen, (std::vector<std::string>{r + "/A/.hidden 7 ", r + "/A/B/Photo.JPG 300 jpg",
+                                              r + "/A/B/b1 2048 ", r + "/A/a1 1024 ",
+                                              r + "/C/c1 512 ", r + "/r1 1 "}));
+    EXPECT_EQ(store.Parent(2), 1u);  // A/B below A
+
+    // An error stop leaves no half-filled store behind.
+    host.settings.printReport = true;
+    host.noPrinter = true;
+    ASSERT_EQ(run.Run(), RunOutcome::kFailed);
+    EXPECT_EQ(store.FileCount(), 0u);
+    EXPECT_EQ(store.DirectoryCount(), 1u);
+}
+
+TEST(FileStore, TypeIsAShortPlainExtensionInLowerCase) {
+    const struct {
+        const char* name;
+        const char* type;
+    } cases[] = {
+        {"a.TXT", "txt"},          {"archive.tar.gz", "gz"},
+        {".bashrc", ""},           {"noext", ""},
+        {"trailing.", ""},         {"x.verylongextension", ""},
+        {"report.2024 final", ""}, {"a.b\\c", ""},
+        {"Makefile.in", "in"},     {"\xff.\xfe", ""},
+        {"libz.so.1.2.13", "so"},  {"ls.1", "1"},
+        {"x.tar.2", "tar"},        {"2024.12", "12"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TypeOfName(c.name), c.type) << c.name;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "ui/core_path.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
+#include "ui/map_pane.h"
+#include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/tree_model.h"
 
@@ -131,6 +133,20 @@ void RunUnattended(frmWalk& window) {
             window.tvwDirectories_NodeClick(rootIndex);
         }
         SettleThenShot(shots, QStringLiteral("5-after-run.png"));
+        if (window.LastOutcome() == RunOutcome::kCompleted) {
+            // The map of the run, with the root outlined, once it is painted.
+            window.RightPane()->setCurrentIndex(kMapTab);
+            MapView& map = MapOf(*window.RightPane());
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&map, &loop] {
+                if (map.PictureCurrent()) loop.quit();
+            });
+            poll.start(50);
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            loop.exec();
+            SettleThenShot(shots, QStringLiteral("6-map.png"));
+        }
     }
     const RunOutcome outcome = window.LastOutcome();
     QCoreApplication::exit(outcome == RunOutcome::kCompleted   ? 0

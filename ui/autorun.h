@@ -1,5 +1,5 @@
-// The unattended mode, for the benchmark and the screenshot script: the
-// program takes no arguments, so it is asked through the environment.
+// The unattended mode, for the benchmark and the screenshot script, asked
+// through the environment so the command line stays the user's.
 //
 //   TOLVANE_AUTORUN=DIR          walk DIR through the dialog, then quit
 //   TOLVANE_AUTORUN_OPTIONS=...  comma list: interruptible, expand, unsorted,

@@ -24,8 +24,11 @@
 #include "ui/core_path.h"
 #include "ui/frm_select.h"
 #include "ui/main_menu.h"
+#include "ui/map_pane.h"
+#include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
+#include "ui/scan_menu.h"
 #include "ui/tree_model.h"
 #include "ui/twips.h"
 
@@ -113,6 +116,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     setFont(FormFont());
 
     menu_ = BuildMainMenu(this);
+    AddScanActions(*this, *menu_.file, *menu_.view);
     clientArea = new QWidget(this);
     clientArea->setObjectName(QStringLiteral("clientArea"));
 
@@ -146,7 +150,9 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     paneFont.setFixedPitch(true);
     paneFont.setPointSizeF(8.25);
     tbFiles->setFont(paneFont);
-    PlaceInTwips(tbFiles, 3600, 500, 3255, 6540);
+    rightPane_ = MakeRightPane(clientArea, tbFiles);
+    PlaceInTwips(rightPane_, 3600, 500, 3255, 6540);
+    AddMapActions(*menu_.view, *rightPane_);
 
     cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), clientArea);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
@@ -159,6 +165,8 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
     connect(tvwDirectories, &QTreeView::clicked, this, &frmWalk::tvwDirectories_NodeClick);
     connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
+    ConnectMapToTree(MapOf(*rightPane_), *tvwDirectories, *model_,
+                     [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); });
 
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.
@@ -211,8 +219,8 @@ void frmWalk::Form_Resize() {
         return std::max(0, static_cast<int>(std::lround(twips * dpi / kTwipsPerInch)));
     };
     tvwDirectories->setGeometry(px(120, dx), px(500, dy), px(treeWidth, dx), px(treeHeight, dy));
-    tbFiles->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
-                         px(treeHeight, dy));
+    rightPane_->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
+                            px(treeHeight, dy));
     cmdCancel->move(static_cast<int>(std::lround((width - 3000) / 2 * dx / kTwipsPerInch)),
                     static_cast<int>(std::lround((height - 1500) / 2 * dy / kTwipsPerInch)));
 }
@@ -251,8 +259,9 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
                 Form_KeyPress(kEsc);
                 return true;
             }
+            // Enter on the map zooms in; everywhere else it presses the default button.
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                key->modifiers() == Qt::NoModifier) {
+                key->modifiers() == Qt::NoModifier && qobject_cast<MapView*>(widget) == nullptr) {
                 // The window's default button, wherever the focus is.
                 if (cmdSelect->isEnabled() && cmdSelect->isVisible()) cmdSelect->click();
                 return true;
@@ -275,13 +284,44 @@ void frmWalk::cmdSelect_Click() {
     if (run_.Running()) return;
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
+    StartRun(dialog);
+}
+
+void frmWalk::WalkDirectory(const std::string& directory) {
+    if (run_.Running()) return;
+    frmSelect& dialog = Select();
+    dialog.SetDirectoryPath(directory);
+    StartRun(dialog);
+}
+
+void frmWalk::StartRun(frmSelect& dialog) {
     SetPaneText(kWaitingText);
     // The root goes to the run as the dialog's bytes; the label only shows it.
     rootPath_ = StripTrailingSeparator(dialog.DirectoryPath());
     lblPath->setText(FromBytes(rootPath_));
+    RunAndShow();
+}
+
+void frmWalk::ShowScan(const std::string& scanFile) {
+    if (run_.Running()) return;
+    SetPaneText(kWaitingText);
+    scanFile_ = scanFile;
+    RunAndShow();
+    scanFile_.clear();
+    // The path is the one the scan was made of.
+    if (!tree_.Empty()) {
+        rootPath_ = tree_.Tag(tree_.Root());
+        lblPath->setText(FromBytes(rootPath_));
+    }
+}
+
+void frmWalk::RunAndShow() {
+    shownScan_ = scanFile_;
     cmdSelect->setEnabled(false);
+    MapRunStarting(MapOf(*rightPane_));
     LetEventsThrough();
     lastOutcome_ = run_.Run();
+    MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
     printer_.reset();
     model_->Publish(true);
     cmdSelect->setEnabled(true);
@@ -295,13 +335,25 @@ void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
 void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
     const NodeId node = model_->NodeOf(index);
     if (node == kNoNode) return;
+    // A scan read from a file holds no files to list, and the directory on
+    // this disk may not be the one scanned.
+    if (!shownScan_.empty()) {
+        SetPaneText("Contents of\r\n" + tree_.Tag(node) + "\r\n\r\nRead from the scan " +
+                    shownScan_ + ": its files are not listed.");
+        return;
+    }
     // The tag from the store keeps the path's exact bytes.
     ShowContents(*this, tree_.Tag(node));
 }
 
 std::string frmWalk::RootPath() { return rootPath_; }
 
-RunSettings frmWalk::ReadSettings() { return Select().Settings(); }
+RunSettings frmWalk::ReadSettings() {
+    RunSettings settings = Select().Settings();
+    if (runChoices_) runChoices_(settings);
+    settings.scanFile = scanFile_;
+    return settings;
+}
 
 bool frmWalk::ReadShowSummary() { return Select().ShowSummary(); }
 
@@ -363,6 +415,12 @@ void frmWalk::ShowMessage(std::string_view text, std::string_view title) {
 double frmWalk::Seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+FileStore* frmWalk::Files() {
+    // A new store for each run: the map may still be painting the last one.
+    files_ = std::make_shared<FileStore>();
+    return files_.get();
 }
 
 PrintDevice& frmWalk::Printer() {

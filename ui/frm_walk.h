@@ -19,6 +19,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace tolvane::ui {
 
@@ -77,6 +78,21 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void cmdCancel_Click();
     void tvwDirectories_NodeClick(const QModelIndex& index);
 
+    // `tolvane DIR`: walks `directory` at once with the dialog's current
+    // choices, as if it had been picked there and "OK, Start!" pressed.
+    void WalkDirectory(const std::string& directory);
+    // Shows a scan saved in ncdu's export format as a completed run, with the
+    // dialog's unit and options. The file should have been checked first.
+    void ShowScan(const std::string& scanFile);
+    // The tree, for switching which total it shows.
+    DirectoryTree& TreeStore() { return tree_; }
+    // Choices the menus hold for the next run (what is counted).
+    void SetRunChoices(std::function<void(RunSettings&)> choices) {
+        runChoices_ = std::move(choices);
+    }
+    // The scan the tree was read from, or empty when it was walked.
+    const std::string& ShownScan() const { return shownScan_; }
+
     // The menu bar; features add their commands to its menus.
     const MainMenu& Menus() const { return menu_; }
 
@@ -88,6 +104,8 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     DirectoryTreeView* tvwDirectories = nullptr;  // "TreeView1"
     QPlainTextEdit* tbFiles = nullptr;
     QPushButton* cmdCancel = nullptr;
+    // The right-hand pane: tbFiles under Contents, the map under Map.
+    QTabWidget* RightPane() const { return rightPane_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +127,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void ShowMessage(std::string_view text, std::string_view title) override;
     double Seconds() override;
     DirectoryTree* Tree() override { return &tree_; }
+    FileStore* Files() override;
     PrintDevice& Printer() override;
     NumberSeparators Separators() override;
     // Every core reads ahead of the walk; the outputs are the same as with one.
@@ -119,12 +138,16 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     bool SortFileList() override;
     void SetContentsText(std::string text) override;
 
+    void StartRun(frmSelect& dialog);
+    void RunAndShow();
     void SetPaneText(std::string_view crlfText);
     void ShowCaption();
     void ExpandNodes(const std::vector<NodeId>& nodes);
     void EndProgram();
 
     DirectoryTree tree_;
+    std::shared_ptr<FileStore> files_;  // the run's files, for the map
+    QTabWidget* rightPane_ = nullptr;
     DirectoryTreeModel* model_ = nullptr;
     MainMenu menu_;
     WalkRun run_{*this};
@@ -139,6 +162,10 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     std::chrono::steady_clock::time_point lastTurn_{};
     std::chrono::steady_clock::time_point lastPaint_{};
     std::chrono::milliseconds turnInterval_{15};
+
+    std::function<void(RunSettings&)> runChoices_;
+    std::string scanFile_;   // the scan the next run reads
+    std::string shownScan_;  // the scan the tree shows
 
     DriveLister driveLister_;
     PrinterFactory printerFactory_;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -28,6 +29,8 @@
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/main_menu.h"
+#include "ui/map_pane.h"
+#include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/tree_model.h"
 #include "ui/twips.h"
@@ -613,7 +616,7 @@ class WindowTest : public QObject {
             {600, 4500, false}, {12000, 9000, true},
         };
         for (const auto& s : steps) {
-            const QRect tree = w_->tvwDirectories->geometry(), pane = w_->tbFiles->geometry(),
+            const QRect tree = w_->tvwDirectories->geometry(), pane = w_->RightPane()->geometry(),
                         cancel = w_->cmdCancel->geometry();
             resizeTwips(s.width, s.height + tolvane::ui::PixelsToTwips(bar, dy));
             QCOMPARE(w_->clientArea->geometry(), QRect(0, bar, w_->width(), w_->height() - bar));
@@ -622,14 +625,14 @@ class WindowTest : public QObject {
                 tolvane::ui::PixelsToTwips(w_->frameGeometry().height() - bar, dy);
             if (!s.applies) {
                 QCOMPARE(w_->tvwDirectories->geometry(), tree);
-                QCOMPARE(w_->tbFiles->geometry(), pane);
+                QCOMPARE(w_->RightPane()->geometry(), pane);
                 QCOMPARE(w_->cmdCancel->geometry(), cancel);
                 continue;
             }
             QCOMPARE(
                 w_->tvwDirectories->geometry(),
                 QRect(px(120, dx), px(500, dy), px(width / 2 - 180, dx), px(height - 1000, dy)));
-            QCOMPARE(w_->tbFiles->geometry(),
+            QCOMPARE(w_->RightPane()->geometry(),
                      QRect(px(width / 2 + 60, dx), px(500, dy), px(width / 2 - 180, dx),
                            px(height - 1000, dy)));
             QCOMPARE(w_->cmdCancel->pos(),
@@ -712,6 +715,154 @@ class WindowTest : public QObject {
         QVERIFY2(text.contains(QStringLiteral("    TreeView Directory Report")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("    Level   Directory Path And Size(KB)")));
         QVERIFY(text.endsWith("     1      " + Q(t.Root()) + "   6 KB\n"));
+    }
+
+    void mapTab() {
+        using tolvane::ui::MapView;
+        namespace map = tolvane::map;
+        QTabWidget* pane = w_->RightPane();
+        QCOMPARE(pane->count(), 2);
+        QCOMPARE(pane->tabText(0), QStringLiteral("Contents"));
+        QCOMPARE(pane->tabText(1), QStringLiteral("Map"));
+        QCOMPARE(pane->currentWidget(), static_cast<QWidget*>(w_->tbFiles));
+        auto& view = *w_->findChild<MapView*>(QStringLiteral("mapView"));
+        auto* showMap = w_->findChild<QAction*>(QStringLiteral("actionMap"));
+        QVERIFY(showMap != nullptr);
+        QCOMPARE(showMap->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+
+        FixtureTree t;
+        MakeSmallTree(t);
+        t.File("a/x/notes.txt", 700);
+        QCOMPARE(RunThroughDialog(t.Root(), NoSummary), RunOutcome::kCompleted);
+        showMap->trigger();
+        QCOMPARE(pane->currentWidget(), static_cast<QWidget*>(&view));
+        QTRY_VERIFY(view.PictureCurrent());
+        QCOMPARE(view.Picture().size(), view.size());
+
+        // The file a/x/f: hovering names it, clicking selects and lists a/x.
+        QPoint onF(-1, -1);
+        map::Hit hitF;
+        for (int y = 3; y < view.height() && onF.x() < 0; y += 4) {
+            for (int x = 3; x < view.width() && onF.x() < 0; x += 4) {
+                const map::Hit hit = view.HitAt(QPoint(x, y));
+                if (hit.found && hit.item.kind == map::TileKind::kFile && hit.item.bytes == 3000) {
+                    hitF = hit;
+                    onF = QPoint(int((hit.rect.x0 + hit.rect.x1) / 2),
+                                 int((hit.rect.y0 + hit.rect.y1) / 2));
+                }
+            }
+        }
+        QVERIFY(onF.x() >= 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(onF), view.mapToGlobal(QPointF(onF)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+        QVERIFY2(view.HoverText().startsWith(Q(t.Path("a/x/f")) + QStringLiteral("    2.9 KB")),
+                 qPrintable(view.HoverText()));
+
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, onF);
+        const QModelIndex current = w_->tvwDirectories->currentIndex();
+        QCOMPARE(w_->Model()->data(current, DirectoryTreeModel::kTagRole).toString(),
+                 Q(t.Path("a/x")));
+        QVERIFY(w_->tbFiles->toPlainText().contains(Q(t.Path("a/x"))));
+        QVERIFY(w_->tbFiles->toPlainText().contains(QStringLiteral("notes.txt")));
+        QCOMPARE(view.Selected(), hitF.item.dir);
+
+        // A directory chosen in the tree is outlined: white just inside its edge.
+        const QModelIndex b2 = ChildNamed(*w_->Model(), w_->Model()->index(0, 0), "B2");
+        w_->tvwDirectories->setCurrentIndex(b2);
+        const auto b2Dir = static_cast<tolvane::DirIndex>(
+            w_->Model()->data(b2, DirectoryTreeModel::kKeyRole).toString().mid(2).toUInt() - 1);
+        QCOMPARE(view.Selected(), b2Dir);
+        const map::Rect r = map::DirectoryRect(
+            view.Data()->tree, view.Root(),
+            tolvane::ui::ToMapRect(tolvane::ui::MapArea(view.size())), map::LayoutOptions{}, b2Dir);
+        QVERIFY(r.Width() > 8 && r.Height() > 8);
+        const QImage shot = view.grab().toImage();
+        const int midY = int((r.y0 + r.y1) / 2);
+        bool outlined = false;
+        for (int x = int(r.x0); x <= int(r.x0) + 3; ++x) {
+            outlined = outlined || (shot.pixelColor(x, midY) == QColor(Qt::white) &&
+                                    view.Picture().pixelColor(x, midY) != QColor(Qt::white));
+        }
+        QVERIFY(outlined);
+
+        // Double-click zooms into the file's directory, Backspace goes back up.
+        QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, onF);
+        QCOMPARE(view.Root(), hitF.item.dir);
+        QTRY_VERIFY(view.PictureCurrent());
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        QVERIFY(view.Root() != hitF.item.dir);
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        QCOMPARE(view.Root(), tolvane::DirIndex{0});
+        // Enter on the map zooms into the selection, and starts no run.
+        view.SetSelected(b2Dir);
+        bool dialogOpened = false;
+        QObject guard;  // a dialog opened by mistake is closed again, not waited on
+        QTimer::singleShot(0, &guard, [&] {
+            if (!w_->Select().isVisible()) return;
+            dialogOpened = true;
+            QTest::mouseClick(w_->Select().cmdCancel, Qt::LeftButton);
+        });
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.Root(), b2Dir);
+        QVERIFY(!dialogOpened);
+
+        // The map follows the window's size.
+        w_->resize(w_->size() + QSize(120, 80));
+        QTRY_VERIFY(view.PictureCurrent());
+        QCOMPARE(view.Picture().size(), view.size());
+
+        // A cancelled or failed run shows no map, and says why.
+        QTimer clicker;
+        clicker.setInterval(0);
+        connect(&clicker, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible()) return;
+            clicker.stop();
+            QTest::mouseClick(w_->cmdCancel, Qt::LeftButton);
+        });
+        clicker.start();
+        QCOMPARE(RunThroughDialog(t.Root(),
+                                  [](frmSelect& d) {
+                                      d.cbInterupt->setChecked(true);
+                                      NoSummary(d);
+                                  }),
+                 RunOutcome::kCancelled);
+        QVERIFY(!view.PictureCurrent());
+        QVERIFY2(view.Reason().contains(QStringLiteral("cancelled")), qPrintable(view.Reason()));
+    }
+
+    // tolvane-scan --map paints without a display: a picture of the asked
+    // size with many shades of the types' colours, and the legend's text.
+    void cliMapPicture() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        for (int i = 0; i < 40; ++i) t.File("p/photo" + std::to_string(i) + ".jpg", 1000 + i * 50);
+        const QString out = Q(t.Path("map.png"));
+        QProcess scan;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        scan.setProcessEnvironment(env);
+        scan.start(QStringLiteral(TOLVANE_SCAN_PATH),
+                   {QStringLiteral("--map"), out, QStringLiteral("--map-size"),
+                    QStringLiteral("640x400"), Q(t.Root())});
+        QVERIFY(scan.waitForFinished(60000));
+        QCOMPARE(scan.exitCode(), 0);
+        QCOMPARE(scan.readAllStandardError(), QByteArray());
+        const QImage picture(out);
+        QCOMPARE(picture.size(), QSize(640, 400));
+        const QRect area = tolvane::ui::MapArea(picture.size());
+        QSet<QRgb> shades;
+        for (int y = 0; y < area.height(); y += 2) {
+            for (int x = 0; x < area.width(); x += 2) shades.insert(picture.pixel(x, y));
+        }
+        QVERIFY2(shades.size() > 200, qPrintable(QString::number(shades.size())));
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = area.width(); x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 80;
+        }
+        QVERIFY2(dark > 200, qPrintable(QString::number(dark)));  // the legend's text
     }
 
     void menuBar() {

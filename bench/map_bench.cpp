@@ -1,0 +1,156 @@
+// The map's costs on a made-up run of 1,000,000 files (60,000 directories,
+// one of them with 200,000 files, sizes spread from empty to gigabytes):
+// the file store's bytes per file, the once-per-run preparation, and the
+// layout and painting of the whole picture at 1920x1080 with the memory it
+// takes. No disk is read: the store is filled as the walk would fill it.
+#include <malloc.h>
+#include <time.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "outputs/file_store.h"
+#include "ui/map_image.h"
+
+namespace {
+
+// Heap bytes in use and their peak, counted at every allocation.
+std::atomic<std::size_t> gInUse{0};
+std::atomic<std::size_t> gPeak{0};
+
+void Count(void* p) {
+    if (p == nullptr) return;
+    const std::size_t now = gInUse += malloc_usable_size(p);
+    std::size_t peak = gPeak.load();
+    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+double Seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// This thread's processor time: on a shared machine the wall clock also
+// counts the neighbours' load.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double MiB(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+    if (p != nullptr) gInUse -= malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+int main(int argc, char** argv) {
+    using namespace tolvane;
+    const std::uint64_t totalFiles = argc > 1 ? std::stoull(argv[1]) : 1000000;
+    constexpr std::uint32_t kDirs = 60000;
+    constexpr std::uint64_t kWide = 200000;
+    const char* const types[] = {"jpg", "txt",  "so", "h",   "cpp", "png", "mp4", "iso",  "gz",
+                                 "pdf", "json", "py", "o",   "a",   "log", "deb", "html", "xml",
+                                 "svg", "mo",   "",   "zip", "db",  "ttf", "wav"};
+    std::mt19937_64 random(20261213);
+    std::lognormal_distribution<double> sizeOf(8.0, 3.0);
+
+    // Parents: mostly a recent directory, so the tree is deep and bushy.
+    std::vector<std::uint32_t> parent(kDirs, 0);
+    for (std::uint32_t d = 1; d < kDirs; ++d) {
+        parent[d] = d - 1 - static_cast<std::uint32_t>(random() % std::min<std::uint32_t>(d, 40));
+    }
+    std::vector<std::uint64_t> filesIn(kDirs, 0);
+    filesIn[kDirs / 2] = kWide;
+    for (std::uint64_t f = kWide; f < totalFiles; ++f) ++filesIn[random() % kDirs];
+
+    FileStore store;
+    const std::size_t heapBefore = gInUse;
+    std::uint64_t nameBytes = 0;
+    store.Reset("/bench/root");
+    std::uint64_t fileNumber = 0;
+    for (std::uint32_t d = 0; d < kDirs; ++d) {
+        if (d > 0) store.DirectoryFound(parent[d] + 1, d + 1, "dir" + std::to_string(d));
+        for (std::uint64_t k = 0; k < filesIn[d]; ++k) {
+            std::string name = "file" + std::to_string(fileNumber++);
+            const char* type = types[random() % std::size(types)];
+            if (*type) name += std::string(".") + type;
+            nameBytes += name.size();
+            store.AddFile(d + 1, name, static_cast<std::uint64_t>(std::min(sizeOf(random), 8e9)));
+        }
+    }
+    const std::size_t storeHeap = gInUse - heapBefore;
+    std::printf("files                        %llu in %u directories\n",
+                static_cast<unsigned long long>(store.FileCount()), kDirs);
+    std::printf(
+        "file store                   %.1f bytes per file plus its name "
+        "(store's count %.1f MiB, heap %.1f MiB, names %.1f MiB)\n",
+        static_cast<double>(store.FileBytes() - nameBytes) / static_cast<double>(store.FileCount()),
+        MiB(store.FileBytes()), MiB(storeHeap), MiB(nameBytes));
+
+    int qtArgc = 3;
+    char arg0[] = "map_bench", arg1[] = "-platform", arg2[] = "offscreen";
+    char* qtArgv[] = {arg0, arg1, arg2, nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    std::shared_ptr<const FileStore> files(&store, [](const FileStore*) {});
+
+    const std::size_t beforeData = gInUse;
+    double t = Seconds();
+    double cpu = CpuSeconds();
+    auto data = std::make_shared<ui::MapData>(files);
+    const double prepare = Seconds() - t;
+    const double prepareCpu = CpuSeconds() - cpu;
+    const std::size_t dataHeap = gInUse - beforeData;
+    std::printf("preparation, once per run    %.3f s (processor %.3f s), %.1f MiB\n", prepare,
+                prepareCpu, MiB(dataHeap));
+
+    const QSize size(1920, 1080);
+    double best = 1e9, bestCpu = 1e9;
+    std::size_t paintPeak = 0;
+    std::size_t imageBytes = 0;
+    for (int round = 0; round < 5; ++round) {
+        const std::size_t before = gInUse;
+        gPeak = before;
+        t = Seconds();
+        cpu = CpuSeconds();
+        QImage picture = ui::PaintMapPicture(*data, 0, size);
+        best = std::min(best, Seconds() - t);
+        bestCpu = std::min(bestCpu, CpuSeconds() - cpu);
+        paintPeak = std::max(paintPeak, gPeak.load() - before);
+        // QImage's pixels come from malloc, not from operator new.
+        imageBytes = static_cast<std::size_t>(picture.sizeInBytes());
+        if (round == 0 && argc > 2) picture.save(QString::fromLocal8Bit(argv[2]));
+    }
+    std::printf(
+        "layout + paint 1920x1080     %.3f s (processor %.3f s; best of 5), peak %.1f MiB + "
+        "picture %.1f MiB\n",
+        best, bestCpu, MiB(paintPeak), MiB(imageBytes));
+    std::printf("map memory                   %.1f MiB (preparation + painting + picture)\n",
+                MiB(dataHeap + paintPeak + imageBytes));
+    std::printf("all of it, first picture     %.3f s (processor %.3f s)\n", prepare + best,
+                prepareCpu + bestCpu);
+    return 0;
+}

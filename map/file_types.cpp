@@ -1,0 +1,60 @@
+#include "map/file_types.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tolvane::map {
+
+namespace {
+
+// Ten colours that stay apart from each other and from the small-files grey
+// under cushion shading.
+constexpr Rgb kPalette[kLegendRows] = {0x4e79a7, 0xf28e2b, 0xe15759, 0x76b7b2, 0x59a14f,
+                                       0xedc948, 0xb07aa1, 0xff9da7, 0x9c755f, 0xa0cbe8};
+// The other types: muted, so the eye goes to the ones the legend names.
+constexpr Rgb kMuted[] = {0xc8b89c, 0xa8b8a0, 0xb8a8c0, 0xc0a898, 0xa0b0c0};
+
+}  // namespace
+
+FileTypes::FileTypes(const FileStore& store) : store_(store) {
+    std::vector<TypeTotal> totals(store.TypeCount());
+    for (std::size_t k = 0; k < totals.size(); ++k) totals[k].type = static_cast<TypeKey>(k);
+    const FileIndex n = store.FileCount();
+    for (FileIndex i = 0; i < n; ++i) {
+        TypeTotal& t = totals[store.FileType(i)];
+        t.bytes += store.FileSize(i);
+        ++t.files;
+    }
+    for (const TypeTotal& t : totals) {
+        if (t.files > 0) ranked_.push_back(t);
+    }
+    std::stable_sort(ranked_.begin(), ranked_.end(), [](const TypeTotal& a, const TypeTotal& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.files > b.files;
+    });
+    colours_.resize(totals.size());
+    for (std::size_t k = 0; k < colours_.size(); ++k) colours_[k] = kMuted[k % std::size(kMuted)];
+    for (std::size_t r = 0; r < ranked_.size() && r < kLegendRows; ++r) {
+        colours_[ranked_[r].type] = kPalette[r];
+    }
+}
+
+std::string FileTypes::Label(TypeKey type) const {
+    if (type == 0) return "(no extension)";
+    return "." + store_.TypeName(type);
+}
+
+std::string ShortSize(std::uint64_t bytes) {
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    double v = static_cast<double>(bytes) / 1024;
+    std::size_t u = 0;
+    while (v >= 1023.95 && u + 1 < std::size(units)) {
+        v /= 1024;
+        ++u;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, v < 9.95 ? "%.1f %s" : "%.0f %s", v, units[u]);
+    return text;
+}
+
+}  // namespace tolvane::map

@@ -1,0 +1,169 @@
+#include "outputs/file_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/path_rules.h"
+
+namespace tolvane {
+
+namespace {
+constexpr std::size_t kMaxTypeLength = 10;
+constexpr std::size_t kMaxTypes = 65535;
+}  // namespace
+
+namespace {
+
+// The extension after the last dot: short, plain ASCII, and not the whole
+// name; in lower case. Empty when there is none.
+std::string LastExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
+    std::string_view ext = name.substr(dot + 1);
+    if (ext.size() > kMaxTypeLength) return {};
+    std::string out;
+    out.reserve(ext.size());
+    for (char c : ext) {
+        const auto u = static_cast<unsigned char>(c);
+        // Letters, digits and a few marks; "report.2024 final" is no type.
+        if (u < 0x21 || u >= 0x7f || c == '/' || c == '\\') return {};
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string TypeOfName(std::string_view name) {
+    std::string type = LastExtension(name);
+    // A version is no type: "libz.so.1.2.13" is a shared library. A name
+    // with only a number after its one dot ("ls.1") keeps the number.
+    std::string_view rest = name;
+    while (AllDigits(type)) {
+        rest = rest.substr(0, rest.rfind('.'));
+        std::string before = LastExtension(rest);
+        if (before.empty()) break;
+        type = std::move(before);
+    }
+    return type;
+}
+
+FileStore::FileStore() { Reset({}); }
+
+void FileStore::Reset(std::string_view rootPath) {
+    dirs_.clear();
+    chunks_.clear();
+    fileCount_ = 0;
+    pages_.clear();
+    pageUsed_ = 0;
+    typeNames_.assign(1, std::string());
+    typeKeys_.clear();
+    Dir root{};
+    root.parent = 0;
+    root.name = StoreName(rootPath);
+    root.nameLength = static_cast<std::uint32_t>(rootPath.size());
+    dirs_.push_back(root);
+}
+
+std::uint64_t FileStore::StoreName(std::string_view name) {
+    constexpr std::size_t kPage = std::size_t{1} << kPageBits;
+    // A root path may be longer than a page; it gets a page of its own.
+    const std::size_t need = std::max(name.size(), std::size_t{1});
+    if (pages_.empty() || pageUsed_ + name.size() > kPage) {
+        pages_.push_back(std::make_unique<char[]>(std::max(kPage, need)));
+        pageUsed_ = 0;
+    }
+    const std::uint64_t pos =
+        (static_cast<std::uint64_t>(pages_.size() - 1) << kPageBits) | pageUsed_;
+    if (!name.empty()) std::memcpy(pages_.back().get() + pageUsed_, name.data(), name.size());
+    pageUsed_ += name.size();
+    if (name.size() > kPage) pageUsed_ = kPage;  // that page is full
+    return pos;
+}
+
+std::string_view FileStore::NameAt(std::uint64_t pos, std::size_t length) const {
+    if (length == 0) return {};
+    const char* page = pages_[pos >> kPageBits].get();
+    return {page + (pos & ((std::uint64_t{1} << kPageBits) - 1)), length};
+}
+
+TypeKey FileStore::TypeOf(std::string_view name) {
+    std::string type = TypeOfName(name);
+    if (type.empty()) return 0;
+    auto it = typeKeys_.find(type);
+    if (it != typeKeys_.end()) return it->second;
+    if (typeNames_.size() > kMaxTypes) return 0;
+    const auto key = static_cast<TypeKey>(typeNames_.size());
+    typeNames_.push_back(type);
+    typeKeys_.emplace(std::move(type), key);
+    return key;
+}
+
+void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
+                               std::string_view name) {
+    // Slots come in order; anything else is a walk this store was not reset
+    // for, and is left out rather than misfiled.
+    if (slot != dirs_.size() + 1 || parentSlot == 0 || parentSlot > dirs_.size()) return;
+    Dir d{};
+    d.parent = static_cast<DirIndex>(parentSlot - 1);
+    d.firstFile = fileCount_;
+    d.name = StoreName(name);
+    d.nameLength = static_cast<std::uint32_t>(name.size());
+    dirs_.push_back(d);
+}
+
+void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size) {
+    if (slot != dirs_.size()) return;  // only the directory found last is being listed
+    if (name.size() > 0xffff) name = name.substr(0, 0xffff);
+    const FileIndex n = fileCount_;
+    if ((n & ((FileIndex{1} << kChunkBits) - 1)) == 0) {
+        chunks_.push_back(std::make_unique<FileRecord[]>(std::size_t{1} << kChunkBits));
+    }
+    FileRecord& r = chunks_.back()[n & ((FileIndex{1} << kChunkBits) - 1)];
+    r.size = size;
+    r.name = StoreName(name);
+    r.nameLength = static_cast<std::uint16_t>(name.size());
+    r.type = TypeOf(name);
+    ++fileCount_;
+    ++dirs_.back().fileCount;
+}
+
+std::string_view FileStore::DirectoryName(DirIndex dir) const {
+    return NameAt(dirs_[dir].name, dirs_[dir].nameLength);
+}
+
+std::string_view FileStore::FileName(FileIndex file) const {
+    const FileRecord& r = Record(file);
+    return NameAt(r.name, r.nameLength);
+}
+
+std::string FileStore::Path(DirIndex dir) const {
+    std::vector<DirIndex> chain;
+    while (dir != 0) {
+        chain.push_back(dir);
+        dir = dirs_[dir].parent;
+    }
+    std::string path(DirectoryName(0));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) AppendChild(path, DirectoryName(*it));
+    return path;
+}
+
+std::size_t FileStore::FileBytes() const {
+    std::size_t pageBytes = 0;
+    for (std::size_t i = 0; i < pages_.size(); ++i) pageBytes += std::size_t{1} << kPageBits;
+    return chunks_.size() * (sizeof(FileRecord) << kChunkBits) +
+           chunks_.capacity() * sizeof(chunks_[0]) + pageBytes +
+           pages_.capacity() * sizeof(pages_[0]);
+}
+
+std::size_t FileStore::MemoryBytes() const {
+    std::size_t types = 0;
+    for (const std::string& t : typeNames_) types += sizeof(t) + t.capacity() + 32;
+    return FileBytes() + dirs_.capacity() * sizeof(Dir) + types;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,490 @@
+#include "scan/ncdu_import.h"
+
+#ifdef TOLVANE_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+#include "base/path_rules.h"
+#include "base/run_error.h"
+
+#ifdef _WIN32
+#include "base/windows_path.h"
+#endif
+
+namespace tolvane {
+
+// Bytes from the file (gzip or plain: zlib passes plain files through), with
+// the place of each so an error can name it.
+class NcduImport::Reader {
+  public:
+    explicit Reader(const std::string& path) : path_(path) {
+#ifdef TOLVANE_HAVE_ZLIB
+        file_ = gzopen(path.c_str(), "rb");
+        if (file_ == nullptr) throw RunError::FromErrno(errno ? errno : ENOMEM, path);
+        gzbuffer(file_, 128 * 1024);
+#else
+#ifdef _WIN32
+        file_ = _wfopen(windows::WidePath(path).c_str(), L"rb");
+#else
+        file_ = std::fopen(path.c_str(), "rb");
+#endif
+        if (file_ == nullptr) throw RunError::FromErrno(errno, path);
+#endif
+    }
+    ~Reader() {
+#ifdef TOLVANE_HAVE_ZLIB
+        gzclose(file_);
+#else
+        std::fclose(file_);
+#endif
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const { FailAt(line_, column_, what); }
+    // At the start of the value or item read last, where the fault lies.
+    [[noreturn]] void FailMarked(const std::string& what) const {
+        FailAt(markLine_, markColumn_, what);
+    }
+    void Mark() {
+        PeekToken();
+        markLine_ = line_;
+        markColumn_ = column_;
+    }
+    std::pair<std::uint64_t, std::uint64_t> Marked() const { return {markLine_, markColumn_}; }
+    void SetMark(std::pair<std::uint64_t, std::uint64_t> mark) {
+        markLine_ = mark.first;
+        markColumn_ = mark.second;
+    }
+
+    // The next byte, or -1 at the end of the file.
+    int Peek() {
+        if (pos_ == end_ && !Fill()) return -1;
+        return static_cast<unsigned char>(buffer_[pos_]);
+    }
+    int Take() {
+        int c = Peek();
+        if (c < 0) Fail("the file ends too early (cut short?)");
+        ++pos_;
+        if (c == '\n') {
+            ++line_;
+            column_ = 1;
+        } else {
+            ++column_;
+        }
+        return c;
+    }
+    // The next byte that is not white space.
+    int PeekToken() {
+        for (int c = Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = Peek()) Take();
+        return Peek();
+    }
+    void Expect(char wanted, const char* what) {
+        const int c = PeekToken();
+        if (c < 0) Fail("the file ends too early (cut short?)");
+        if (c != static_cast<unsigned char>(wanted)) Fail(std::string("expected ") + what);
+        Take();
+    }
+
+    void ReadString(std::string& out) {
+        if (PeekToken() != '"') Fail("expected a string");
+        Take();
+        out.clear();
+        for (;;) {
+            int c = Take();
+            if (c == '"') return;
+            if (c != '\\') {
+                out += static_cast<char>(c);
+                continue;
+            }
+            c = Take();
+            switch (c) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u':
+                    AppendCodePoint(out);
+                    break;
+                default:
+                    Fail("unknown escape in a string");
+            }
+        }
+    }
+
+    std::uint64_t ReadUnsigned() {
+        Mark();
+        int c = Peek();
+        if (c < '0' || c > '9') Fail("expected a whole number of 0 or more");
+        std::uint64_t value = 0;
+        while (c >= '0' && c <= '9') {
+            const auto digit = static_cast<std::uint64_t>(c - '0');
+            if (value > (UINT64_MAX - digit) / 10) FailMarked("number too large");
+            value = value * 10 + digit;
+            Take();
+            c = Peek();
+        }
+        if (c == '.' || c == 'e' || c == 'E') FailMarked("expected a whole number of 0 or more");
+        return value;
+    }
+
+    bool ReadBool() {
+        const int c = PeekToken();
+        if (c == 't') {
+            ReadWord("true");
+            return true;
+        }
+        if (c == 'f') {
+            ReadWord("false");
+            return false;
+        }
+        Fail("expected true or false");
+    }
+
+    // Any JSON value, nesting counted rather than recursed into.
+    void SkipValue() {
+        std::uint64_t depth = 0;
+        std::string ignored;
+        do {
+            int c = PeekToken();
+            if (c == '{' || c == '[') {
+                Take();
+                ++depth;
+                c = PeekToken();
+                if (c == '}' || c == ']') {
+                    Take();
+                    --depth;
+                    continue;
+                }
+                continue;
+            }
+            if (c == '}' || c == ']') {
+                if (depth == 0) Fail("unexpected closing bracket");
+                Take();
+                --depth;
+                continue;
+            }
+            if (c == ',' || c == ':') {
+                if (depth == 0) Fail("unexpected separator");
+                Take();
+                continue;
+            }
+            if (c == '"') {
+                ReadString(ignored);
+            } else if (c == 't') {
+                ReadWord("true");
+            } else if (c == 'f') {
+                ReadWord("false");
+            } else if (c == 'n') {
+                ReadWord("null");
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                while ((c = Peek()) == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' ||
+                       (c >= '0' && c <= '9')) {
+                    Take();
+                }
+            } else if (c < 0) {
+                Take();  // fails: cut short
+            } else {
+                Fail("expected a JSON value");
+            }
+        } while (depth > 0);
+    }
+
+    bool AtEnd() { return PeekToken() < 0; }
+
+  private:
+    [[noreturn]] void FailAt(std::uint64_t line, std::uint64_t column,
+                             const std::string& what) const {
+        throw RunError::Ours(error_numbers::kScanFileInvalid,
+                             path_ + ": line " + std::to_string(line) + ", column " +
+                                 std::to_string(column) + ": " + what);
+    }
+
+    bool Fill() {
+#ifdef TOLVANE_HAVE_ZLIB
+        const int n = gzread(file_, buffer_, sizeof buffer_);
+        if (n < 0) {
+            int code = 0;
+            const char* text = gzerror(file_, &code);
+            Fail(std::string("cannot be read: ") + (text ? text : "read error"));
+        }
+#else
+        const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, file_);
+        if (got == 0 && std::ferror(file_)) Fail("cannot be read");
+        const long long n = static_cast<long long>(got);
+#endif
+        pos_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        return n > 0;
+    }
+
+    void ReadWord(const char* word) {
+        for (const char* p = word; *p; ++p) {
+            if (Peek() != static_cast<unsigned char>(*p)) Fail(std::string("expected ") + word);
+            Take();
+        }
+    }
+
+    unsigned ReadHex4() {
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int c = Take();
+            value <<= 4;
+            if (c >= '0' && c <= '9')
+                value |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                Fail("expected four hexadecimal digits after \\u");
+        }
+        return value;
+    }
+
+    // \uXXXX as UTF-8; a surrogate pair as one character.
+    void AppendCodePoint(std::string& out) {
+        unsigned cp = ReadHex4();
+        if (cp >= 0xd800 && cp < 0xdc00 && Peek() == '\\') {
+            Take();
+            if (Take() != 'u') Fail("expected the second half of a surrogate pair");
+            const unsigned low = ReadHex4();
+            if (low < 0xdc00 || low > 0xdfff) Fail("expected the second half of a surrogate pair");
+            cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xc0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xe0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        }
+    }
+
+    std::string path_;
+#ifdef TOLVANE_HAVE_ZLIB
+    gzFile file_ = nullptr;
+#else
+    std::FILE* file_ = nullptr;
+#endif
+    char buffer_[64 * 1024];
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t line_ = 1;
+    std::uint64_t column_ = 1;
+    std::uint64_t markLine_ = 1;
+    std::uint64_t markColumn_ = 1;
+};
+
+// One item's info object; only what Tolvane uses is kept.
+struct NcduImport::Info {
+    std::string name;
+    bool haveName = false;
+    std::uint64_t asize = 0;
+    std::uint64_t dsize = 0;
+    std::uint64_t device = 0;
+    bool haveDevice = false;
+    std::uint64_t inode = 0;
+    std::uint64_t links = 0;
+    bool linked = false;
+};
+
+NcduImport::NcduImport() = default;
+NcduImport::~NcduImport() = default;
+
+void NcduImport::ReadInfo(Info& info) {
+    Reader& r = *reader_;
+    info = Info{};
+    r.Mark();
+    const auto start = r.Marked();
+    r.Expect('{', "an item's object {...}");
+    std::string key;
+    if (r.PeekToken() == '}') {
+        r.Take();
+    } else {
+        for (;;) {
+            r.ReadString(key);
+            r.Expect(':', "':' after a key");
+            if (key == "name") {
+                r.ReadString(info.name);
+                info.haveName = true;
+            } else if (key == "asize") {
+                info.asize = r.ReadUnsigned();
+            } else if (key == "dsize") {
+                info.dsize = r.ReadUnsigned();
+            } else if (key == "dev") {
+                info.device = r.ReadUnsigned();
+                info.haveDevice = true;
+            } else if (key == "ino") {
+                info.inode = r.ReadUnsigned();
+            } else if (key == "nlink") {
+                info.links = r.ReadUnsigned();
+            } else if (key == "hlnkc") {
+                info.linked = r.ReadBool();
+            } else {
+                r.SkipValue();
+            }
+            const int c = r.PeekToken();
+            if (c == '}') {
+                r.Take();
+                break;
+            }
+            r.Expect(',', "',' or '}' in an item's object");
+        }
+    }
+    // Faults found in the item from here on are named at its start.
+    r.SetMark(start);
+    if (!info.haveName) r.FailMarked("an item without a name");
+}
+
+void NcduImport::Begin(const std::string& path, bool countLinksOnce) {
+    reader_ = std::make_unique<Reader>(path);
+    Reader& r = *reader_;
+    countLinksOnce_ = countLinksOnce;
+    seenLinks_.clear();
+    directoryCount_ = rootFiles_ = rootSize_ = rootAllocated_ = 0;
+    r.Expect('[', "'[': not an ncdu export");
+    if (r.ReadUnsigned() != 1) r.FailMarked("not an ncdu export of major version 1");
+    r.Expect(',', "','");
+    if (r.ReadUnsigned() > 10000) r.FailMarked("minor version out of range");
+    r.Expect(',', "','");
+    if (r.PeekToken() != '{') r.Fail("expected the metadata object {...}");
+    r.SkipValue();
+    r.Expect(',', "','");
+    r.Expect('[', "the root directory's array [...]");
+    Info info;
+    ReadInfo(info);
+    if (info.name.empty()) r.FailMarked("the root directory has an empty name");
+    rootPath_ = StripTrailingSeparator(info.name);
+    rootDevice_ = info.device;
+}
+
+WalkOutcome NcduImport::Run(WalkSink& sink) {
+    try {
+        return Walk(sink);
+    } catch (const std::bad_alloc&) {
+        reader_->Fail("nested too deeply for the memory available");
+    }
+}
+
+WalkOutcome NcduImport::Walk(WalkSink& sink) {
+    Reader& r = *reader_;
+    levels_.clear();
+    path_ = rootPath_;
+    levels_.push_back(Level{});  // level 0: above the root
+    levels_.push_back(Level{path_.size(), 0, 0, 0, rootDevice_, 1});
+    SlotNumber slots = 1;
+    Info info;
+    while (levels_.size() > 1) {
+        Level& cur = levels_.back();
+        const int c = r.PeekToken();
+        if (c == ',') {
+            r.Take();
+            const int kind = r.PeekToken();
+            if (kind == '[') {
+                r.Take();
+                ReadInfo(info);
+                if (info.name.empty() || info.name == "." || info.name == ".." ||
+                    info.name.find('/') != std::string::npos ||
+                    info.name.find('\0') != std::string::npos) {
+                    r.FailMarked("a directory name that is empty, \".\", \"..\" or holds \"/\"");
+                }
+                const SlotNumber parentSlot = cur.slot;
+                const std::uint64_t device = info.haveDevice ? info.device : cur.device;
+                path_.resize(cur.pathLength);
+                AppendChild(path_, info.name);
+                ++directoryCount_;
+                levels_.push_back(Level{path_.size(), 0, 0, 0, device, ++slots});
+                const std::string_view name(path_.data() + path_.size() - info.name.size(),
+                                            info.name.size());
+                sink.DirectoryFound(parentSlot, slots, name, path_);
+            } else if (kind == '{') {
+                ReadInfo(info);
+                if (info.name.empty() || info.name.find('/') != std::string::npos) {
+                    r.FailMarked("a file name that is empty or holds \"/\"");
+                }
+                const std::uint64_t device = info.haveDevice ? info.device : cur.device;
+                const bool linked = info.linked || info.links > 1;
+                if (countLinksOnce_ && linked && !seenLinks_.emplace(device, info.inode).second) {
+                    continue;
+                }
+                cur.size += info.asize;
+                cur.allocated += info.dsize;
+                cur.files += 1;
+            } else {
+                r.Fail("expected a directory [...] or a file {...}");
+            }
+        } else if (c == ']') {
+            r.Take();
+            if (!sink.LevelExhausted(directoryCount_)) return WalkOutcome::kStopped;
+            const Level done = cur;
+            levels_.pop_back();
+            sink.DirectoryAllocated(done.slot, done.allocated);
+            sink.DirectoryFinished(levels_.size(),
+                                   std::string_view(path_).substr(0, done.pathLength), done.slot,
+                                   done.size, done.files);
+            Level& parent = levels_.back();
+            parent.size += done.size;
+            parent.allocated += done.allocated;
+            parent.files += done.files;
+        } else if (c < 0) {
+            r.Fail("the file ends too early (cut short?)");
+        } else {
+            r.Fail("expected ',' or ']' in a directory's array");
+        }
+    }
+    r.Expect(']', "']' closing the export");
+    if (!r.AtEnd()) r.Fail("more after the end of the export");
+    rootFiles_ = levels_[0].files;
+    rootSize_ = levels_[0].size;
+    rootAllocated_ = levels_[0].allocated;
+    return WalkOutcome::kCompleted;
+}
+
+namespace {
+class NullSink final : public WalkSink {
+    void DirectoryFound(SlotNumber, SlotNumber, std::string_view, std::string_view) override {}
+    bool LevelExhausted(std::uint64_t) override { return true; }
+    void DirectoryFinished(std::uint64_t, std::string_view, SlotNumber, std::uint64_t,
+                           std::uint64_t) override {}
+};
+}  // namespace
+
+void NcduImport::Check(const std::string& path) {
+    Begin(path, false);
+    NullSink sink;
+    Run(sink);
+    reader_.reset();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,221 @@
+// Space on disk and hard links in the size walk, and scans in ncdu's export
+// format written as a walk goes and read back as the same walk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/run_error.h"
+#include "outputs/ncdu_export.h"
+#include "scan/ncdu_import.h"
+#include "scan/size_walk.h"
+#include "tests/fixture_tree.h"
+#include "tests/recording_sink.h"
+
+namespace tolvane {
+namespace {
+
+using testing::FixtureTree;
+using testing::RecordingSink;
+
+std::uint64_t Blocks(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+// Records the space totals too, and writes the export as the walk goes when
+// given one.
+class ExportingSink : public RecordingSink {
+  public:
+    void DirectoryFound(SlotNumber parent, SlotNumber slot, std::string_view name,
+                        std::string_view path) override {
+        RecordingSink::DirectoryFound(parent, slot, name, path);
+        if (out) out->Found(name);
+    }
+    void DirectoryListed(SlotNumber, const Listing& entries) override {
+        if (out) out->Listed(entries);
+    }
+    void DirectoryAllocated(SlotNumber slot, std::uint64_t space) override {
+        allocated.push_back({slot, space});
+    }
+    void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
+                           std::uint64_t size, std::uint64_t files) override {
+        RecordingSink::DirectoryFinished(level, path, slot, size, files);
+        if (out) out->Finished();
+    }
+    NcduExport* out = nullptr;
+    std::vector<std::pair<SlotNumber, std::uint64_t>> allocated;
+};
+
+// a/shared and b/shared are one file; one-again is a second name beside one.
+void MakeLinkedTree(FixtureTree& t) {
+    t.SparseFile("sparse/hole", 40'000'000);
+    t.File("sparse/dense", 20'000);
+    const std::string one = t.File("links/one", 7'000);
+    ASSERT_EQ(link(one.c_str(), t.Path("links/one-again").c_str()), 0);
+    const std::string shared = t.File("links/a/shared", 9'000);
+    t.Dir("links/b");
+    ASSERT_EQ(link(shared.c_str(), t.Path("links/b/shared").c_str()), 0);
+}
+
+ExportingSink Walk(const std::string& root, bool linksOnce, NcduExport* out = nullptr) {
+    auto source = MakeSystemListingSource();
+    SizeWalk walk(*source);
+    walk.Begin(root);
+    walk.SetCountLinksOnce(linksOnce);
+    walk.SkipRootDots();
+    ExportingSink sink;
+    sink.out = out;
+    if (out) out->Found(walk.RootPath());
+    EXPECT_EQ(walk.Run(sink), WalkOutcome::kCompleted);
+    return sink;
+}
+
+TEST(SizeWalk, GathersAllocatedSpaceAndCountsLinksOnceWhenAsked) {
+    FixtureTree t;
+    MakeLinkedTree(t);
+    const std::uint64_t sparse = Blocks(t.Path("sparse/hole")) + Blocks(t.Path("sparse/dense"));
+    const std::uint64_t one = Blocks(t.Path("links/one"));
+    const std::uint64_t shared = Blocks(t.Path("links/a/shared"));
+    ASSERT_LT(sparse, 1'000'000u) << "the file system keeps no holes";
+
+    struct Case {
+        bool once;
+        std::uint64_t rootSize, rootAllocated, rootFiles, bSize, bAllocated;
+    } cases[] = {
+        {false, 40'020'000 + 14'000 + 18'000, sparse + 2 * one + 2 * shared, 6, 9'000, shared},
+        // The first name met in byte order counts: links/a before links/b.
+        {true, 40'020'000 + 7'000 + 9'000, sparse + one + shared, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.once ? "links once" : "every name");
+        ExportingSink sink = Walk(t.Root(), c.once);
+        ASSERT_FALSE(sink.finished.empty());
+        const auto& root = sink.finished.back();
+        EXPECT_EQ(root.size, c.rootSize);
+        EXPECT_EQ(root.files, c.rootFiles);
+        EXPECT_EQ(sink.allocated.back().second, c.rootAllocated);
+        for (std::size_t i = 0; i < sink.finished.size(); ++i) {
+            EXPECT_EQ(sink.allocated[i].first, sink.finished[i].slot);
+            if (sink.finished[i].path == t.Path("links/b")) {
+                EXPECT_EQ(sink.finished[i].size, c.bSize);
+                EXPECT_EQ(sink.allocated[i].second, c.bAllocated);
+            }
+            if (sink.finished[i].path == t.Path("sparse")) {
+                EXPECT_EQ(sink.allocated[i].second, sparse);
+            }
+        }
+    }
+}
+
+// Every byte but "/" and NUL in names, links and holes: what the import
+// reports is what the walk reported, event for event.
+TEST(NcduExchange, ImportReplaysTheWalkThatWasExported) {
+    FixtureTree t;
+    MakeLinkedTree(t);
+    for (int b = 1; b < 256; ++b) {
+        if (b == '/' || b == '.') continue;
+        const std::string name(1, static_cast<char>(b));
+        if (b % 2)
+            t.File("names/" + name, static_cast<std::uint64_t>(b));
+        else
+            t.Dir("names/" + name + "d");
+    }
+    t.Symlink("names/link", "../links/one");
+    FixtureTree elsewhere;
+    const std::string file = elsewhere.Path("scan.json");
+    for (bool once : {false, true}) {
+        SCOPED_TRACE(once ? "links once" : "every name");
+        NcduExport out;
+        out.Open(file, 1234);
+        ExportingSink walked = Walk(t.Root(), once, &out);
+        out.Close();
+
+        NcduImport import;
+        import.Check(file);
+        import.Begin(file, once);
+        EXPECT_EQ(import.RootPath(), t.Root());
+        ExportingSink read;
+        ASSERT_EQ(import.Run(read), WalkOutcome::kCompleted);
+        EXPECT_EQ(read.found, walked.found);
+        EXPECT_EQ(read.finished, walked.finished);
+        EXPECT_EQ(read.allocated, walked.allocated);
+        EXPECT_EQ(import.DirectoryCount(), walked.found.size());
+    }
+}
+
+TEST(NcduExchange, NamesAreWrittenAsNcduWritesThem) {
+    const struct {
+        std::string name, json;
+    } cases[] = {
+        {"plain", R"("plain")"},
+        {"q\"b\\s", R"("q\"b\\s")"},
+        {"tab\there\nnl\r\b\f", R"("tab\there\nnl\r\b\f")"},
+        {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f\u007f")"},
+        {"caf\xc3\xa9 \xff\xfe", "\"caf\xc3\xa9 \xff\xfe\""},  // bytes stay bytes
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendJsonString(out, c.name);
+        EXPECT_EQ(out, c.json);
+    }
+}
+
+TEST(NcduExchange, BadFilesAreRefusedNamingThePlace) {
+    FixtureTree t;
+    const std::string file = t.Path("bad.json");
+    const std::string head = "[1,2,{\"x\":[1,{\"y\":null}],\"z\":-1.5e3},\n[{\"name\":\"/r\"},\n";
+    const struct {
+        std::string text, where;
+    } cases[] = {
+        {"", "line 1, column 1: the file ends too early"},
+        {"{}", "line 1, column 1: expected '['"},
+        {"[1,2,[],[{\"name\":\"/r\"}]]", "line 1, column 6: expected the metadata object"},
+        {"[1,10001,{},[{\"name\":\"/r\"}]]", "line 1, column 4: minor version out of range"},
+        {head + "{\"name\":\"f\",\"asize\":18446744073709551616}]]",
+         "line 3, column 21: number too large"},
+        {head + "{\"name\":\"f\",\"asize\":1.5}]]", "line 3, column 21: expected a whole number"},
+        {head + "{\"name\":\"bad\\q\"}]]", "line 3, column 15: unknown escape"},
+        {head + "{\"name\":\"\\ud800\\u0041\"}]]", "line 3, column 22: expected the second half"},
+        {head + "[{\"name\":\"..\"}]]]", "line 3, column 2: a directory name"},
+        {head + "{\"name\":\"\"}]]", "line 3, column 1: a file name"},
+        {head + "{\"name\":\"f\"} {\"name\":\"g\"}]]", "line 3, column 14: expected ',' or ']'"},
+        {head + "{\"name\":\"f\"}", "line 3, column 13: the file ends too early"},
+        {head + "{\"name\":\"f\"}]", "line 3, column 14: the file ends too early"},
+        {head + "{\"name\":\"f\"}]]]", "line 3, column 15: more after the end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        NcduImport import;
+        try {
+            import.Check(file);
+            ADD_FAILURE() << "accepted";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.Number(), error_numbers::kScanFileInvalid);
+            EXPECT_NE(e.Description().find(file + ": " + c.where), std::string::npos)
+                << e.Description();
+        }
+    }
+    // What ncdu itself may add is skipped: unknown keys, nested values, \u.
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << head
+        << "{\"name\":\"f\\u00e9\\ud83d\\ude00\",\"asize\":5,\"uid\":0,\"ext\":{\"a\":[true,false]}"
+           "},"
+           "[{\"name\":\"d\",\"excluded\":\"othfs\",\"read_error\":true}]]]";
+    NcduImport import;
+    import.Check(file);
+    import.Begin(file, false);
+    RecordingSink sink;
+    ASSERT_EQ(import.Run(sink), WalkOutcome::kCompleted);
+    EXPECT_EQ(import.RootSize(), 5u);
+    ASSERT_EQ(sink.found.size(), 1u);
+    EXPECT_EQ(sink.found[0].path, "/r/d");
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,177 @@
+// The window's side of what a run counts and of scans made elsewhere:
+// `tolvane DIR`, View → Space on Disk / Length of Files, View → Count Hard
+// Links Once, File → Open Scan….
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QtTest>
+#include <fstream>
+#include <memory>
+
+#include "tests/fixture_tree.h"
+#include "ui/frm_select.h"
+#include "ui/frm_walk.h"
+#include "ui/message_box.h"
+#include "ui/scan_menu.h"
+#include "ui/tree_model.h"
+
+using tolvane::RunOutcome;
+using tolvane::testing::FixtureTree;
+using tolvane::ui::frmWalk;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::uint64_t Allocated(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+// 1234567 as "1,234,567", as the tree shows it in the C locale.
+QString Grouped(std::uint64_t n) {
+    QString digits = QString::number(static_cast<qulonglong>(n));
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+    return digits;
+}
+
+}  // namespace
+
+class ScanWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<frmWalk> w_;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+    QStringList messages_;
+
+    QAction* Action(const char* name) {
+        auto* a = w_->findChild<QAction*>(QLatin1String(name));
+        [&] { QVERIFY2(a != nullptr, name); }();
+        return a;
+    }
+    QString RootText() { return w_->Model()->index(0, 0).data().toString(); }
+    void Quiet() { w_->Select().cbSummary->setChecked(false); }
+
+  private slots:
+    void init() {
+        messages_.clear();
+        tolvane::ui::SetMessageHandler(
+            [this](QWidget*, const QString& text, const QString&) { messages_ << text; });
+        w_ = std::make_unique<frmWalk>();
+        w_->SetDriveLister([] { return std::vector<std::string>{"/"}; });
+        w_->SetEventTurnInterval(std::chrono::milliseconds(0));
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            w_->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+    void cleanup() {
+        tester_.reset();
+        w_.reset();
+        tolvane::ui::SetMessageHandler({});
+    }
+
+    // `tolvane DIR`: the dialog's choices, no dialog on screen, DIR walked.
+    void walkDirectoryAtOnce() {
+        FixtureTree t;
+        t.File("a/f", 3000);
+        t.File("g", 1000);
+        Quiet();
+        w_->Select().obUOM[2]->setChecked(true);  // Bytes
+        w_->WalkDirectory(t.Root());
+        QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
+        QVERIFY(!w_->Select().isVisible());
+        QCOMPARE(w_->lblPath->text(), Q(t.Root()));
+        QCOMPARE(RootText(), Q(t.Root() + "    4,000 "));
+        // A name that is not UTF-8 reaches the walk as its bytes.
+        const std::string odd = t.Path("caf\xff");
+        t.File("caf\xff/h", 500);
+        w_->WalkDirectory(odd);
+        QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
+        QCOMPARE(w_->Store().Tag(w_->Store().Root()), odd);
+        QCOMPARE(w_->Store().Bytes(w_->Store().Root()), 500u);
+    }
+
+    // The switch changes every text at once and walks nothing again; the title
+    // says which total is shown.
+    void switchMeasureWithoutWalking() {
+        FixtureTree t;
+        t.SparseFile("d/hole", 50'000'000);
+        t.File("d/full", 10'000);
+        Quiet();
+        w_->Select().obUOM[2]->setChecked(true);
+        w_->WalkDirectory(t.Root());
+        const double runSeconds = w_->LastRunSeconds();
+        const QModelIndex d = w_->Model()->index(0, 0, w_->Model()->index(0, 0));
+        QCOMPARE(d.data().toString(), QStringLiteral("d    50,010,000 "));
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
+
+        QSignalSpy changed(w_->Model(), &QAbstractItemModel::dataChanged);
+        Action("actionSpaceOnDisk")->trigger();
+        const std::uint64_t disk = Allocated(t.Path("d/hole")) + Allocated(t.Path("d/full"));
+        QVERIFY(disk < 1'000'000);
+        QCOMPARE(d.data().toString(), QStringLiteral("d    ") + Grouped(disk) + QLatin1Char(' '));
+        QVERIFY(changed.count() >= 2);  // the root and its children
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel - Space on Disk"));
+        QCOMPARE(w_->LastRunSeconds(), runSeconds);
+
+        Action("actionLengthOfFiles")->trigger();
+        QCOMPARE(d.data().toString(), QStringLiteral("d    50,010,000 "));
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
+    }
+
+    // Count Hard Links Once applies to the next run, not to the tree shown.
+    void countLinksOnceNextRun() {
+        FixtureTree t;
+        const std::string f = t.File("a/f", 5000);
+        t.Dir("b");
+        QCOMPARE(link(f.c_str(), t.Path("b/f").c_str()), 0);
+        Quiet();
+        w_->Select().obUOM[2]->setChecked(true);
+        w_->WalkDirectory(t.Root());
+        QCOMPARE(RootText(), Q(t.Root() + "    10,000 "));
+        Action("actionCountLinksOnce")->trigger();
+        QCOMPARE(RootText(), Q(t.Root() + "    10,000 "));
+        w_->WalkDirectory(t.Root());
+        QCOMPARE(RootText(), Q(t.Root() + "    5,000 "));
+    }
+
+    // A scan opens as a completed run; a bad one is refused by place and the
+    // tree shown stays.
+    void openScan() {
+        FixtureTree t;
+        const std::string good = t.Path("scan.json");
+        std::ofstream(good)
+            << "[1,2,{},\n[{\"name\":\"/far/away\"},\n"
+               "{\"name\":\"f\",\"asize\":700,\"dsize\":4096},\n"
+               "[{\"name\":\"sub\"},{\"name\":\"g\",\"asize\":300,\"dsize\":4096}]]]\n";
+        const std::string bad = t.Path("bad.json");
+        std::ofstream(bad) << "[1,2,{},\n[{\"name\":\"/x\"},\n{\"name\":\"f\",\"asize\":-1}]]";
+        Quiet();
+        w_->Select().obUOM[2]->setChecked(true);
+        QVERIFY(tolvane::ui::OpenScan(*w_, Q(good)));
+        QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
+        QCOMPARE(RootText(), QStringLiteral("/far/away    1,000 "));
+        QCOMPARE(w_->lblPath->text(), QStringLiteral("/far/away"));
+        // Nothing of the scanned machine is read from this disk.
+        w_->tvwDirectories_NodeClick(w_->Model()->index(0, 0));
+        QVERIFY(w_->tbFiles->toPlainText().contains(QStringLiteral("its files are not listed")));
+
+        QVERIFY(!tolvane::ui::OpenScan(*w_, Q(bad)));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].contains(QStringLiteral("line 3, column 21")),
+                 qPrintable(messages_[0]));
+        QCOMPARE(RootText(), QStringLiteral("/far/away    1,000 "));
+    }
+};
+
+QTEST_MAIN(ScanWindowTest)
+#include "scan_ui_tests.moc"

@@ -1,0 +1,39 @@
+// The map as a picture: cushion tiles on the left, the legend of the largest
+// file types on the right. Qt Gui only (no widgets), so tolvane-scan paints
+// the same picture as the window without a display.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "map/file_types.h"
+#include "map/map_tree.h"
+#include "map/treemap_layout.h"
+
+namespace tolvane::ui {
+
+// A finished run, ready to be laid out at any size: made once per run, then
+// shared read-only with the threads that paint it.
+struct MapData {
+    explicit MapData(std::shared_ptr<const FileStore> files)
+        : store(std::move(files)), tree(*store), types(*store) {}
+    std::shared_ptr<const FileStore> store;
+    map::MapTree tree;
+    map::FileTypes types;
+};
+
+// Where the tiles go in a picture of `size`; the legend takes the rest.
+QRect MapArea(QSize size);
+map::Rect ToMapRect(const QRect& r);
+
+// A picture of `size` with the map of `root` and the legend.
+QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size);
+
+// Writes the picture of the whole run as PNG. On failure returns false and
+// says why in `error`.
+bool WriteMapPng(const MapData& data, QSize size, const std::string& path, std::string& error);
+
+}  // namespace tolvane::ui

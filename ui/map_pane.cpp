@@ -1,0 +1,83 @@
+#include "ui/map_pane.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTreeView>
+
+#include "outputs/directory_tree.h"
+#include "ui/map_view.h"
+#include "ui/tree_model.h"
+
+namespace tolvane::ui {
+
+QTabWidget* MakeRightPane(QWidget* parent, QPlainTextEdit* contents) {
+    auto* pane = new QTabWidget(parent);
+    pane->setObjectName(QStringLiteral("tabPane"));
+    pane->setDocumentMode(true);
+    pane->addTab(contents, QStringLiteral("Contents"));
+    pane->addTab(new MapView(pane), QStringLiteral("Map"));
+    pane->setCurrentIndex(kContentsTab);
+    return pane;
+}
+
+MapView& MapOf(QTabWidget& pane) { return *static_cast<MapView*>(pane.widget(kMapTab)); }
+
+void AddMapActions(QMenu& view, QTabWidget& pane) {
+    QAction* contents = view.addAction(QStringLiteral("&Contents"));
+    contents->setObjectName(QStringLiteral("actionContents"));
+    contents->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QObject::connect(contents, &QAction::triggered, &pane,
+                     [&pane] { pane.setCurrentIndex(kContentsTab); });
+    QAction* map = view.addAction(QStringLiteral("&Map"));
+    map->setObjectName(QStringLiteral("actionMap"));
+    map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QObject::connect(map, &QAction::triggered, &pane, [&pane] {
+        pane.setCurrentIndex(kMapTab);
+        MapOf(pane).setFocus();
+    });
+}
+
+void ConnectMapToTree(MapView& map, QTreeView& tree, DirectoryTreeModel& model,
+                      std::function<void(const QModelIndex&)> list) {
+    // Directory indices and tree nodes both follow the walk's slot numbers.
+    QObject::connect(&map, &MapView::DirectoryClicked, &tree,
+                     [&tree, &model, list = std::move(list)](DirIndex dir) {
+                         const QModelIndex index = model.IndexOf(DirectoryTree::FromSlot(dir + 1));
+                         if (!index.isValid()) return;
+                         tree.setCurrentIndex(index);
+                         tree.scrollTo(index);
+                         list(index);
+                     });
+    QObject::connect(
+        tree.selectionModel(), &QItemSelectionModel::currentChanged, &map,
+        [&map, &model](const QModelIndex& current) {
+            const NodeId node = model.NodeOf(current);
+            if (node != kNoNode) {
+                map.SetSelected(static_cast<DirIndex>(DirectoryTree::SlotOf(node) - 1));
+            }
+        });
+}
+
+void MapRunStarting(MapView& map) {
+    map.ShowReason(QStringLiteral("The map appears when the run completes."));
+}
+
+void MapRunEnded(MapView& map, RunOutcome outcome, std::shared_ptr<const FileStore> files) {
+    switch (outcome) {
+        case RunOutcome::kCompleted:
+            map.SetFiles(std::move(files));
+            break;
+        case RunOutcome::kCancelled:
+            map.ShowReason(QStringLiteral("No map: the last run was cancelled."));
+            break;
+        case RunOutcome::kFailed:
+            map.ShowReason(QStringLiteral("No map: the last run stopped on an error."));
+            break;
+        case RunOutcome::kRefused:
+            break;
+    }
+}
+
+}  // namespace tolvane::ui

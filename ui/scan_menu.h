@@ -1,0 +1,31 @@
+// The window's commands for what a run counts and for scans made elsewhere:
+// View → Space on Disk / Length of Files (switches the shown totals at once,
+// without walking again), View → Count Hard Links Once (for the next run) and
+// File → Open Scan… (a scan in ncdu's export format, shown as a completed run).
+#pragma once
+
+#include <QString>
+
+class QMenu;
+
+namespace tolvane {
+enum class Measure;
+}
+
+namespace tolvane::ui {
+
+class frmWalk;
+
+// Adds the commands to the window's File and View menus and keeps the window's
+// title saying which total it shows.
+void AddScanActions(frmWalk& window, QMenu& file, QMenu& view);
+
+// The window's title for the total it shows.
+QString TitleFor(Measure measure);
+
+// Checks a scan file and shows it; a file that is not a scan, or is cut
+// short, is refused with a message naming the place and nothing changes.
+// Returns whether the scan is shown.
+bool OpenScan(frmWalk& window, const QString& file);
+
+}  // namespace tolvane::ui
