@@ -1,13 +1,13 @@
 #include "cli/cli_host.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <vector>
 
-#include <unistd.h>
-
-#include "cli/command_line.h"
 #include "base/path_rules.h"
+#include "cli/command_line.h"
 
 namespace tolvane::cli {
 
@@ -115,7 +115,8 @@ std::string AbsoluteRoot(const std::string& arg) {
 #else
     if (arg.empty() || arg[0] != '/') {
         std::vector<char> buf(4096);
-        while (getcwd(buf.data(), buf.size()) == nullptr && errno == ERANGE) buf.resize(buf.size() * 2);
+        while (getcwd(buf.data(), buf.size()) == nullptr && errno == ERANGE)
+            buf.resize(buf.size() * 2);
         path = buf.data();
         path += '/';
     }

@@ -29,7 +29,7 @@ extern std::atomic<int> gStopSignal;
 void InstallStopHandlers();
 
 class CliHost final : public RunHost {
-public:
+  public:
     explicit CliHost(const Options& options);
     ~CliHost() override;
 

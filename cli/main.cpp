@@ -7,8 +7,8 @@
 
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
-#include "scan/walkable.h"
 #include "listing/contents_listing.h"
+#include "scan/walkable.h"
 
 namespace {
 

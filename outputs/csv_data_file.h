@@ -13,7 +13,7 @@
 namespace tolvane {
 
 class CsvDataFile {
-public:
+  public:
     CsvDataFile() = default;
     CsvDataFile(const CsvDataFile&) = delete;
     CsvDataFile& operator=(const CsvDataFile&) = delete;
@@ -31,7 +31,7 @@ public:
     void Abandon() noexcept;
     bool IsOpen() const { return file_ != nullptr; }
 
-private:
+  private:
     // Takes the file out of the open-file registry and hands it over.
     std::FILE* Detach() noexcept;
 

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "outputs/output_file.h"
 #include "base/run_error.h"
+#include "outputs/output_file.h"
 
 namespace tolvane {
 
@@ -12,7 +12,9 @@ std::vector<std::string> LayoutPrintLine(const std::vector<PrintItem>& items) {
     for (const PrintItem& item : items) {
         std::string& line = lines.back();
         switch (item.kind) {
-            case PrintItem::Kind::kText: line += item.text; break;
+            case PrintItem::Kind::kText:
+                line += item.text;
+                break;
             case PrintItem::Kind::kNumber:
                 line += item.number < 0 ? "" : " ";
                 line += std::to_string(item.number);
@@ -89,7 +91,8 @@ void ReportPrinter::PrintHeader(std::string_view suffix) {
     device_.PrintLine({});
     device_.PrintLine({});
     device_.PrintLine({});
-    device_.PrintLine({I::Tab(5), I::Text(kReportTitle), I::Tab(50), I::Text("Page"), I::Number(page_)});
+    device_.PrintLine(
+        {I::Tab(5), I::Text(kReportTitle), I::Tab(50), I::Text("Page"), I::Number(page_)});
     device_.PrintLine({});
     std::string head = "Directory Path And Size(";
     head += suffix;

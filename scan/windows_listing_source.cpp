@@ -5,9 +5,8 @@
 #include <memory>
 
 #include "base/windows_api.h"
-
-#include "scan/directory_search.h"
 #include "base/windows_path.h"
+#include "scan/directory_search.h"
 
 namespace tolvane::windows {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture_tree.h"
 #include "base/run_error.h"
+#include "fixture_tree.h"
 
 namespace tolvane {
 namespace {

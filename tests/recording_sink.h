@@ -10,7 +10,7 @@
 namespace tolvane::testing {
 
 class RecordingSink : public WalkSink {
-public:
+  public:
     struct Finished {
         std::uint64_t level;
         std::string path;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "base/path_rules.h"
 #include "fixture_tree.h"
 #include "recording_sink.h"
-#include "base/path_rules.h"
 
 namespace tolvane {
 namespace {

@@ -14,7 +14,7 @@ using testing::FixtureTree;
 using testing::ReadFile;
 
 class RecordingPrinter : public PrintDevice {
-public:
+  public:
     int Orientation() override { return 1; }
     void PrintLine(const std::vector<PrintItem>& items) override {
         for (auto& l : LayoutPrintLine(items)) lines.push_back(l);
@@ -29,7 +29,7 @@ public:
 
 // Writes down what the run does to the window, in order.
 class RecordingHost : public RunHost {
-public:
+  public:
     std::string RootPath() override { return root; }
     RunSettings ReadSettings() override {
         log.push_back("settings");
@@ -91,8 +91,9 @@ TEST(RunTexts, CaptionSummaryAndErrorAreExact) {
     EXPECT_EQ(SummaryText(1234, 5, 12.0),
               "Total number of Directories: 1,234\nTotal number of files: 5\n"
               "Execution Time: 12. seconds.");
-    EXPECT_EQ(SummaryText(0, 0, 3.456), "Total number of Directories: 0\nTotal number of files: 0\n"
-                                        "Execution Time: 3.46 seconds.");
+    EXPECT_EQ(SummaryText(0, 0, 3.456),
+              "Total number of Directories: 0\nTotal number of files: 0\n"
+              "Execution Time: 3.46 seconds.");
     EXPECT_EQ(ErrorStopText(2, "No such file or directory"),
               "Error Number: 2 occured.  \nNo such file or directory");
 }
@@ -109,15 +110,16 @@ TEST(WalkRun, CompletedRunFillsEveryOutputInOrder) {
     WalkRun run(host);
     ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
 
-    EXPECT_EQ(host.log, (std::vector<std::string>{"settings", "events", "show cancel",
-                                                  "clear cancel", "busy", "default pointer",
-                                                  "hide cancel", "beep", "message"}));
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{"settings", "events", "show cancel", "clear cancel", "busy",
+                                        "default pointer", "hide cancel", "beep", "message"}));
     EXPECT_EQ(host.captions, (std::vector<std::string>{
                                  "2 Directories Processed...", "2 Directories Processed...",
                                  "3 Directories Processed...", "3 Directories Processed..."}));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].first, "Total number of Directories: 3\nTotal number of files: 4\n"
-                                      "Execution Time: 6. seconds.");
+    EXPECT_EQ(host.messages[0].first,
+              "Total number of Directories: 3\nTotal number of files: 4\n"
+              "Execution Time: 6. seconds.");
     EXPECT_EQ(host.messages[0].second, "Tolvane Results");
 
     const std::string r = t.Root();
@@ -157,8 +159,7 @@ TEST(WalkRun, InterruptibleRunCancelsAtTheNextTurn) {
     EXPECT_EQ(host.log.back(), "hide cancel");
     EXPECT_EQ(ReadFile(t.Path("out.csv")), "\"" + t.Root() + "/A/B\",2048\r\n");
     EXPECT_TRUE(host.printer.ended);
-    EXPECT_EQ(host.captions[0],
-              "Click this box to Cancel execution\n\n2 Directories Processed...");
+    EXPECT_EQ(host.captions[0], "Click this box to Cancel execution\n\n2 Directories Processed...");
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "busy"), 0);
 }
 
@@ -198,7 +199,8 @@ TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
         std::string expectedStart;
     };
     const Case cases[] = {
-        {"unwritable data file", true, false, "Error Number: 2 occured.  \nNo such file or directory: "},
+        {"unwritable data file", true, false,
+         "Error Number: 2 occured.  \nNo such file or directory: "},
         {"no printer", false, true,
          "Error Number: 1001 occured.  \nThe printer could not print: no default printer"},
     };
