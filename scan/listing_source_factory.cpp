@@ -4,23 +4,57 @@
 #include "scan/directory_search.h"
 #ifndef _WIN32
 #include "scan/read_ahead_source.h"
+#include "scan/reader_policy.h"
+#include "scan/storage_kind.h"
 #endif
 
 namespace tolvane {
 
+#ifndef _WIN32
+namespace {
+
+std::unique_ptr<ListingSource> MakeSourceFor(const ReaderPlan& plan, bool readAhead) {
+    if (plan.maxReaders <= 1) return MakeSystemListingSource();
+    ReadAheadLimits limits;
+    limits.readAhead = readAhead;
+    limits.maxThreads = plan.maxReaders;
+    return MakeReadAheadSource(plan.readers, limits);
+}
+
+// The default source: how many reads pay to have in flight depends on the
+// storage under the walk, which is known once the walk names its root.
+class StorageAwareSource final : public ListingSource {
+  public:
+    explicit StorageAwareSource(bool readAhead) : readAhead_(readAhead) {}
+
+    void Read(const std::string& path, Listing* parent, std::string_view name,
+              Listing& out) override {
+        if (!inner_) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            inner_ = MakeSourceFor(PlanReaders(0, StorageOfPath(path), cores), readAhead_);
+        }
+        inner_->Read(path, parent, name, out);
+    }
+
+    bool Release(Listing& listing) override { return inner_ ? inner_->Release(listing) : true; }
+
+  private:
+    bool readAhead_;
+    std::unique_ptr<ListingSource> inner_;
+};
+
+}  // namespace
+#endif
+
 std::unique_ptr<ListingSource> MakeListingSource(unsigned threads, bool readAhead) {
 #ifndef _WIN32
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    if (threads > 1) {
-        ReadAheadLimits limits;
-        limits.readAhead = readAhead;
-        return MakeReadAheadSource(threads, limits);
-    }
+    if (threads == 0) return std::make_unique<StorageAwareSource>(readAhead);
+    return MakeSourceFor(PlanReaders(threads, StorageKind::kUnknown, threads), readAhead);
 #else
     (void)threads;
     (void)readAhead;
-#endif
     return MakeSystemListingSource();
+#endif
 }
 
 }  // namespace tolvane

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scan/posix_listing_source.h"
+#include "scan/reader_policy.h"
 
 namespace tolvane {
 namespace {
@@ -113,9 +114,12 @@ class ReadAheadSource final : public ListingSource {
   public:
     ReadAheadSource(unsigned threads, const ReadAheadLimits& limits, ReadAheadCounters* counters)
         : limits_(limits),
-          heldBudget_(posix::HeldDescriptorBudget(limits.heldDescriptors, threads)),
+          governor_(threads, std::max(threads, limits.maxThreads)),
+          heldBudget_(posix::HeldDescriptorBudget(limits.heldDescriptors,
+                                                  std::max(threads, limits.maxThreads))),
           counters_(counters) {
         limits_.statChunk = std::max<std::size_t>(limits_.statChunk, 1);
+        adaptive_ = limits_.readAhead && limits_.maxThreads > threads;
         live_.nextLive = live_.prevLive = &live_;
         kept_.olderKept = kept_.newerKept = &kept_;
         workers_.reserve(threads);
@@ -124,7 +128,7 @@ class ReadAheadSource final : public ListingSource {
             // goes on with the readers that did start, or with its own.
             try {
                 if (limits_.beforeThreadStart) limits_.beforeThreadStart(i);
-                workers_.emplace_back([this] { WorkerLoop(); });
+                workers_.emplace_back([this, i] { WorkerLoop(i); });
             } catch (const std::system_error&) {
                 break;
             }
@@ -139,6 +143,7 @@ class ReadAheadSource final : public ListingSource {
         }
         workCv_.notify_all();
         doneCv_.notify_all();
+        parkCv_.notify_all();
         for (std::thread& t : workers_) t.join();
         while (live_.nextLive != &live_) {
             Node* n = live_.nextLive;
@@ -628,11 +633,15 @@ class ReadAheadSource final : public ListingSource {
         if (idle_ > 0) workCv_.notify_all();
     }
 
-    void WorkerLoop() {
+    void WorkerLoop(unsigned index) {
         Node* spare = nullptr;
         OpenPlan plan;
         std::unique_lock lock(mutex_);
         while (!stop_) {
+            if (index >= governor_.Active()) {
+                parkCv_.wait(lock);
+                continue;
+            }
             if (RunChunk(lock)) continue;
             if (spare == nullptr) {
                 lock.unlock();
@@ -665,6 +674,9 @@ class ReadAheadSource final : public ListingSource {
     // it leaves to the walk's thread.
     void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock, OpenPlan& plan) {
         ++reading_;
+        // Every fourth read is sampled: two system calls, next to nothing
+        // beside a directory read, even a cached one.
+        const bool sample = adaptive_ && ((reads_++ & 3) == 0 || limits_.readWaited);
         bool failed = false;
         try {
             MakePlan(node, plan);
@@ -672,6 +684,7 @@ class ReadAheadSource final : public ListingSource {
             failed = true;
         }
         lock.unlock();
+        const std::uint64_t switchesBefore = sample ? VoluntarySwitches() : 0;
         int fd = -1;
         if (!failed) {
             try {
@@ -681,8 +694,12 @@ class ReadAheadSource final : public ListingSource {
             }
         }
         if (!failed && fd < 0 && posix::OutOfDescriptors(node.listing.readError)) failed = true;
+        const bool slept = sample && (limits_.readWaited ? limits_.readWaited()
+                                                         : VoluntarySwitches() != switchesBefore);
         posix::UniqueFd guard(fd);
         lock.lock();
+        // A large directory's read also waits for other threads' chunks.
+        if (sample && !failed && node.listing.Size() < 2 * limits_.statChunk) Govern(slept);
         if (!failed) {
             try {
                 ReserveStack();
@@ -701,13 +718,40 @@ class ReadAheadSource final : public ListingSource {
         }
     }
 
+    // (lock) Lets the governor set how many readers work, starting threads
+    // as it asks for more.
+    void Govern(bool slept) {
+        if (stop_) return;
+        const unsigned before = governor_.Active();
+        governor_.Sample(slept);
+        const unsigned want = governor_.Active();
+        if (want <= before) return;
+        while (workers_.size() < want) {
+            try {
+                const unsigned index = static_cast<unsigned>(workers_.size());
+                if (limits_.beforeThreadStart) limits_.beforeThreadStart(index);
+                workers_.emplace_back([this, index] { WorkerLoop(index); });
+            } catch (const std::system_error&) {
+                // The system will start no more: carry on with those running.
+                break;
+            }
+        }
+        if (counters_) counters_->readers = static_cast<unsigned>(workers_.size());
+        parkCv_.notify_all();
+        if (idle_ > 0 && !stack_.empty()) workCv_.notify_all();
+    }
+
     static constexpr int kAttempts = 3;
     ReadAheadLimits limits_;
-    int heldBudget_;  // (lock)
+    ReaderGovernor governor_;  // (lock)
+    bool adaptive_ = false;
+    std::uint64_t reads_ = 0;  // (lock)
+    int heldBudget_;           // (lock)
     ReadAheadCounters* counters_;
     mutable std::mutex mutex_;
     std::condition_variable workCv_;  // workers: a task or a chunk
     std::condition_variable doneCv_;  // a listing or a chunk job finished
+    std::condition_variable parkCv_;  // workers past the governor's count
     std::vector<Node*> stack_;        // nodes with undispatched children,
                                       // the walk's next at the back
     std::vector<ChunkJob*> jobs_;
@@ -730,8 +774,11 @@ class ReadAheadSource final : public ListingSource {
 
 std::unique_ptr<ListingSource> MakeReadAheadSource(unsigned threads, const ReadAheadLimits& limits,
                                                    ReadAheadCounters* counters) {
+    ReadAheadLimits capped = limits;
+    if (capped.maxThreads > 0)
+        capped.maxThreads = posix::ReadersForDescriptorLimit(capped.maxThreads);
     return std::make_unique<ReadAheadSource>(
-        posix::ReadersForDescriptorLimit(std::max(threads, 1u)), limits, counters);
+        posix::ReadersForDescriptorLimit(std::max(threads, 1u)), capped, counters);
 }
 
 }  // namespace tolvane

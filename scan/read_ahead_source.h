@@ -37,13 +37,21 @@ struct ReadAheadLimits {
     // Called before reader thread `i` is started; may throw std::system_error
     // as a refused thread start would.
     std::function<void(unsigned i)> beforeThreadStart;
+
+    // More reader threads, up to this many, while sampled reads keep
+    // waiting on the device (see ReaderGovernor); 0: the count is fixed.
+    unsigned maxThreads = 0;
+    // Seam for tests: when set, every read is sampled and this says whether
+    // it waited, in place of the thread's context switches.
+    std::function<bool()> readWaited;
 };
 
 // What a source did, for tests and benchmarks to check that it did read ahead.
 struct ReadAheadCounters {
     // Listings a reader thread read before the walk took them.
     std::atomic<std::uint64_t> readAhead{0};
-    // Reader threads running besides the walk's own.
+    // Reader threads started besides the walk's own, also those started
+    // later because reads kept waiting on the device.
     std::atomic<unsigned> readers{0};
 };
 

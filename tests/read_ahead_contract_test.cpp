@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "listing/contents_listing.h"
 #include "scan/posix_listing_source.h"
 #include "scan/read_ahead_source.h"
+#include "scan/reader_policy.h"
 #include "scan/size_walk.h"
 
 namespace tolvane {
@@ -219,10 +221,25 @@ std::vector<SourceCase> SourceCases() {
     noDescriptors.heldDescriptors = 0;
     noDescriptors.maxReadyListings = 1000;
     noDescriptors.maxReadyBytes = std::size_t{1} << 30;
+    // Readers started and parked while the walk runs: every read waits, or
+    // two windows of waiting reads alternate with two of cached ones.
+    ReadAheadLimits growing;
+    growing.maxThreads = 8;
+    growing.readWaited = [] { return true; };
+    ReadAheadLimits swinging = tight;
+    swinging.maxThreads = 6;
+    swinging.readWaited = [n = std::make_shared<std::atomic<unsigned>>(0)] {
+        return (n->fetch_add(1) / (2 * ReaderGovernor::kWindow)) % 2 == 0;
+    };
     return {
-        {"2 threads", 2, {}},           {"4 threads", 4, {}},
-        {"8 threads", 8, {}},           {"2 threads, tight", 2, tight},
-        {"8 threads, tight", 8, tight}, {"3 threads, no held descriptors", 3, noDescriptors},
+        {"2 threads", 2, {}},
+        {"4 threads", 4, {}},
+        {"8 threads", 8, {}},
+        {"2 threads, tight", 2, tight},
+        {"8 threads, tight", 8, tight},
+        {"3 threads, no held descriptors", 3, noDescriptors},
+        {"2 threads growing to 8", 2, growing},
+        {"1 thread swinging up to 6, tight", 1, swinging},
     };
 }
 
@@ -412,6 +429,37 @@ TEST(ReadAheadContract, ReadersReadAhead) {
     EXPECT_GT(counters.readAhead.load(), 0u);
 }
 
+// Readers are added while reads wait on the device, up to the limit, and
+// none while they do not; a refused thread start leaves the walk with those
+// running.
+TEST(ReadAheadContract, ReadersGrowWhileReadsWait) {
+    ContractTree tree;
+    const std::string expected = Walk(*MakeSystemListingSource(), tree.Root());
+    struct Case {
+        const char* what;
+        bool waited;
+        unsigned startable;
+        unsigned readers;
+    };
+    for (const Case& c :
+         {Case{"every read waits", true, 100, 8}, Case{"no read waits", false, 100, 2},
+          Case{"only 5 threads start", true, 5, 5}}) {
+        ReadAheadLimits limits;
+        limits.maxThreads = 8;
+        limits.readWaited = [waited = c.waited] { return waited; };
+        limits.beforeThreadStart = [startable = c.startable](unsigned i) {
+            if (i >= startable) {
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+        };
+        ReadAheadCounters counters;
+        auto source = MakeReadAheadSource(2, limits, &counters);
+        EXPECT_EQ(Walk(*source, tree.Root()), expected) << c.what;
+        EXPECT_EQ(counters.readers.load(), c.readers) << c.what;
+    }
+}
+
 // A reader thread the system refuses to start (a process limit): the walk
 // goes on with those that started, or with its own thread alone.
 TEST(ReadAheadContract, ThreadsThatCannotStartAreLeftOut) {
@@ -494,11 +542,14 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
     auto run = [&](const std::string& threads, const std::string& openFiles = "") {
-        std::string base = out.Root() + "/t" + threads + "-" + openFiles;
+        // No --threads: the readers the storage under the tree calls for.
+        std::string base =
+            out.Root() + "/t" + (threads.empty() ? "default" : threads) + "-" + openFiles;
         std::string limit = openFiles.empty() ? "" : "ulimit -n " + openFiles + " && ";
-        std::string cmd = limit + prefix + "'" TOLVANE_SCAN_PATH "' --threads " + threads +
-                          " --csv '" + base + ".csv' --report '" + base +
-                          ".report' --tree --summary '" + tree.Root() + "' > '" + base + ".tree'";
+        std::string cmd = limit + prefix + "'" TOLVANE_SCAN_PATH "'" +
+                          (threads.empty() ? "" : " --threads " + threads) + " --csv '" + base +
+                          ".csv' --report '" + base + ".report' --tree --summary '" + tree.Root() +
+                          "' > '" + base + ".tree'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::string tree = testing::ReadFile(base + ".tree");
         // The summary's time is the one line allowed to differ.
@@ -509,13 +560,13 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
     };
     const std::vector<std::string> expected = run("1");
     ASSERT_NE(expected[0].find("comma,name"), std::string::npos);
-    for (const char* threads : {"2", "4", "8"}) {
+    for (const char* threads : {"2", "4", "8", ""}) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(run(threads), expected) << threads << " threads";
         }
     }
     // Under a low open-file limit nothing is lost, whatever the threads.
-    for (const char* threads : {"1", "2", "4", "64"}) {
+    for (const char* threads : {"1", "2", "4", "64", ""}) {
         EXPECT_EQ(run(threads, "32"), expected) << threads << " threads, ulimit -n 32";
     }
 }
