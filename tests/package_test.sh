@@ -49,6 +49,9 @@ out="$(/usr/bin/tolvane-scan --tree --summary "$work/tree")"
 echo "$out"
 grep -q "^  a    5,000 $" <<<"$out" || { echo "unexpected walk output"; exit 1; }
 grep -q "Total number of files:" <<<"$out"
+# The map painter is a module the installed program finds beside itself.
+/usr/bin/tolvane-scan --map "$work/map.png" --map-size 64x48 "$work/tree" >/dev/null
+[[ "$(head -c 4 "$work/map.png" | od -An -c | tr -d ' ')" == "211PNG" ]] || { echo "no map from the package"; exit 1; }
 
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=300 tolvane >/dev/null
 [[ ! -e /usr/bin/tolvane-scan ]]
