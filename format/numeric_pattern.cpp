@@ -14,7 +14,7 @@ struct ParsedPattern {
     int integerZeros = 0;  // "0" positions before the point
     bool grouping = false;
     bool hasPoint = false;
-    int decimals = 0;         // digit positions after the point
+    int decimals = 0;          // digit positions after the point
     int requiredDecimals = 0;  // up to the last "0" after the point
 };
 
@@ -67,7 +67,8 @@ std::string Digits(UWide v) {
 }
 
 // Lays out an already rounded value, scaled by 10^decimals, in the pattern.
-std::string Layout(const ParsedPattern& p, bool negative, UWide scaled, const NumberSeparators& seps) {
+std::string Layout(const ParsedPattern& p, bool negative, UWide scaled,
+                   const NumberSeparators& seps) {
     const UWide unit = Pow10(p.decimals);
     const UWide integer = scaled / unit;
     const UWide fraction = scaled % unit;
@@ -91,9 +92,13 @@ std::string Layout(const ParsedPattern& p, bool negative, UWide scaled, const Nu
     if (p.hasPoint) {
         out += seps.decimal;
         std::string frac = Digits(fraction);
-        frac.insert(0, static_cast<std::size_t>(p.decimals) - std::min<std::size_t>(frac.size(), p.decimals), '0');
+        frac.insert(
+            0,
+            static_cast<std::size_t>(p.decimals) - std::min<std::size_t>(frac.size(), p.decimals),
+            '0');
         if (p.decimals == 0) frac.clear();
-        while (static_cast<int>(frac.size()) > p.requiredDecimals && frac.back() == '0') frac.pop_back();
+        while (static_cast<int>(frac.size()) > p.requiredDecimals && frac.back() == '0')
+            frac.pop_back();
         out += frac;
     }
     out += p.suffix;
@@ -109,30 +114,24 @@ std::string FormatWide(Wide value, std::string_view pattern, const NumberSeparat
 
 }  // namespace
 
-std::string FormatNumber(std::int64_t value, std::string_view pattern, const NumberSeparators& seps) {
+std::string FormatNumber(std::int64_t value, std::string_view pattern,
+                         const NumberSeparators& seps) {
     return FormatWide(value, pattern, seps);
 }
 
-std::string FormatNumber(std::uint64_t value, std::string_view pattern, const NumberSeparators& seps) {
+std::string FormatNumber(std::uint64_t value, std::string_view pattern,
+                         const NumberSeparators& seps) {
     return FormatWide(static_cast<Wide>(value), pattern, seps);
 }
 
 std::string FormatNumber(Ratio value, std::string_view pattern, const NumberSeparators& seps) {
     ParsedPattern p = Parse(pattern);
-    Wide num = value.numerator;
-    Wide den = value.denominator;
-    if (den == 0) den = 1;
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    bool negative = num < 0;
-    UWide mag = negative ? static_cast<UWide>(-num) : static_cast<UWide>(num);
-    UWide scaledNum = mag * Pow10(p.decimals);
-    UWide q = scaledNum / static_cast<UWide>(den);
-    UWide r = scaledNum % static_cast<UWide>(den);
-    if (2 * r >= static_cast<UWide>(den)) ++q;  // halves away from zero
-    return Layout(p, negative, q, seps);
+    const UWide den = value.denominator == 0 ? 1 : value.denominator;
+    const UWide scaledNum = static_cast<UWide>(value.numerator) * Pow10(p.decimals);
+    UWide q = scaledNum / den;
+    const UWide r = scaledNum % den;
+    if (2 * r >= den) ++q;  // halves away from zero
+    return Layout(p, false, q, seps);
 }
 
 std::string FormatNumber(double value, std::string_view pattern, const NumberSeparators& seps) {

@@ -12,7 +12,9 @@ std::vector<std::string> LayoutPrintLine(const std::vector<PrintItem>& items) {
     for (const PrintItem& item : items) {
         std::string& line = lines.back();
         switch (item.kind) {
-            case PrintItem::Kind::kText: line += item.text; break;
+            case PrintItem::Kind::kText:
+                line += item.text;
+                break;
             case PrintItem::Kind::kNumber:
                 line += item.number < 0 ? "" : " ";
                 line += std::to_string(item.number);
@@ -33,13 +35,11 @@ std::vector<std::string> LayoutPrintLine(const std::vector<PrintItem>& items) {
 }
 
 void TextPrintDevice::EnsureOpen() {
-    if (file_ != nullptr) return;
-    file_ = OpenOutputFile(path_);
-    if (file_ == nullptr) throw RunError::FromErrno(errno, path_);
+    if (!file_.IsOpen()) file_.Open(path_);
 }
 
 void TextPrintDevice::Write(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    if (std::fwrite(text.data(), 1, text.size(), file_.Stream()) != text.size()) {
         int err = errno;
         Abandon();
         throw RunError::FromErrno(err ? err : EIO, path_);
@@ -65,15 +65,10 @@ void TextPrintDevice::NewPage() {
 
 void TextPrintDevice::EndDocument() {
     EnsureOpen();
-    std::FILE* f = file_;
-    file_ = nullptr;
-    CloseOutputFile(f, path_);
+    file_.Commit();
 }
 
-void TextPrintDevice::Abandon() noexcept {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-}
+void TextPrintDevice::Abandon() noexcept { file_.Discard(); }
 
 void ReportPrinter::Start() {
     page_ = 0;
@@ -89,7 +84,8 @@ void ReportPrinter::PrintHeader(std::string_view suffix) {
     device_.PrintLine({});
     device_.PrintLine({});
     device_.PrintLine({});
-    device_.PrintLine({I::Tab(5), I::Text(kReportTitle), I::Tab(50), I::Text("Page"), I::Number(page_)});
+    device_.PrintLine(
+        {I::Tab(5), I::Text(kReportTitle), I::Tab(50), I::Text("Page"), I::Number(page_)});
     device_.PrintLine({});
     std::string head = "Directory Path And Size(";
     head += suffix;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/numeric_pattern.h"
+#include "outputs/output_file.h"
 
 namespace tolvane {
 
@@ -32,7 +33,7 @@ struct PrintItem {
 std::vector<std::string> LayoutPrintLine(const std::vector<PrintItem>& items);
 
 class PrintDevice {
-public:
+  public:
     virtual ~PrintDevice() = default;
     virtual int Orientation() = 0;  // 1 is portrait
     // These throw RunError when the printer fails.
@@ -46,7 +47,7 @@ public:
 // The plain-text form: lines end with a line feed, a new page writes a form
 // feed before the next line.
 class TextPrintDevice final : public PrintDevice {
-public:
+  public:
     explicit TextPrintDevice(std::string path, int orientation = 1)
         : path_(std::move(path)), orientation_(orientation) {}
     ~TextPrintDevice() override { Abandon(); }
@@ -56,32 +57,34 @@ public:
     void EndDocument() override;
     void Abandon() noexcept override;
 
-private:
+  private:
     void EnsureOpen();
     void Write(std::string_view text);
     std::string path_;
     int orientation_;
-    std::FILE* file_ = nullptr;
+    // Takes the place of an earlier report only when the document ends.
+    OutputFile file_;
     bool pageBreakPending_ = false;
 };
 
 inline constexpr std::string_view kReportTitle = "TreeView Directory Report";
 
 class ReportPrinter {
-public:
+  public:
     explicit ReportPrinter(PrintDevice& device, NumberSeparators seps = {})
         : device_(device), seps_(std::move(seps)) {}
 
     // Reads the orientation: 50 lines in portrait, 35 otherwise.
     void Start();
     void PrintHeader(std::string_view suffix);
-    void PrintLine(std::uint64_t level, std::string_view path, Ratio value, std::string_view suffix);
+    void PrintLine(std::uint64_t level, std::string_view path, Ratio value,
+                   std::string_view suffix);
     void EndReport();
 
     std::int64_t PageNumber() const { return page_; }
     std::int64_t LineLimit() const { return limit_; }
 
-private:
+  private:
     PrintDevice& device_;
     NumberSeparators seps_;
     std::int64_t page_ = 0;

@@ -7,7 +7,7 @@ namespace tolvane {
 
 void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size) {
     Entry e{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
-            attrs, size};
+            attrs, 0, size};
     names_.append(name);
     entries_.push_back(e);
     if (At(entries_.size() - 1).IsDirectory()) ++subdirectories_;
@@ -39,6 +39,7 @@ void Listing::Swap(Listing& other) noexcept {
     std::swap(subdirectoriesLeft, other.subdirectoriesLeft);
     std::swap(closeFailed, other.closeFailed);
     std::swap(mountPoint, other.mountPoint);
+    std::swap(readError, other.readError);
 }
 
 }  // namespace tolvane

@@ -29,6 +29,9 @@ struct SearchEntry {
     std::string_view name;
     std::uint32_t attributes = 0;
     std::uint64_t size = 0;
+    // The platform's error code when the entry was listed but could not be
+    // stat'ed: it then counts as a file of 0 bytes.
+    int error = 0;
 
     // The directory bit decides, except that links, junctions and other
     // reparse points are never descended: they count as entries of their own
@@ -40,20 +43,22 @@ struct SearchEntry {
 };
 
 class Listing {
-public:
+  public:
     void Clear() {
         names_.clear();
         entries_.clear();
         subdirectories_ = 0;
         mountPoint = false;
+        readError = 0;
     }
     void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
     // Byte-wise name order, the order NTFS lists names in, so identical trees
     // give identical outputs on any machine.
     void SortByName();
-    void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size) {
+    void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size, int error = 0) {
         entries_[i].attributes = attrs;
         entries_[i].size = size;
+        entries_[i].error = error;
     }
     // Drops vanished entries and counts the subdirectories once every entry's
     // type is known.
@@ -63,12 +68,11 @@ public:
     bool Empty() const { return entries_.empty(); }
     SearchEntry At(std::size_t i) const {
         const Entry& e = entries_[i];
-        return {std::string_view(names_).substr(e.nameOffset, e.nameLength), e.attributes, e.size};
+        return {std::string_view(names_).substr(e.nameOffset, e.nameLength), e.attributes, e.size,
+                e.error};
     }
     std::size_t Subdirectories() const { return subdirectories_; }
-    std::size_t ByteSize() const {
-        return names_.capacity() + entries_.capacity() * sizeof(Entry);
-    }
+    std::size_t ByteSize() const { return names_.capacity() + entries_.capacity() * sizeof(Entry); }
     void Swap(Listing& other) noexcept;
 
     // What the source that read this listing still holds for it (on Linux, the
@@ -78,12 +82,17 @@ public:
     bool closeFailed = false;
     // The directory is the root of another mount: found, not descended.
     bool mountPoint = false;
+    // The platform's error code when the directory could not be opened or
+    // read (the listing is then empty); 0 when it was read, and when it
+    // vanished between its parent's listing and its own, which is no error.
+    int readError = 0;
 
-private:
+  private:
     struct Entry {
         std::uint32_t nameOffset;
         std::uint32_t nameLength;
         std::uint32_t attributes;
+        int error;  // in the padding before `size`: no larger
         std::uint64_t size;
     };
     std::string names_;

@@ -1,9 +1,9 @@
 #include "scan/posix_listing_source.h"
 
 #include <dirent.h>
-#include <linux/openat2.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -118,6 +118,12 @@ int OpenChildDirectory(int parentFd, std::string_view name, const std::string& p
     return fd;
 }
 
+void NoteOpenFailure(Listing& out, int error, bool child) {
+    if (out.mountPoint) return;
+    if (child && (error == ENOENT || error == ENOTDIR)) return;
+    out.readError = error;
+}
+
 bool ReadNames(int fd, Listing& out) {
     out.Clear();
     alignas(8) static thread_local char buffer[64 * 1024];
@@ -126,7 +132,9 @@ bool ReadNames(int fd, Listing& out) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
             out.Clear();
+            out.readError = error;
             return false;
         }
         for (long off = 0; off < n;) {
@@ -137,10 +145,18 @@ bool ReadNames(int fd, Listing& out) {
             if (name == "." || name == "..") continue;
             std::uint32_t attrs;
             switch (d->d_type) {
-                case DT_DIR: attrs = attributes::kDirectory; break;
-                case DT_UNKNOWN: attrs = attributes::kUnread; break;
-                case DT_LNK: attrs = attributes::kReparsePoint | attributes::kUnread; break;
-                default: attrs = attributes::kArchive | attributes::kUnread; break;
+                case DT_DIR:
+                    attrs = attributes::kDirectory;
+                    break;
+                case DT_UNKNOWN:
+                    attrs = attributes::kUnread;
+                    break;
+                case DT_LNK:
+                    attrs = attributes::kReparsePoint | attributes::kUnread;
+                    break;
+                default:
+                    attrs = attributes::kArchive | attributes::kUnread;
+                    break;
             }
             out.Add(name, attrs, 0);
         }
@@ -162,9 +178,10 @@ void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) {
             out.Set(i, attributes::kVanished, 0);
         } else {
             // Listed but not statable (a directory we may read but not search):
-            // it still counts as a file, of unknown size.
+            // it still counts as a file, of unknown size, and the walk says so.
+            const int error = errno;
             std::uint32_t attrs = e.attributes & ~attributes::kUnread;
-            out.Set(i, attrs == 0 ? attributes::kArchive : attrs, 0);
+            out.Set(i, attrs == 0 ? attributes::kArchive : attrs, 0, error);
         }
     }
 }
@@ -180,7 +197,7 @@ namespace {
 // Keeps a directory's descriptor while subdirectories remain to be opened
 // relative to it, up to a budget; past the budget children are opened by path.
 class SystemSource final : public ListingSource {
-public:
+  public:
     void Read(const std::string& path, Listing* parent, std::string_view name,
               Listing& out) override {
         out.Clear();
@@ -188,13 +205,17 @@ public:
         bool mountPoint = false;
         int fd = parent ? OpenChildDirectory(parentFd, name, path, mountPoint)
                         : OpenDirectory(-1, {}, path);
+        const int openError = errno;
         if (parent && parentFd >= 0 && parent->subdirectoriesLeft > 0 &&
             --parent->subdirectoriesLeft == 0) {
             ReleaseHandle(*parent);
         }
         // A mount point is found, not descended, like a drive boundary.
         out.mountPoint = mountPoint;
-        if (fd < 0) return;
+        if (fd < 0) {
+            NoteOpenFailure(out, openError, parent != nullptr);
+            return;
+        }
         ReadOpenDirectory(fd, out);
         if (out.Subdirectories() > 0 && held_ < kHeldBudget) {
             out.handle = fd;
@@ -212,7 +233,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     void ReleaseHandle(Listing& listing) {
         if (listing.handle < 0) return;
         if (close(static_cast<int>(listing.handle)) != 0) listing.closeFailed = true;

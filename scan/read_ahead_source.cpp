@@ -346,6 +346,7 @@ class ReadAheadSource final : public ListingSource {
     int ReadDirectory(Node& node, const std::string* knownPath) {
         Node* parent = node.stray ? nullptr : node.parent;
         int fd;
+        int openError = 0;
         bool mountPoint = false;
         if (parent) {
             node.name = parent->Subdir(node.index);
@@ -353,6 +354,7 @@ class ReadAheadSource final : public ListingSource {
             fd = posix::OpenChildDirectory(
                 parentFd, node.name, parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
                 mountPoint);
+            openError = errno;
             if (parent->unopened.fetch_sub(1) == 1 && parentFd >= 0) {
                 parent->fd = -1;
                 heldFds_.fetch_sub(1);
@@ -361,12 +363,17 @@ class ReadAheadSource final : public ListingSource {
         } else if (node.belowRoot) {
             // A stray: below the walk's root, opened by path.
             fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node), mountPoint);
+            openError = errno;
         } else {
             fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));
+            openError = errno;
         }
         // A mount point: found, not descended.
         node.listing.mountPoint = mountPoint;
-        if (fd < 0) return -1;
+        if (fd < 0) {
+            posix::NoteOpenFailure(node.listing, openError, node.belowRoot);
+            return -1;
+        }
         try {
             if (posix::ReadNames(fd, node.listing)) {
                 StatAll(node.listing, fd);

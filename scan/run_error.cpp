@@ -13,9 +13,18 @@ RunError RunError::FromErrno(int err, const std::string& what) {
 RunError RunError::Ours(int number, const std::string& what) {
     std::string text;
     switch (number) {
-        case error_numbers::kPrinterFailed: text = "The printer could not print"; break;
-        case error_numbers::kWriteFailed: text = "The data could not be written"; break;
-        default: text = "Unknown error"; break;
+        case error_numbers::kPrinterFailed:
+            text = "The printer could not print";
+            break;
+        case error_numbers::kWriteFailed:
+            text = "The data could not be written";
+            break;
+        case error_numbers::kTotalTooLarge:
+            text = "The total size passes 18,446,744,073,709,551,615 bytes";
+            break;
+        default:
+            text = "Unknown error";
+            break;
     }
     if (!what.empty()) text += ": " + what;
     return RunError(number, text);

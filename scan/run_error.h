@@ -12,10 +12,11 @@ namespace tolvane {
 namespace error_numbers {
 inline constexpr int kPrinterFailed = 1001;
 inline constexpr int kWriteFailed = 1002;
+inline constexpr int kTotalTooLarge = 1003;
 }  // namespace error_numbers
 
 class RunError : public std::runtime_error {
-public:
+  public:
     RunError(int number, std::string description)
         : std::runtime_error(description), number_(number), description_(std::move(description)) {}
     int Number() const { return number_; }
@@ -26,7 +27,7 @@ public:
     static RunError FromErrno(int err, const std::string& what);
     static RunError Ours(int number, const std::string& what);
 
-private:
+  private:
     int number_;
     std::string description_;
 };

@@ -1,6 +1,7 @@
 #include "scan/size_walk.h"
 
 #include "scan/path_rules.h"
+#include "scan/run_error.h"
 
 namespace tolvane {
 
@@ -23,15 +24,30 @@ void SizeWalk::Begin(std::string_view rootPath) {
     directoryCount_ = 0;
     level_ = 1;
     haveEntry_ = r.search.First(source_, path_);
+    rootError_ = r.search.Entries().readError;
 }
 
 void SizeWalk::SkipRootDots() { SkipDotEntries(levels_[1].search, haveEntry_); }
+
+namespace {
+
+void AddTo(std::uint64_t& total, std::uint64_t add, std::string_view directory) {
+    if (__builtin_add_overflow(total, add, &total)) {
+        throw RunError::Ours(error_numbers::kTotalTooLarge, std::string(directory));
+    }
+}
+
+}  // namespace
 
 void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
     if (!level.search.Close() && sink) sink->SearchCloseFailed();
 }
 
 WalkOutcome SizeWalk::Run(WalkSink& sink) {
+    if (rootError_ != 0) {
+        sink.DirectoryUnreadable(rootPath_, rootError_);
+        rootError_ = 0;
+    }
     while (level_ != 0) {
         Level* cur = &levels_[level_];
         if (haveEntry_ && cur->search.Entry().IsDirectory()) {
@@ -51,10 +67,16 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             bool have = child.search.First(source_, path_, &parent.search, name);
             std::string_view childName = std::string_view(path_).substr(child.nameOffset);
             sink.DirectoryFound(parent.slot, child.slot, childName, path_);
+            if (int error = child.search.Entries().readError)
+                sink.DirectoryUnreadable(path_, error);
             haveEntry_ = have;
             SkipDotEntries(child.search, haveEntry_);
         } else if (haveEntry_) {
-            cur->size += cur->search.Entry().size;
+            const SearchEntry entry = cur->search.Entry();
+            const std::string_view dir = std::string_view(path_).substr(0, cur->pathLength);
+            if (entry.error != 0)
+                sink.EntryUnreadable(JoinPath(dir, TrimAtNul(entry.name)), entry.error);
+            AddTo(cur->size, entry.size, dir);
             cur->files += 1;
             haveEntry_ = cur->search.Next();
         } else {
@@ -67,7 +89,11 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
                                    cur->slot, cur->size, cur->files);
             --level_;
             Level& parent = levels_[level_];
-            parent.size += cur->size;
+            if (level_ != 0) {
+                AddTo(parent.size, cur->size, std::string_view(path_).substr(0, parent.pathLength));
+            } else {
+                parent.size += cur->size;  // level 0 only receives the root's
+            }
             parent.files += cur->files;
             if (level_ != 0) haveEntry_ = parent.search.Next();
             CloseSearch(*cur, &sink);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <deque>
 
 #include "scan/directory_search.h"
 
@@ -19,7 +19,7 @@ using SlotNumber = std::uint64_t;
 inline constexpr std::string_view kCloseFailedText = "FindClose failed.  Please call for help!";
 
 class WalkSink {
-public:
+  public:
     virtual ~WalkSink() = default;
     // Pre-order: a directory was found below its parent.
     virtual void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
@@ -31,17 +31,26 @@ public:
                                    std::uint64_t size, std::uint64_t files) = 0;
     // A search could not be closed; the walk goes on.
     virtual void SearchCloseFailed() {}
+    // A directory could not be opened or read: it counts as empty. Comes
+    // right after its DirectoryFound (for the root, first of all). `error` is
+    // an errno value. The walk goes on.
+    virtual void DirectoryUnreadable(std::string_view /*path*/, int /*error*/) {}
+    // An entry was listed but could not be stat'ed: it counts as a file of 0
+    // bytes. The walk goes on.
+    virtual void EntryUnreadable(std::string_view /*path*/, int /*error*/) {}
 };
 
 enum class WalkOutcome { kCompleted, kStopped };
 
 class SizeWalk {
-public:
+  public:
     explicit SizeWalk(ListingSource& source) : source_(source) {}
 
     // Opens the root's search. One trailing separator is dropped.
     void Begin(std::string_view rootPath);
     void SkipRootDots();
+    // Throws RunError when a total would pass 2^64 - 1 bytes, naming the
+    // directory, rather than wrap.
     WalkOutcome Run(WalkSink& sink);
 
     // Directories found below the root (the root is not counted).
@@ -51,7 +60,7 @@ public:
     std::uint64_t RootSize() const { return levels_.size() > 1 ? levels_[1].size : 0; }
     const std::string& RootPath() const { return rootPath_; }
 
-private:
+  private:
     // One open directory. Only the open levels are held, so a walk's memory
     // does not grow with the number of directories, only with the depth.
     struct Level {
@@ -77,6 +86,7 @@ private:
     SlotNumber slotCounter_ = 0;
     std::uint64_t directoryCount_ = 0;
     bool haveEntry_ = false;
+    int rootError_ = 0;  // told to the sink when Run starts
 };
 
 }  // namespace tolvane

@@ -12,7 +12,7 @@ std::string ProgressCaption(std::uint64_t directories, bool interruptible,
 }
 
 std::string SummaryText(std::uint64_t directories, std::uint64_t files, double seconds,
-                        const NumberSeparators& seps) {
+                        const NumberSeparators& seps, std::uint64_t unreadDirectories) {
     std::string text = "Total number of Directories:";
     text += FormatNumber(directories, patterns::kSummaryCount, seps);
     text += "\nTotal number of files:";
@@ -20,6 +20,12 @@ std::string SummaryText(std::uint64_t directories, std::uint64_t files, double s
     text += "\nExecution Time:";
     text += FormatNumber(seconds, patterns::kSummarySeconds, seps);
     text += " seconds.";
+    if (unreadDirectories > 0) {
+        text += '\n';
+        text += FormatNumber(unreadDirectories, patterns::kListing, seps);
+        text += unreadDirectories == 1 ? " directory" : " directories";
+        text += " could not be read.";
+    }
     return text;
 }
 
@@ -57,6 +63,7 @@ RunOutcome WalkRun::Execute() {
     unit_ = ChooseSizeUnit(settings_.unit);
     seps_ = host_.Separators();
     directories_ = files_ = bytes_ = 0;
+    unreadDirectories_ = unreadEntries_ = 0;
     elapsed_ = 0;
     walk.SkipRootDots();
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
@@ -99,7 +106,8 @@ RunOutcome WalkRun::Execute() {
     if (cancelled) return RunOutcome::kCancelled;
     if (showSummary) {
         host_.Beep();
-        host_.ShowMessage(SummaryText(directories_, files_, elapsed_, seps_), kResultsTitle);
+        host_.ShowMessage(SummaryText(directories_, files_, elapsed_, seps_, unreadDirectories_),
+                          kResultsTitle);
     }
     return RunOutcome::kCompleted;
 }
@@ -134,12 +142,22 @@ bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
 
 void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                                 std::uint64_t size, std::uint64_t) {
-    const Ratio value{static_cast<std::int64_t>(size), static_cast<std::int64_t>(unit_.divisor)};
+    const Ratio value{size, unit_.divisor};
     if (report_) report_->PrintLine(level, path, value, unit_.suffix);
     if (settings_.writeDataFile) dataFile_.WriteRecord(path, value);
     if (tree_) tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll);
 }
 
 void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, ""); }
+
+void WalkRun::DirectoryUnreadable(std::string_view path, int error) {
+    ++unreadDirectories_;
+    host_.ReportUnreadable(path, error, true);
+}
+
+void WalkRun::EntryUnreadable(std::string_view path, int error) {
+    ++unreadEntries_;
+    host_.ReportUnreadable(path, error, false);
+}
 
 }  // namespace tolvane

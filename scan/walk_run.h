@@ -37,7 +37,7 @@ inline constexpr std::string_view kProgramTitle = "Tolvane";
 inline constexpr std::string_view kResultsTitle = "Tolvane Results";
 
 class RunHost {
-public:
+  public:
     virtual ~RunHost() = default;
     // The main window's path label: the root of the run.
     virtual std::string RootPath() = 0;
@@ -65,18 +65,24 @@ public:
     // Where the walk reads directories from; made for each run, so nothing it
     // starts outlives the run.
     virtual std::unique_ptr<ListingSource> MakeListingSource() { return MakeSystemListingSource(); }
+    // A directory below the root could not be read (`directory` false: an
+    // entry could not be stat'ed); `error` is an errno value. The run counts
+    // it and goes on.
+    virtual void ReportUnreadable(std::string_view /*path*/, int /*error*/, bool /*directory*/) {}
 };
 
 enum class RunOutcome { kCompleted, kCancelled, kFailed, kRefused };
 
 std::string ProgressCaption(std::uint64_t directories, bool interruptible,
                             const NumberSeparators& seps = {});
+// With every directory read, the summary's text is exactly the three lines;
+// otherwise a fourth says how many directories could not be read.
 std::string SummaryText(std::uint64_t directories, std::uint64_t files, double seconds,
-                        const NumberSeparators& seps = {});
+                        const NumberSeparators& seps = {}, std::uint64_t unreadDirectories = 0);
 std::string ErrorStopText(int number, std::string_view description);
 
 class WalkRun final : private WalkSink {
-public:
+  public:
     explicit WalkRun(RunHost& host) : host_(host) {}
 
     // Returns kRefused when a run is already going (a second start while the
@@ -88,14 +94,20 @@ public:
     std::uint64_t FileCount() const { return files_; }
     std::uint64_t TotalBytes() const { return bytes_; }
     double ElapsedSeconds() const { return elapsed_; }
+    // What the last run could not read: directories counted as empty, and
+    // entries counted as files of 0 bytes.
+    std::uint64_t UnreadDirectories() const { return unreadDirectories_; }
+    std::uint64_t UnreadEntries() const { return unreadEntries_; }
 
-private:
+  private:
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
                         std::string_view path) override;
     bool LevelExhausted(std::uint64_t directoryCount) override;
     void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                            std::uint64_t size, std::uint64_t files) override;
     void SearchCloseFailed() override;
+    void DirectoryUnreadable(std::string_view path, int error) override;
+    void EntryUnreadable(std::string_view path, int error) override;
 
     RunOutcome Execute();
     void ErrorStop(const RunError& error);
@@ -112,6 +124,8 @@ private:
     std::uint64_t directories_ = 0;
     std::uint64_t files_ = 0;
     std::uint64_t bytes_ = 0;
+    std::uint64_t unreadDirectories_ = 0;
+    std::uint64_t unreadEntries_ = 0;
     double elapsed_ = 0;
 };
 

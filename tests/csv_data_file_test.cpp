@@ -56,7 +56,8 @@ TEST(CsvDataFile, FailuresAreErrorsNotSilentPartialFiles) {
     CsvDataFile full;
     full.Open("/dev/full");
     try {
-        for (int i = 0; i < 10000; ++i) full.WriteRecord("/some/path", {i, 1});
+        for (int i = 0; i < 10000; ++i)
+            full.WriteRecord("/some/path", {static_cast<std::uint64_t>(i), 1});
         full.Close();
         FAIL() << "writing to a full disk was reported as success";
     } catch (const RunError& e) {

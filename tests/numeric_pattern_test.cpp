@@ -42,10 +42,17 @@ struct DoubleCase {
 
 TEST(NumericPattern, FractionsRoundHalfAwayFromZero) {
     const DoubleCase cases[] = {
-        {0.4, "#", ""},        {0.5, "#", "1"},          {2.5, "#", "3"},
-        {1234.5, "#", "1235"}, {3.456, " #0.##", " 3.46"}, {0.5, " #0.##", " 0.5"},
-        {12.0, " #0.##", " 12."}, {0.0, " #0.##", " 0."},   {-2.5, "#", "-3"},
-        {1.25, "0.0", "1.3"},  {1.2, "0.00", "1.20"},
+        {0.4, "#", ""},
+        {0.5, "#", "1"},
+        {2.5, "#", "3"},
+        {1234.5, "#", "1235"},
+        {3.456, " #0.##", " 3.46"},
+        {0.5, " #0.##", " 0.5"},
+        {12.0, " #0.##", " 12."},
+        {0.0, " #0.##", " 0."},
+        {-2.5, "#", "-3"},
+        {1.25, "0.0", "1.3"},
+        {1.2, "0.00", "1.20"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatNumber(c.value, c.pattern), c.expected) << c.value << " " << c.pattern;
@@ -53,8 +60,8 @@ TEST(NumericPattern, FractionsRoundHalfAwayFromZero) {
 }
 
 struct RatioCase {
-    std::int64_t bytes;
-    std::int64_t divisor;
+    std::uint64_t bytes;
+    std::uint64_t divisor;
     const char* pattern;
     const char* expected;
 };
@@ -62,13 +69,18 @@ struct RatioCase {
 TEST(NumericPattern, RatiosAreExactNearTheTopOfTheRange) {
     const RatioCase cases[] = {
         {126419968, 1024, "    #,##0 ", "    123,457 "},
-        {1536, 1024, "#", "2"},         // 1.5 rounds up
-        {511, 1024, "#", ""},           // under half a unit
-        {512, 1024, "#", "1"},          // exactly half
+        {1536, 1024, "#", "2"},  // 1.5 rounds up
+        {511, 1024, "#", ""},    // under half a unit
+        {512, 1024, "#", "1"},   // exactly half
         {10240 + 1536, 1024, "#", "12"},
         {INT64_MAX, 1, "#", "9223372036854775807"},
         {INT64_MAX, 1048576, "#,##0", "8,796,093,022,208"},
-        {(std::int64_t{1} << 53) + 1, 1, "#", "9007199254740993"},
+        {(std::uint64_t{1} << 53) + 1, 1, "#", "9007199254740993"},
+        // Totals from 2^63 up are still positive, up to the last 64-bit value.
+        {std::uint64_t{1} << 63, 1, "#", "9223372036854775808"},
+        {UINT64_MAX, 1, "    #,##0 ", "    18,446,744,073,709,551,615 "},
+        {UINT64_MAX, 1024, "#", "18014398509481984"},
+        {UINT64_MAX, 1048576, " #,##0 ", " 17,592,186,044,416 "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatNumber(Ratio{c.bytes, c.divisor}, c.pattern), c.expected)
