@@ -20,14 +20,17 @@ struct Options {
     unsigned threads = 0;  // 0: as many as cores
 };
 
-// The signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+// The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
 extern std::atomic<int> gStopSignal;
 // Ctrl-C, `kill`, `timeout` and a closed terminal all stop the walk like the
-// window's cancel button, so the data file ends on a whole record.
+// window's cancel button, so the data file ends on a whole record. A second
+// signal changes nothing (`timeout` signals the program and then its process
+// group); a third ends the program at once, for a run stuck in a write that
+// never completes. Writes and opens that a signal interrupts carry on.
 void InstallStopHandlers();
 
 class CliHost final : public RunHost {
-public:
+  public:
     explicit CliHost(const Options& options);
     ~CliHost() override;
 
@@ -46,10 +49,12 @@ public:
     DirectoryTree* Tree() override { return options_.printTree ? &tree_ : nullptr; }
     PrintDevice& Printer() override;
     std::unique_ptr<ListingSource> MakeListingSource() override;
+    // As du does: "tolvane-scan: cannot read directory '/x': Permission denied".
+    void ReportUnreadable(std::string_view path, int error, bool directory) override;
 
     const DirectoryTree& TreeStore() const { return tree_; }
 
-private:
+  private:
     void ClearProgress();
 
     Options options_;
@@ -64,7 +69,13 @@ private:
 void PrintTree(const DirectoryTree& tree, std::FILE* out);
 
 // An absolute path for a command-line argument, without "." parts, doubled
-// or trailing separators. Works on bytes: any name survives.
-std::string AbsoluteRoot(const std::string& arg);
+// or trailing separators. Works on bytes: any name survives. `problem` says
+// why there is none: an empty argument names nothing, and a relative one
+// needs a working directory that still exists.
+struct AbsolutePath {
+    std::string path;
+    std::string problem;  // empty when `path` is good
+};
+AbsolutePath AbsoluteRoot(const std::string& arg);
 
 }  // namespace tolvane::cli

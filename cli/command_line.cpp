@@ -1,10 +1,13 @@
 #include "cli/command_line.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "scan/posix_listing_source.h"
 #endif
@@ -47,6 +50,16 @@ void PrepareStandardStreams() {
     }
 }
 
+bool SameOutputFile(const std::string& a, const std::string& b) {
+    const std::string fa = FullPathName(a), fb = FullPathName(b);
+    if (fa.empty() || fb.empty()) return a == b;
+    // NTFS names differ in case only for programs that ask for it.
+    return CompareStringOrdinal(windows::WidenUtf8(fa).c_str(), -1, windows::WidenUtf8(fb).c_str(),
+                                -1, TRUE) == CSTR_EQUAL;
+}
+
+bool IsStandardOutputFile(const std::string&) { return false; }
+
 std::string FullPathName(const std::string& path) {
     std::wstring wide = windows::WidenUtf8(path);
     DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -71,12 +84,13 @@ std::string DirectoryProblem(const std::string& path) {
     DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND) return {};  // an empty drive root
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message = text ? windows::NarrowToUtf8(text) : "cannot be read";
     if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
     return message;
 }
 
@@ -86,7 +100,14 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-void PrepareStandardStreams() {}
+void PrepareStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor, which is `fd` itself.
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) close(null);
+    }
+}
 
 std::string FullPathName(const std::string& path) { return path; }
 
@@ -95,6 +116,44 @@ std::string DirectoryProblem(const std::string& path) {
     if (fd < 0) return std::strerror(errno);
     close(fd);
     return {};
+}
+
+namespace {
+
+// A file by what it is: its device and inode, or for a name that does not
+// exist yet, its directory's and the name.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    std::string newName;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return FileIdentity{st.st_dev, st.st_ino, {}};
+    if (errno != ENOENT) return std::nullopt;
+    const std::size_t cut = path.rfind('/');
+    const std::string directory = cut == std::string::npos ? "."
+                                  : cut == 0               ? "/"
+                                                           : path.substr(0, cut);
+    if (stat(directory.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, path.substr(cut == std::string::npos ? 0 : cut + 1)};
+}
+
+}  // namespace
+
+bool SameOutputFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const auto ia = IdentityOf(a), ib = IdentityOf(b);
+    return ia && ib && *ia == *ib;
+}
+
+bool IsStandardOutputFile(const std::string& path) {
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+    const auto id = IdentityOf(path);
+    return id && id->newName.empty() && id->device == out.st_dev && id->inode == out.st_ino;
 }
 
 #endif

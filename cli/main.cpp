@@ -28,6 +28,10 @@ constexpr const char* kUsage =
     "                  1: no read-ahead)\n"
     "  --list DIR      print the contents listing of one directory and exit\n";
 
+// Exit statuses: 0 everything was read; 1 an error; 2 wrong usage; 3 the walk
+// completed but something could not be read; 128 + n stopped by signal n.
+constexpr int kSomethingNotRead = 3;
+
 // Output that could not be written (a full disk, a closed pipe) is an error.
 int FinishOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -59,35 +63,48 @@ int main(int argc, char** argv) {
     std::string root;
     bool haveRoot = false;
     bool list = false;
-    bool walkOption = false;  // an option that only a walk uses
+    bool walkOption = false;    // an option that only a walk uses
+    bool optionsEnded = false;  // after "--" every argument is a ROOT
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        auto value = [&](const char* what) -> const char* {
+        // An option's value; an option in its place means the value is
+        // missing ("--csv --tree DIR" must not write a file named --tree).
+        // A name that starts with "-" can be given as "./-name".
+        auto value = [&]() -> const char* {
             if (i + 1 >= argc) return nullptr;
-            (void)what;
+            const char* next = argv[i + 1];
+            if (next[0] == '-' && next[1] != '\0') return nullptr;
             return argv[++i];
         };
-        if (arg == "--help" || arg == "-h") {
+        if (optionsEnded) {
+            if (haveRoot) return Usage("only one ROOT can be walked");
+            root = arg;
+            haveRoot = true;
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--unit") {
             walkOption = true;
-            const char* v = value("unit");
+            const char* v = value();
             if (!v) return Usage("--unit needs MB, KB or B");
             std::string u = v;
-            if (u == "MB") options.settings.unit = UnitChoice::kMB;
-            else if (u == "KB") options.settings.unit = UnitChoice::kKB;
-            else if (u == "B") options.settings.unit = UnitChoice::kBytes;
-            else return Usage("--unit needs MB, KB or B");
+            if (u == "MB")
+                options.settings.unit = UnitChoice::kMB;
+            else if (u == "KB")
+                options.settings.unit = UnitChoice::kKB;
+            else if (u == "B")
+                options.settings.unit = UnitChoice::kBytes;
+            else
+                return Usage("--unit needs MB, KB or B");
         } else if (arg == "--csv") {
             walkOption = true;
-            const char* v = value("csv");
+            const char* v = value();
             if (!v) return Usage("--csv needs a file name");
             options.settings.writeDataFile = true;
             options.settings.dataFilePath = v;
         } else if (arg == "--report") {
             walkOption = true;
-            const char* v = value("report");
+            const char* v = value();
             if (!v) return Usage("--report needs a file name");
             options.settings.printReport = true;
             options.reportPath = v;
@@ -101,21 +118,19 @@ int main(int argc, char** argv) {
             walkOption = true;
             options.settings.showSummary = true;
         } else if (arg == "--threads") {
-            const char* v = value("threads");
+            const char* v = value();
             char* end = nullptr;
             long n = v ? std::strtol(v, &end, 10) : 0;
-            if (!v || *end != '\0' || n < 1 || n > 256) return Usage("--threads needs a number from 1 to 256");
+            if (!v || *end != '\0' || n < 1 || n > 256)
+                return Usage("--threads needs a number from 1 to 256");
             options.threads = static_cast<unsigned>(n);
         } else if (arg == "--list") {
-            const char* v = value("list");
+            const char* v = value();
             if (!v) return Usage("--list needs a directory");
             list = true;
             options.listDirectory = v;
         } else if (arg == "--") {
-            if (i + 1 < argc && !haveRoot) {
-                root = argv[++i];
-                haveRoot = true;
-            }
+            optionsEnded = true;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return Usage(("unknown option " + arg).c_str());
         } else if (!haveRoot) {
@@ -129,7 +144,12 @@ int main(int argc, char** argv) {
     if (list) {
         if (haveRoot) return Usage("--list takes no ROOT");
         if (walkOption) return Usage("--list takes only --unsorted and --threads");
-        const std::string dir = cli::AbsoluteRoot(options.listDirectory);
+        const cli::AbsolutePath absolute = cli::AbsoluteRoot(options.listDirectory);
+        if (!absolute.problem.empty()) {
+            std::fprintf(stderr, "tolvane-scan: %s\n", absolute.problem.c_str());
+            return 1;
+        }
+        const std::string& dir = absolute.path;
         if (std::string problem = cli::DirectoryProblem(dir); !problem.empty()) {
             std::fprintf(stderr, "tolvane-scan: %s: %s\n", dir.c_str(), problem.c_str());
             return 1;
@@ -141,11 +161,26 @@ int main(int argc, char** argv) {
     }
     if (!haveRoot) return Usage("no ROOT given");
     if (options.settings.writeDataFile && options.settings.printReport &&
-        options.settings.dataFilePath == options.reportPath) {
+        cli::SameOutputFile(options.settings.dataFilePath, options.reportPath)) {
         return Usage("--csv and --report need different files");
     }
+    // What goes to standard output would land in the middle of the file.
+    if (options.printTree || options.settings.showSummary) {
+        if (options.settings.writeDataFile &&
+            cli::IsStandardOutputFile(options.settings.dataFilePath)) {
+            return Usage("--csv and standard output need different files");
+        }
+        if (options.settings.printReport && cli::IsStandardOutputFile(options.reportPath)) {
+            return Usage("--report and standard output need different files");
+        }
+    }
 
-    options.settings.rootDirectory = cli::AbsoluteRoot(root);
+    const cli::AbsolutePath absolute = cli::AbsoluteRoot(root);
+    if (!absolute.problem.empty()) {
+        std::fprintf(stderr, "tolvane-scan: %s\n", absolute.problem.c_str());
+        return 1;
+    }
+    options.settings.rootDirectory = absolute.path;
     if (std::string problem = cli::DirectoryProblem(options.settings.rootDirectory);
         !problem.empty()) {
         std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.settings.rootDirectory.c_str(),
@@ -157,7 +192,11 @@ int main(int argc, char** argv) {
     WalkRun run(host);
     RunOutcome outcome = run.Run();
     if (outcome == RunOutcome::kFailed) return 1;
-    if (outcome == RunOutcome::kCancelled) return 128 + cli::gStopSignal.load();
+    // A stop asked for, even one that came after the last directory (while
+    // the data file was written out), ends the program as the signal would.
+    if (int signal = cli::gStopSignal.load()) return 128 + signal;
     if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
-    return FinishOutput();
+    if (int status = FinishOutput()) return status;
+    // Completed, but some of the tree is missing from the totals.
+    return run.UnreadDirectories() + run.UnreadEntries() > 0 ? kSomethingNotRead : 0;
 }

@@ -11,6 +11,7 @@
 
 #include "fixture_tree.h"
 #include "scan/posix_listing_source.h"
+#include "scan/read_ahead_source.h"
 
 namespace tolvane {
 namespace {
@@ -23,12 +24,9 @@ TEST(TrimAtNul, CutsAtTheFirstNul) {
         std::string expected;
     };
     const Case cases[] = {
-        {std::string("abc"), "abc"},
-        {std::string("abc\0def", 7), "abc"},
-        {std::string("\0abc", 4), ""},
-        {std::string(260, 'n'), std::string(260, 'n')},
-        {std::string("a\0\0\0", 4), "a"},
-        {"", ""},
+        {std::string("abc"), "abc"},      {std::string("abc\0def", 7), "abc"},
+        {std::string("\0abc", 4), ""},    {std::string(260, 'n'), std::string(260, 'n')},
+        {std::string("a\0\0\0", 4), "a"}, {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(TrimAtNul(c.field), c.expected);
 }
@@ -36,14 +34,14 @@ TEST(TrimAtNul, CutsAtTheFirstNul) {
 // A source that hands out listings exactly as given, dots included, the way
 // another platform might.
 class ScriptedSource final : public ListingSource {
-public:
+  public:
     explicit ScriptedSource(std::vector<std::string> names) : names_(std::move(names)) {}
     void Read(const std::string&, Listing*, std::string_view, Listing& out) override {
         for (const auto& n : names_) out.Add(n, n == "dir" ? attributes::kDirectory : 0, 1);
     }
     bool Release(Listing&) override { return true; }
 
-private:
+  private:
     std::vector<std::string> names_;
 };
 
@@ -83,7 +81,8 @@ std::vector<SearchEntry> ReadAll(const std::string& path, Listing& keep) {
 
 TEST(SystemListingSource, ListsEveryEntryOnceInByteOrderWithoutDots) {
     FixtureTree t;
-    const std::vector<std::string> names = {"b", "B", "a", "_", "-x", " sp", "\xff\xfe", "dir",
+    const std::vector<std::string> names = {"b",       "B",           "a",          "_",
+                                            "-x",      " sp",         "\xff\xfe",   "dir",
                                             ".hidden", "caf\xc3\xa9", "line\nfeed", "q\"uote,"};
     for (const auto& n : names) {
         if (n == "dir") {
@@ -109,7 +108,7 @@ TEST(SystemListingSource, ListsEveryEntryOnceInByteOrderWithoutDots) {
 
 TEST(SystemListingSource, SizesAreFull64BitAndLinksAreNotFollowed) {
     FixtureTree t;
-    const std::uint64_t big = (std::uint64_t{5} << 30) + 7;  // past 4 GiB, low word small
+    const std::uint64_t big = (std::uint64_t{5} << 30) + 7;      // past 4 GiB, low word small
     const std::uint64_t signBit = (std::uint64_t{1} << 31) + 1;  // low word's top bit set
     t.SparseFile("big", big);
     t.SparseFile("sign", signBit);
@@ -141,12 +140,20 @@ TEST(SystemListingSource, UnreadableOrMissingDirectoryIsAnEmptyListing) {
     FixtureTree t;
     Listing keep;
     EXPECT_TRUE(ReadAll(t.Path("does-not-exist"), keep).empty());
+    EXPECT_EQ(keep.readError, ENOENT);
     t.File("plain", 1);
     EXPECT_TRUE(ReadAll(t.Path("plain"), keep).empty());
+    EXPECT_EQ(keep.readError, ENOTDIR);
+    EXPECT_TRUE(ReadAll(t.Root(), keep).size() == 1 && keep.readError == 0);
 
-    // Permissions do not bite root, so the check runs as an ordinary user.
+    // Permissions do not bite root, so the check runs as an ordinary user:
+    // a directory that may not be read is empty and says why; one that may be
+    // read but not searched lists its entries, each with the reason it could
+    // not be stat'ed.
     t.File("locked/secret", 5);
+    t.File("listed/file", 5);
     chmod(t.Path("locked").c_str(), 0);
+    chmod(t.Path("listed").c_str(), 0444);
     chmod(t.Root().c_str(), 0755);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -155,13 +162,59 @@ TEST(SystemListingSource, UnreadableOrMissingDirectoryIsAnEmptyListing) {
         Listing l;
         auto source = MakeSystemListingSource();
         source->Read(t.Path("locked"), nullptr, {}, l);
-        _exit(l.Empty() ? 0 : 1);
+        if (!l.Empty()) _exit(1);
+        if (l.readError != EACCES) _exit(4);
+        source->Read(t.Path("listed"), nullptr, {}, l);
+        if (l.Size() != 1 || l.readError != 0) _exit(5);
+        _exit(l.At(0).error == EACCES && l.At(0).size == 0 ? 0 : 6);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     chmod(t.Path("locked").c_str(), 0755);
+    chmod(t.Path("listed").c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What vanishes between a listing and the next read of it (a file removed
+// before its stat, a subdirectory removed before it is opened) was simply not
+// there: no error. Done in steps, so no race decides it.
+TEST(SystemListingSource, EntriesThatVanishAreNoErrors) {
+    FixtureTree t;
+    t.File("stays", 3);
+    t.File("goes", 4);
+    t.Dir("gone-dir");
+    const int fd = posix::OpenDirectory(-1, {}, t.Root());
+    ASSERT_GE(fd, 0);
+    Listing l;
+    ASSERT_TRUE(posix::ReadNames(fd, l));
+    ASSERT_EQ(l.Size(), 3u);
+    ASSERT_EQ(unlink(t.Path("goes").c_str()), 0);
+    posix::StatRange(fd, l, 0, l.Size());
+    l.Finish();
+    close(fd);
+    ASSERT_EQ(l.Size(), 2u);
+    EXPECT_EQ(l.At(0).name, "gone-dir");
+    EXPECT_EQ(l.At(1).name, "stays");
+    EXPECT_EQ(l.At(1).size, 3u);
+    for (std::size_t i = 0; i < l.Size(); ++i) EXPECT_EQ(l.At(i).error, 0);
+
+    ReadAheadLimits noReadAhead;
+    noReadAhead.readAhead = false;
+    std::unique_ptr<ListingSource> sources[] = {MakeSystemListingSource(),
+                                                MakeReadAheadSource(2, noReadAhead)};
+    for (auto& source : sources) {
+        t.Dir("gone-dir");
+        Listing parent;
+        source->Read(t.Root(), nullptr, {}, parent);
+        ASSERT_EQ(rmdir(t.Path("gone-dir").c_str()), 0);
+        Listing child;
+        source->Read(t.Path("gone-dir"), &parent, "gone-dir", child);
+        EXPECT_TRUE(child.Empty());
+        EXPECT_EQ(child.readError, 0);
+        source->Release(child);
+        source->Release(parent);
+    }
 }
 
 TEST(SystemListingSource, DoesNotDescendIntoAnotherMount) {

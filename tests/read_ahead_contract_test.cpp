@@ -44,6 +44,12 @@ class RecordingSink final : public WalkSink {
             << '\n';
     }
     void SearchCloseFailed() override { log << "close failed\n"; }
+    void DirectoryUnreadable(std::string_view path, int error) override {
+        log << "unreadable [" << path << "] " << error << '\n';
+    }
+    void EntryUnreadable(std::string_view path, int error) override {
+        log << "unstatable [" << path << "] " << error << '\n';
+    }
 
     std::ostringstream log;
 
