@@ -1,21 +1,28 @@
 #include "scan/walk_run.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
+#include "failing_source.h"
 #include "fixture_tree.h"
 
 namespace tolvane {
 namespace {
 
+using testing::FailingSource;
 using testing::FixtureTree;
 using testing::ReadFile;
 
 class RecordingPrinter : public PrintDevice {
-public:
+  public:
     int Orientation() override { return 1; }
     void PrintLine(const std::vector<PrintItem>& items) override {
+        if (failAtLine >= 0 && lines.size() >= static_cast<std::size_t>(failAtLine)) {
+            throw RunError::Ours(error_numbers::kPrinterFailed, "out of paper");
+        }
         for (auto& l : LayoutPrintLine(items)) lines.push_back(l);
     }
     void NewPage() override {}
@@ -24,11 +31,12 @@ public:
     std::vector<std::string> lines;
     bool ended = false;
     bool abandoned = false;
+    int failAtLine = -1;  // throws once this many lines are printed
 };
 
 // Writes down what the run does to the window, in order.
 class RecordingHost : public RunHost {
-public:
+  public:
     std::string RootPath() override { return root; }
     RunSettings ReadSettings() override {
         log.push_back("settings");
@@ -59,6 +67,13 @@ public:
         if (noPrinter) throw RunError::Ours(error_numbers::kPrinterFailed, "no default printer");
         return printer;
     }
+    std::unique_ptr<ListingSource> MakeListingSource() override {
+        return makeSource ? makeSource() : MakeSystemListingSource();
+    }
+    void ReportUnreadable(std::string_view path, int error, bool directory) override {
+        unreadable.push_back((directory ? "directory " : "entry ") + std::string(path) + " " +
+                             std::to_string(error));
+    }
 
     std::string root;
     RunSettings settings;
@@ -67,6 +82,8 @@ public:
     int turns = 0;
     double clock = 0;
     std::function<void(int)> onEvents;
+    std::function<std::unique_ptr<ListingSource>()> makeSource;
+    std::vector<std::string> unreadable;
     std::vector<std::string> log;
     std::vector<std::string> captions;
     std::vector<std::pair<std::string, std::string>> messages;
@@ -88,8 +105,9 @@ TEST(RunTexts, CaptionSummaryAndErrorAreExact) {
     EXPECT_EQ(SummaryText(1234, 5, 12.0),
               "Total number of Directories: 1,234\nTotal number of files: 5\n"
               "Execution Time: 12. seconds.");
-    EXPECT_EQ(SummaryText(0, 0, 3.456), "Total number of Directories: 0\nTotal number of files: 0\n"
-                                        "Execution Time: 3.46 seconds.");
+    EXPECT_EQ(SummaryText(0, 0, 3.456),
+              "Total number of Directories: 0\nTotal number of files: 0\n"
+              "Execution Time: 3.46 seconds.");
     EXPECT_EQ(ErrorStopText(2, "No such file or directory"),
               "Error Number: 2 occured.  \nNo such file or directory");
 }
@@ -106,15 +124,16 @@ TEST(WalkRun, CompletedRunFillsEveryOutputInOrder) {
     WalkRun run(host);
     ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
 
-    EXPECT_EQ(host.log, (std::vector<std::string>{"settings", "events", "show cancel",
-                                                  "clear cancel", "busy", "default pointer",
-                                                  "hide cancel", "beep", "message"}));
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{"settings", "events", "show cancel", "clear cancel", "busy",
+                                        "default pointer", "hide cancel", "beep", "message"}));
     EXPECT_EQ(host.captions, (std::vector<std::string>{
                                  "2 Directories Processed...", "2 Directories Processed...",
                                  "3 Directories Processed...", "3 Directories Processed..."}));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].first, "Total number of Directories: 3\nTotal number of files: 4\n"
-                                      "Execution Time: 6. seconds.");
+    EXPECT_EQ(host.messages[0].first,
+              "Total number of Directories: 3\nTotal number of files: 4\n"
+              "Execution Time: 6. seconds.");
     EXPECT_EQ(host.messages[0].second, "Tolvane Results");
 
     const std::string r = t.Root();
@@ -154,8 +173,7 @@ TEST(WalkRun, InterruptibleRunCancelsAtTheNextTurn) {
     EXPECT_EQ(host.log.back(), "hide cancel");
     EXPECT_EQ(ReadFile(t.Path("out.csv")), "\"" + t.Root() + "/A/B\",2048\r\n");
     EXPECT_TRUE(host.printer.ended);
-    EXPECT_EQ(host.captions[0],
-              "Click this box to Cancel execution\n\n2 Directories Processed...");
+    EXPECT_EQ(host.captions[0], "Click this box to Cancel execution\n\n2 Directories Processed...");
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "busy"), 0);
 }
 
@@ -195,7 +213,8 @@ TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
         std::string expectedStart;
     };
     const Case cases[] = {
-        {"unwritable data file", true, false, "Error Number: 2 occured.  \nNo such file or directory: "},
+        {"unwritable data file", true, false,
+         "Error Number: 2 occured.  \nNo such file or directory: "},
         {"no printer", false, true,
          "Error Number: 1001 occured.  \nThe printer could not print: no default printer"},
     };
@@ -219,6 +238,130 @@ TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
         host.messages.clear();
         EXPECT_EQ(run.Run(), RunOutcome::kCompleted) << c.what;
         EXPECT_FALSE(ReadFile(t.Path("again.csv")).empty());
+    }
+}
+
+// What a run could not read is counted, told to the host in its place, and
+// added to the summary as one line; a run that read everything keeps the
+// summary's three lines (CompletedRunFillsEveryOutputInOrder).
+TEST(WalkRun, SummarySaysHowManyDirectoriesCouldNotBeRead) {
+    FixtureTree t;
+    MakeFixture(t);
+    t.Dir("D");
+    const std::string r = t.Root();
+    struct Case {
+        std::map<std::string, int> directories;
+        std::map<std::string, int> entries;
+        const char* lastLine;  // nullptr: the three lines only
+    };
+    const Case cases[] = {
+        {{{r + "/A/B", EACCES}}, {}, "1 directory could not be read."},
+        {{{r + "/A/B", EACCES}, {r + "/D", EIO}},
+         {{r + "/C/c1", EACCES}},
+         "2 directories could not be read."},
+        {{}, {{r + "/C/c1", EACCES}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        host.root = r;
+        host.makeSource = [&c] {
+            auto source = std::make_unique<FailingSource>();
+            source->unreadableDirectories = c.directories;
+            source->unstatableEntries = c.entries;
+            return source;
+        };
+        WalkRun run(host);
+        ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+        EXPECT_EQ(run.UnreadDirectories(), c.directories.size());
+        EXPECT_EQ(run.UnreadEntries(), c.entries.size());
+        std::vector<std::string> told;
+        for (const auto& [path, error] : c.directories) {
+            told.push_back("directory " + path + " " + std::to_string(error));
+        }
+        for (const auto& [path, error] : c.entries) {
+            told.push_back("entry " + path + " " + std::to_string(error));
+        }
+        std::sort(told.begin(), told.end());
+        std::sort(host.unreadable.begin(), host.unreadable.end());
+        EXPECT_EQ(host.unreadable, told);
+        ASSERT_EQ(host.messages.size(), 1u);
+        const std::string& text = host.messages[0].first;
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        EXPECT_EQ(last, c.lastLine ? c.lastLine : "Execution Time: 6. seconds.") << text;
+    }
+    EXPECT_EQ(SummaryText(3, 4, 12.0, {}, 1234),
+              "Total number of Directories: 3\nTotal number of files: 4\n"
+              "Execution Time: 12. seconds.\n1,234 directories could not be read.");
+}
+
+std::set<std::string> NamesIn(const std::string& dir) {
+    std::set<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") {
+            names.insert(e->d_name);
+        }
+    }
+    closedir(d);
+    return names;
+}
+
+// A run that fails, before the walk or in the middle of it, keeps the data
+// file of an earlier run as it was and leaves nothing beside it; a cancelled
+// run puts the records it wrote in its place, as a completed one does.
+TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
+    FixtureTree t;
+    MakeFixture(t);
+    const std::string r = t.Root();
+    const std::string earlier = "\"/earlier\",1\r\n";
+    struct Case {
+        const char* what;
+        bool noPrinter;
+        int printerFailsAtLine;
+        bool overflow;
+        int cancelAtTurn;
+        RunOutcome outcome;
+        std::string expected;  // the file afterwards
+    };
+    const std::string whole = "\"" + r + "/A/B\",2048\r\n\"" + r + "/A\",3072\r\n\"" + r +
+                              "/C\",512\r\n\"" + r + "\",3585\r\n";
+    const Case cases[] = {
+        {"no printer", true, -1, false, 0, RunOutcome::kFailed, earlier},
+        {"printer fails mid-run", false, 9, false, 0, RunOutcome::kFailed, earlier},
+        {"a total overflows", false, -1, true, 0, RunOutcome::kFailed, earlier},
+        {"cancelled", false, -1, false, 3, RunOutcome::kCancelled, "\"" + r + "/A/B\",2048\r\n"},
+        {"completed", false, -1, false, 0, RunOutcome::kCompleted, whole},
+    };
+    for (const Case& c : cases) {
+        FixtureTree out;
+        const std::string csv = out.Path("out.csv");
+        {
+            std::FILE* f = std::fopen(csv.c_str(), "wb");
+            std::fputs(earlier.c_str(), f);
+            std::fclose(f);
+        }
+        RecordingHost host;
+        host.root = r;
+        host.settings.writeDataFile = true;
+        host.settings.dataFilePath = csv;
+        host.settings.printReport = true;
+        host.settings.interruptible = c.cancelAtTurn > 0;
+        host.noPrinter = c.noPrinter;
+        host.printer.failAtLine = c.printerFailsAtLine;
+        host.onEvents = [&](int turn) {
+            if (turn == c.cancelAtTurn) host.cancel = true;
+        };
+        if (c.overflow) {
+            host.makeSource = [&] {
+                auto source = std::make_unique<FailingSource>();
+                source->sizes = {{r + "/C/c1", UINT64_MAX}};
+                return source;
+            };
+        }
+        WalkRun run(host);
+        EXPECT_EQ(run.Run(), c.outcome) << c.what;
+        EXPECT_EQ(ReadFile(csv), c.expected) << c.what;
+        EXPECT_EQ(NamesIn(out.Root()), std::set<std::string>{"out.csv"}) << c.what;
     }
 }
 
