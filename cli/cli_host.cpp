@@ -64,11 +64,8 @@ CliHost::CliHost(const Options& options) : options_(options) {
 
 CliHost::~CliHost() { ClearProgress(); }
 
-void CliHost::SetCancelCaption(std::string_view caption) {
-    if (!progressOnTerminal_) return;
-    auto now = std::chrono::steady_clock::now();
-    if (progressShown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-    lastDraw_ = now;
+void CliHost::SetCancelCaption(std::string_view caption, bool draw) {
+    if (!progressOnTerminal_ || !draw) return;
     progressShown_ = true;
     std::fprintf(stderr, "\r%.*s\x1b[K", static_cast<int>(caption.size()), caption.data());
     std::fflush(stderr);
@@ -85,9 +82,9 @@ void CliHost::ShowCancelButton(bool visible) {
     if (!visible) ClearProgress();
 }
 
-void CliHost::ShowMessage(std::string_view text, std::string_view title) {
+void CliHost::ShowMessage(std::string_view text, MessageKind kind) {
     ClearProgress();
-    if (title == kResultsTitle) {
+    if (kind == MessageKind::kSummary) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -97,11 +94,6 @@ void CliHost::ShowMessage(std::string_view text, std::string_view title) {
     std::fputc('\n', stderr);
 }
 
-double CliHost::Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 void CliHost::ReportUnreadable(std::string_view path, int error, bool directory) {
     ClearProgress();
     std::fprintf(stderr, "tolvane-scan: %s '%.*s': %s\n",
@@ -109,13 +101,8 @@ void CliHost::ReportUnreadable(std::string_view path, int error, bool directory)
                  static_cast<int>(path.size()), path.data(), std::strerror(error));
 }
 
-PrintDevice& CliHost::Printer() {
-    printer_ = std::make_unique<TextPrintDevice>(options_.reportPath, 1);
-    return *printer_;
-}
-
-std::unique_ptr<ListingSource> CliHost::MakeListingSource() {
-    return tolvane::MakeListingSource(options_.threads);
+std::unique_ptr<PrintDevice> CliHost::OpenPrinter() {
+    return std::make_unique<TextPrintDevice>(options_.reportPath, 1);
 }
 
 void PrintTree(const DirectoryTree& tree, std::FILE* out) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,11 +12,10 @@
 namespace tolvane::cli {
 
 struct Options {
-    RunSettings settings;
+    RunSettings settings;  // --threads in settings.threads; 0: as many as cores
     bool printTree = false;
     std::string reportPath;
     std::string listDirectory;
-    unsigned threads = 0;  // 0: as many as cores
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
@@ -34,21 +32,20 @@ class CliHost final : public RunHost {
     explicit CliHost(const Options& options);
     ~CliHost() override;
 
-    std::string RootPath() override { return options_.settings.rootDirectory; }
     RunSettings ReadSettings() override { return options_.settings; }
     bool ReadShowSummary() override { return options_.settings.showSummary; }
-    void SetCancelCaption(std::string_view caption) override;
+    void SetCancelCaption(std::string_view caption, bool draw) override;
     void ShowCancelButton(bool visible) override;
     void LetEventsThrough() override {}
     bool CancelRequested() override { return gStopSignal.load(std::memory_order_relaxed) != 0; }
     void ClearCancelRequest() override {}
     void SetBusyPointer(bool) override {}
     void Beep() override {}
-    void ShowMessage(std::string_view text, std::string_view title) override;
-    double Seconds() override;
+    // The summary on standard output, everything else on standard error.
+    void ShowMessage(std::string_view text, MessageKind kind) override;
     DirectoryTree* Tree() override { return options_.printTree ? &tree_ : nullptr; }
-    PrintDevice& Printer() override;
-    std::unique_ptr<ListingSource> MakeListingSource() override;
+    // The report as plain text in --report's file.
+    std::unique_ptr<PrintDevice> OpenPrinter() override;
     // As du does: "tolvane-scan: cannot read directory '/x': Permission denied".
     void ReportUnreadable(std::string_view path, int error, bool directory) override;
 
@@ -59,10 +56,8 @@ class CliHost final : public RunHost {
 
     Options options_;
     DirectoryTree tree_;
-    std::unique_ptr<TextPrintDevice> printer_;
     bool progressOnTerminal_ = false;
     bool progressShown_ = false;
-    std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 // Writes the finished tree, one node a line, indented two spaces a level.

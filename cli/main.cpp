@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
             long n = v ? std::strtol(v, &end, 10) : 0;
             if (!v || *end != '\0' || n < 1 || n > 256)
                 return Usage("--threads needs a number from 1 to 256");
-            options.threads = static_cast<unsigned>(n);
+            options.settings.threads = static_cast<unsigned>(n);
         } else if (arg == "--list") {
             const char* v = value();
             if (!v) return Usage("--list needs a directory");
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tolvane-scan: %s: %s\n", dir.c_str(), problem.c_str());
             return 1;
         }
-        auto source = MakeListingSource(options.threads, false);
+        auto source = MakeListingSource(options.settings.threads, false);
         std::string text = ContentsText(*source, dir, options.settings.sortFileList);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return FinishOutput();

@@ -37,6 +37,14 @@ std::string ErrorStopText(int number, std::string_view description) {
     return text;
 }
 
+WalkRun::WalkRun(RunHost& host)
+    : host_(host),
+      clock_([] {
+          using namespace std::chrono;
+          return duration<double>(steady_clock::now().time_since_epoch()).count();
+      }),
+      makeSource_([](unsigned threads) { return MakeListingSource(threads); }) {}
+
 RunOutcome WalkRun::Run() {
     if (running_) return RunOutcome::kRefused;
     running_ = true;
@@ -55,11 +63,12 @@ RunOutcome WalkRun::Run() {
 }
 
 RunOutcome WalkRun::Execute() {
-    const double start = host_.Seconds();
-    std::unique_ptr<ListingSource> source = host_.MakeListingSource();
-    SizeWalk walk(*source);
-    walk.Begin(host_.RootPath());
+    const double start = clock_();
     settings_ = host_.ReadSettings();
+    std::unique_ptr<ListingSource> source = makeSource_(settings_.threads);
+    SizeWalk walk(*source);
+    walk.Begin(settings_.rootDirectory);
+    drawn_ = false;
     unit_ = ChooseSizeUnit(settings_.unit);
     seps_ = host_.Separators();
     directories_ = files_ = bytes_ = 0;
@@ -76,10 +85,10 @@ RunOutcome WalkRun::Execute() {
     host_.LetEventsThrough();
     host_.ShowCancelButton(true);
     host_.ClearCancelRequest();
-    printer_ = nullptr;
     report_.reset();
+    printer_.reset();
     if (settings_.printReport) {
-        printer_ = &host_.Printer();
+        printer_ = host_.OpenPrinter();
         report_ = std::make_unique<ReportPrinter>(*printer_, seps_);
         report_->Start();
         report_->PrintHeader(unit_.suffix);
@@ -97,17 +106,17 @@ RunOutcome WalkRun::Execute() {
     if (report_) {
         report_->EndReport();
         report_.reset();
-        printer_ = nullptr;
+        printer_.reset();
     }
     if (settings_.writeDataFile) dataFile_.Close();
-    elapsed_ = host_.Seconds() - start;
+    elapsed_ = clock_() - start;
     const bool cancelled = walked != WalkOutcome::kCompleted || host_.CancelRequested();
     const bool showSummary = host_.ReadShowSummary();
     if (cancelled) return RunOutcome::kCancelled;
     if (showSummary) {
         host_.Beep();
         host_.ShowMessage(SummaryText(directories_, files_, elapsed_, seps_, unreadDirectories_),
-                          kResultsTitle);
+                          MessageKind::kSummary);
     }
     return RunOutcome::kCompleted;
 }
@@ -115,11 +124,11 @@ RunOutcome WalkRun::Execute() {
 void WalkRun::ErrorStop(const RunError& error) {
     // The message first, then everything the run had open is closed and the
     // tree emptied as a cancel would; the program stays usable.
-    host_.ShowMessage(ErrorStopText(error.Number(), error.Description()), "");
+    host_.ShowMessage(ErrorStopText(error.Number(), error.Description()), MessageKind::kError);
     dataFile_.Abandon();
     if (printer_) printer_->Abandon();
     report_.reset();
-    printer_ = nullptr;
+    printer_.reset();
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
     if (tree_) tree_->Reset();
@@ -131,7 +140,15 @@ void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string
 }
 
 bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
-    host_.SetCancelCaption(ProgressCaption(directoryCount, settings_.interruptible, seps_));
+    // A caption that only shows when drawn is drawn ten times a second: more
+    // often costs the run time and shows nothing anyone can read.
+    const auto now = std::chrono::steady_clock::now();
+    const bool draw = !drawn_ || now - lastDraw_ >= std::chrono::milliseconds(100);
+    if (draw) {
+        lastDraw_ = now;
+        drawn_ = true;
+    }
+    host_.SetCancelCaption(ProgressCaption(directoryCount, settings_.interruptible, seps_), draw);
     if (settings_.interruptible) host_.LetEventsThrough();
     if (host_.CancelRequested()) {
         if (tree_) tree_->Reset();
@@ -148,7 +165,7 @@ void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, Slot
     if (tree_) tree_->FinishNode(slot, size, unit_, settings_.sortedTree, settings_.expandAll);
 }
 
-void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, ""); }
+void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, MessageKind::kNotice); }
 
 void WalkRun::DirectoryUnreadable(std::string_view path, int error) {
     ++unreadDirectories_;

@@ -34,16 +34,32 @@ class RecordingPrinter : public PrintDevice {
     int failAtLine = -1;  // throws once this many lines are printed
 };
 
+// The run owns the printer it opens; this one passes everything on to a
+// recording printer the test can look at afterwards.
+class ForwardingPrinter : public PrintDevice {
+  public:
+    explicit ForwardingPrinter(PrintDevice& to) : to_(to) {}
+    int Orientation() override { return to_.Orientation(); }
+    void PrintLine(const std::vector<PrintItem>& items) override { to_.PrintLine(items); }
+    void NewPage() override { to_.NewPage(); }
+    void EndDocument() override { to_.EndDocument(); }
+    void Abandon() noexcept override { to_.Abandon(); }
+
+  private:
+    PrintDevice& to_;
+};
+
 // Writes down what the run does to the window, in order.
 class RecordingHost : public RunHost {
   public:
-    std::string RootPath() override { return root; }
     RunSettings ReadSettings() override {
         log.push_back("settings");
-        return settings;
+        RunSettings s = settings;
+        s.rootDirectory = root;
+        return s;
     }
     bool ReadShowSummary() override { return settings.showSummary; }
-    void SetCancelCaption(std::string_view c) override { captions.emplace_back(c); }
+    void SetCancelCaption(std::string_view c, bool) override { captions.emplace_back(c); }
     void ShowCancelButton(bool v) override { log.push_back(v ? "show cancel" : "hide cancel"); }
     void LetEventsThrough() override {
         log.push_back("events");
@@ -57,18 +73,21 @@ class RecordingHost : public RunHost {
     }
     void SetBusyPointer(bool b) override { log.push_back(b ? "busy" : "default pointer"); }
     void Beep() override { log.push_back("beep"); }
-    void ShowMessage(std::string_view text, std::string_view title) override {
-        messages.push_back({std::string(text), std::string(title)});
+    void ShowMessage(std::string_view text, MessageKind kind) override {
+        messages.push_back({std::string(text), std::string(MessageTitle(kind))});
         log.push_back("message");
     }
-    double Seconds() override { return clock += 6.0; }
     DirectoryTree* Tree() override { return &tree; }
-    PrintDevice& Printer() override {
+    std::unique_ptr<PrintDevice> OpenPrinter() override {
         if (noPrinter) throw RunError::Ours(error_numbers::kPrinterFailed, "no default printer");
-        return printer;
+        return std::make_unique<ForwardingPrinter>(printer);
     }
-    std::unique_ptr<ListingSource> MakeListingSource() override {
-        return makeSource ? makeSource() : MakeSystemListingSource();
+    // A clock that moves six seconds a reading, and the sequential source
+    // unless the test makes its own.
+    void Attach(WalkRun& run) {
+        run.SetClock([this] { return clock += 6.0; });
+        run.SetSourceMaker(
+            [this](unsigned) { return makeSource ? makeSource() : MakeSystemListingSource(); });
     }
     void ReportUnreadable(std::string_view path, int error, bool directory) override {
         unreadable.push_back((directory ? "directory " : "entry ") + std::string(path) + " " +
@@ -122,6 +141,7 @@ TEST(WalkRun, CompletedRunFillsEveryOutputInOrder) {
     host.settings.dataFilePath = t.Path("out.csv");
     host.settings.printReport = true;
     WalkRun run(host);
+    host.Attach(run);
     ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
 
     EXPECT_EQ(host.log,
@@ -167,6 +187,7 @@ TEST(WalkRun, InterruptibleRunCancelsAtTheNextTurn) {
         if (turn == 3) host.cancel = true;
     };
     WalkRun run(host);
+    host.Attach(run);
     ASSERT_EQ(run.Run(), RunOutcome::kCancelled);
     EXPECT_TRUE(host.tree.Empty());
     EXPECT_TRUE(host.messages.empty());  // no summary after a cancel
@@ -184,6 +205,7 @@ TEST(WalkRun, ASecondStartWhileEventsAreLetThroughIsRefused) {
     host.root = t.Root();
     host.settings.interruptible = true;
     WalkRun run(host);
+    host.Attach(run);
     std::vector<RunOutcome> nested;
     host.onEvents = [&](int) { nested.push_back(run.Run()); };
     EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
@@ -199,6 +221,7 @@ TEST(WalkRun, SummaryOptionIsReadAtTheEnd) {
     host.settings.interruptible = true;
     host.onEvents = [&](int) { host.settings.showSummary = false; };
     WalkRun run(host);
+    host.Attach(run);
     EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
     EXPECT_TRUE(host.messages.empty());
 }
@@ -226,6 +249,8 @@ TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
         host.settings.printReport = c.noPrinter;
         host.noPrinter = c.noPrinter;
         WalkRun run(host);
+        host.Attach(run);
+        host.Attach(run);
         ASSERT_EQ(run.Run(), RunOutcome::kFailed) << c.what;
         ASSERT_EQ(host.messages.size(), 1u) << c.what;
         EXPECT_EQ(host.messages[0].first.rfind(c.expectedStart, 0), 0u) << host.messages[0].first;
@@ -271,6 +296,8 @@ TEST(WalkRun, SummarySaysHowManyDirectoriesCouldNotBeRead) {
             return source;
         };
         WalkRun run(host);
+        host.Attach(run);
+        host.Attach(run);
         ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
         EXPECT_EQ(run.UnreadDirectories(), c.directories.size());
         EXPECT_EQ(run.UnreadEntries(), c.entries.size());
@@ -359,6 +386,8 @@ TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
             };
         }
         WalkRun run(host);
+        host.Attach(run);
+        host.Attach(run);
         EXPECT_EQ(run.Run(), c.outcome) << c.what;
         EXPECT_EQ(ReadFile(csv), c.expected) << c.what;
         EXPECT_EQ(NamesIn(out.Root()), std::set<std::string>{"out.csv"}) << c.what;

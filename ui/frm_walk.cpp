@@ -17,8 +17,8 @@
 #include <cstdlib>
 
 #include "outputs/csv_data_file.h"
-#include "scan/path_rules.h"
 #include "scan/drives.h"
+#include "scan/path_rules.h"
 #include "ui/core_path.h"
 #include "ui/drives.h"
 #include "ui/frm_select.h"
@@ -261,11 +261,11 @@ void frmWalk::cmdSelect_Click() {
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
     SetPaneText(kWaitingText);
-    lblPath->setText(FromBytes(StripTrailingSeparator(ToCorePath(dialog.Dir1Path()))));
+    root_ = StripTrailingSeparator(ToCorePath(dialog.Dir1Path()));
+    lblPath->setText(FromBytes(root_));
     cmdSelect->setEnabled(false);
     LetEventsThrough();
     lastOutcome_ = run_.Run();
-    printer_.reset();
     model_->Publish(true);
     cmdSelect->setEnabled(true);
     if (lastOutcome_ == RunOutcome::kCompleted) SetPaneText(kHintText);
@@ -280,21 +280,23 @@ void frmWalk::TreeView1_NodeClick(const QModelIndex& index) {
     ShowContents(*this, tree_.Tag(node));
 }
 
-std::string frmWalk::RootPath() { return ToCorePath(lblPath->text()); }
-
-RunSettings frmWalk::ReadSettings() { return Select().Settings(); }
+RunSettings frmWalk::ReadSettings() {
+    RunSettings settings = Select().Settings();
+    // Every core reads ahead of the walk; the outputs are the same as with one.
+    settings.threads = 0;
+    settings.rootDirectory = root_;
+    return settings;
+}
 
 bool frmWalk::ReadShowSummary() { return Select().ShowSummary(); }
 
-void frmWalk::SetCancelCaption(std::string_view caption) {
+void frmWalk::SetCancelCaption(std::string_view caption, bool draw) {
     caption_.assign(caption);
     captionShown_ = false;
     // A run that lets no events through still shows its count now and then,
     // as a button repaints its own caption.
-    const auto now = std::chrono::steady_clock::now();
-    if (cmdCancel->isVisible() && now - lastTurn_ > std::chrono::milliseconds(100) &&
-        now - lastPaint_ > std::chrono::milliseconds(100)) {
-        lastPaint_ = now;
+    if (draw && cmdCancel->isVisible() &&
+        std::chrono::steady_clock::now() - lastTurn_ > std::chrono::milliseconds(100)) {
         ShowCaption();
         cmdCancel->repaint();
     }
@@ -334,22 +336,15 @@ void frmWalk::SetBusyPointer(bool busy) {
 
 void frmWalk::Beep() { QApplication::beep(); }
 
-void frmWalk::ShowMessage(std::string_view text, std::string_view title) {
+void frmWalk::ShowMessage(std::string_view text, MessageKind kind) {
     // The box runs its own event loop: the view must see the tree as it is.
     ShowCaption();
     model_->Publish(true);
-    ShowMessageBox(this, FromBytes(text), FromBytes(title));
+    ShowMessageBox(this, FromBytes(text), FromBytes(MessageTitle(kind)));
 }
 
-double frmWalk::Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-PrintDevice& frmWalk::Printer() {
-    printer_.reset();
-    printer_ = printerFactory_ ? printerFactory_() : std::make_unique<QtPrintDevice>();
-    return *printer_;
+std::unique_ptr<PrintDevice> frmWalk::OpenPrinter() {
+    return printerFactory_ ? printerFactory_() : std::make_unique<QtPrintDevice>();
 }
 
 NumberSeparators frmWalk::Separators() {
