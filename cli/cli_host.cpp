@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/path_rules.h"
 #include "cli/command_line.h"
-#include "scan/path_rules.h"
 
 namespace tolvane::cli {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 namespace tolvane::cli {
 

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-
-#include "scan/posix_listing_source.h"
 #endif
 
 #ifdef _WIN32
@@ -18,11 +16,11 @@
 
 #include <cstdio>
 // clang-format off
-#include "scan/windows_api.h"
+#include "base/windows_api.h"
 #include <shellapi.h>
 // clang-format on
 
-#include "scan/windows_path.h"
+#include "base/windows_path.h"
 #endif
 
 namespace tolvane::cli {
@@ -71,29 +69,6 @@ std::string FullPathName(const std::string& path) {
     return windows::NarrowToUtf8(full);
 }
 
-std::string DirectoryProblem(const std::string& path) {
-    // The drive root "C:" stands for "C:\"; the search pattern shows whether
-    // the directory can be listed.
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileExW(windows::SearchPattern(path).c_str(), FindExInfoBasic, &data,
-                                FindExSearchNameMatch, nullptr, 0);
-    if (h != INVALID_HANDLE_VALUE) {
-        FindClose(h);
-        return {};
-    }
-    DWORD err = GetLastError();
-    if (err == ERROR_FILE_NOT_FOUND) return {};  // an empty drive root
-    wchar_t* text = nullptr;
-    FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = text ? windows::NarrowToUtf8(text) : "cannot be read";
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-        message.pop_back();
-    return message;
-}
-
 #else
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -110,13 +85,6 @@ void PrepareStandardStreams() {
 }
 
 std::string FullPathName(const std::string& path) { return path; }
-
-std::string DirectoryProblem(const std::string& path) {
-    int fd = posix::OpenDirectory(-1, {}, path);
-    if (fd < 0) return std::strerror(errno);
-    close(fd);
-    return {};
-}
 
 namespace {
 

@@ -22,12 +22,6 @@ void PrepareStandardStreams();
 // directory; empty when it cannot. Windows only: Linux works on bytes.
 std::string FullPathName(const std::string& path);
 
-// Why `path` cannot be walked (it does not exist, is not a directory, may not
-// be read), or an empty text when it can. The walk itself treats such a
-// directory as empty, which from the command line would pass a mistyped root
-// off as an empty one.
-std::string DirectoryProblem(const std::string& path);
-
 // Whether two output paths lead to one file, however they are spelled
 // (through "./", a link, a hard link): the same device and inode, or for a
 // file still to be made, the same name in the same directory.

@@ -8,6 +8,7 @@
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
 #include "listing/contents_listing.h"
+#include "scan/walkable.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string& dir = absolute.path;
-        if (std::string problem = cli::DirectoryProblem(dir); !problem.empty()) {
+        if (std::string problem = DirectoryProblem(dir); !problem.empty()) {
             std::fprintf(stderr, "tolvane-scan: %s: %s\n", dir.c_str(), problem.c_str());
             return 1;
         }
@@ -181,8 +182,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     options.settings.rootDirectory = absolute.path;
-    if (std::string problem = cli::DirectoryProblem(options.settings.rootDirectory);
-        !problem.empty()) {
+    if (std::string problem = DirectoryProblem(options.settings.rootDirectory); !problem.empty()) {
         std::fprintf(stderr, "tolvane-scan: %s: %s\n", options.settings.rootDirectory.c_str(),
                      problem.c_str());
         return 1;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "format/text_columns.h"
 #include "listing/entry_sort.h"
 
 namespace tolvane {
@@ -10,18 +11,19 @@ namespace {
 // Right-aligned in 13 columns. A value wider than the column is shown whole
 // rather than cut to its last 13 characters: sizes past 2 GiB are real now.
 void AppendColumn(std::string& out, const std::string& value) {
-    if (value.size() < 13) out.append(13 - value.size(), ' ');
-    out += value;
+    AppendRightAligned(out, value, 13);
 }
 
 }  // namespace
 
 std::string ContentsText(ListingSource& source, const std::string& tag, bool sort,
                          const NumberSeparators& seps, ContentsHost* host) {
+    // The pointer shows the wait before the directory is read: a large or
+    // slow one is most of it.
+    if (host) host->SetBusyPointer(true);
     DirectorySearch search;
     bool have = search.First(source, tag);
     SkipDotEntries(search, have);
-    if (host) host->SetBusyPointer(true);
 
     const Listing& listing = search.Entries();
     std::vector<EntryRow> rows;
@@ -48,23 +50,28 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     std::string text = "Contents of\r\n";
     text += tag;
     text += "\r\n\r\n";
+    // The limit is in characters: a cut by bytes would split a name's
+    // character in two.
+    std::size_t characters = CharacterCount(text);
     bool cut = false;
     for (std::int64_t r = count; r >= 1; --r) {
         const EntryRow& row = rows[static_cast<std::size_t>(r)];
+        const std::size_t start = text.size();
         AppendColumn(text, row.key.isDirectory
                                ? std::string(kDirMarker)
                                : FormatNumber(row.key.size, patterns::kListing, seps));
         text += ' ';
         text += TrimAtNul(listing.At(row.name).name);
         text += "\r\n";
+        characters += CharacterCount(std::string_view(text).substr(start));
         // Stop building as soon as the cut is certain.
-        if (text.size() > kListingTextLimit) {
+        if (characters > kListingTextLimit) {
             cut = true;
             break;
         }
     }
     if (cut) {
-        text.resize(kListingTextLimit);
+        text.resize(BytesOfCharacters(text, kListingTextLimit));
         text += "\r\nToo many files...";
     }
     text += "\r\n";

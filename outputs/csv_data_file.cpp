@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "outputs/output_file.h"
-#include "scan/run_error.h"
+#include "base/run_error.h"
 
 namespace tolvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
 namespace tolvane {
 

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "scan/run_error.h"
+#include "base/run_error.h"
 
 #ifdef _WIN32
-#include "scan/windows_api.h"
-#include "scan/windows_path.h"
+#include "base/windows_api.h"
+#include "base/windows_path.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

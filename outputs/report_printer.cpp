@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "outputs/output_file.h"
-#include "scan/run_error.h"
+#include "base/run_error.h"
 
 namespace tolvane {
 

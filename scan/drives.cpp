@@ -6,9 +6,9 @@
 #include <iterator>
 
 #ifdef _WIN32
-#include "scan/windows_api.h"
+#include "base/windows_api.h"
 
-#include "scan/windows_path.h"
+#include "base/windows_path.h"
 #else
 #include <sys/stat.h>
 #endif

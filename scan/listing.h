@@ -52,8 +52,9 @@ class Listing {
         readError = 0;
     }
     void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
-    // Byte-wise name order, the order NTFS lists names in, so identical trees
-    // give identical outputs on any machine.
+    // Byte-wise name order, so identical trees give identical outputs on any
+    // machine whatever order the file system's readdir returns. (Windows
+    // keeps the order FindNextFileW returns, which is the file system's own.)
     void SortByName();
     void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size, int error = 0) {
         entries_[i].attributes = attrs;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 #include "scan/posix_listing_source.h"
 
 namespace tolvane {

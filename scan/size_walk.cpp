@@ -1,7 +1,7 @@
 #include "scan/size_walk.h"
 
-#include "scan/path_rules.h"
-#include "scan/run_error.h"
+#include "base/path_rules.h"
+#include "base/run_error.h"
 
 namespace tolvane {
 
@@ -23,6 +23,7 @@ void SizeWalk::Begin(std::string_view rootPath) {
     r.slot = 1;
     directoryCount_ = 0;
     level_ = 1;
+    rootListed_ = false;
     haveEntry_ = r.search.First(source_, path_);
     rootError_ = r.search.Entries().readError;
 }
@@ -44,6 +45,10 @@ void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
 }
 
 WalkOutcome SizeWalk::Run(WalkSink& sink) {
+    if (!rootListed_ && level_ == 1) {
+        rootListed_ = true;
+        sink.DirectoryListed(levels_[1].slot, levels_[1].search.Entries());
+    }
     if (rootError_ != 0) {
         sink.DirectoryUnreadable(rootPath_, rootError_);
         rootError_ = 0;
@@ -67,6 +72,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             bool have = child.search.First(source_, path_, &parent.search, name);
             std::string_view childName = std::string_view(path_).substr(child.nameOffset);
             sink.DirectoryFound(parent.slot, child.slot, childName, path_);
+            sink.DirectoryListed(child.slot, child.search.Entries());
             if (int error = child.search.Entries().readError)
                 sink.DirectoryUnreadable(path_, error);
             haveEntry_ = have;

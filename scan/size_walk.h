@@ -29,6 +29,11 @@ class WalkSink {
     // Post-order: a directory is finished with its rolled-up totals.
     virtual void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
                                    std::uint64_t size, std::uint64_t files) = 0;
+    // A directory's listing was read, right after DirectoryFound (for the
+    // root: before anything else). `entries` holds files and subdirectories
+    // alike, "." and ".." excluded, and is valid only during the call. For
+    // sinks that keep or write every file (a map, an export); others ignore it.
+    virtual void DirectoryListed(SlotNumber /*slot*/, const Listing& /*entries*/) {}
     // A search could not be closed; the walk goes on.
     virtual void SearchCloseFailed() {}
     // A directory could not be opened or read: it counts as empty. Comes
@@ -86,6 +91,7 @@ class SizeWalk {
     SlotNumber slotCounter_ = 0;
     std::uint64_t directoryCount_ = 0;
     bool haveEntry_ = false;
+    bool rootListed_ = false;
     int rootError_ = 0;  // told to the sink when Run starts
 };
 

@@ -5,9 +5,9 @@
 #include <cwchar>
 #include <memory>
 
+#include "base/windows_api.h"
+#include "base/windows_path.h"
 #include "scan/directory_search.h"
-#include "scan/windows_api.h"
-#include "scan/windows_path.h"
 
 namespace tolvane::windows {
 namespace {
@@ -63,7 +63,9 @@ class SystemSource final : public ListingSource {
                     CombineSizeWords(data.nFileSizeHigh, data.nFileSizeLow));
         } while (FindNextFileW(search, &data));
         if (!FindClose(search)) out.closeFailed = true;
-        out.SortByName();
+        // The entries stay in the order the platform returned them, as
+        // Explorer and dir show them: NTFS lists names case-insensitively by
+        // its upcase table, FAT in the order they were made.
     }
 
     bool Release(Listing& listing) override {

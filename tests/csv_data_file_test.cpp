@@ -9,7 +9,7 @@
 #include <set>
 
 #include "fixture_tree.h"
-#include "scan/run_error.h"
+#include "base/run_error.h"
 
 namespace tolvane {
 namespace {

@@ -1,4 +1,5 @@
 #include "scan/drives.h"
+#include "scan/drive_of.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,18 @@ TEST(MountTable, ThisMachineHasItsRootAndNoKernelViews) {
     for (const std::string& d : drives) {
         EXPECT_TRUE(d != "/proc" && d != "/sys" && d != "/dev/pts" && d != "/etc/hosts") << d;
     }
+}
+
+TEST(DriveOf, LongestDriveRootThatHoldsThePath) {
+    const std::vector<std::string> drives{"/", "/home", "/media/My Disk", "/tmp"};
+    const struct {
+        const char* path;
+        const char* drive;
+    } cases[] = {{"/home/ann", "/home"},
+                 {"/homework", "/"},
+                 {"/media/My Disk/x", "/media/My Disk"},
+                 {"/", "/"}};
+    for (const auto& c : cases) EXPECT_EQ(DriveOf(drives, c.path), c.drive) << c.path;
 }
 
 }  // namespace

@@ -64,6 +64,22 @@ TEST(SortEntries, PivotIsTheMidpointRoundedToEven) {
     std::vector<std::uint64_t> sizes;
     for (int i = 2; i <= 5; ++i) sizes.push_back(t[i].key.size);
     EXPECT_EQ(sizes, (std::vector<std::uint64_t>{1, 1, 1, 2}));
+
+    // Whole tables where the row the pivot is taken from decides where equal
+    // keys end: a midpoint rounded down or up gives another order.
+    struct Case {
+        std::vector<std::int64_t> keys;
+        std::vector<std::uint32_t> order;
+    };
+    const Case cases[] = {
+        {{2, kDir, 1, kDir, 2}, {3, 1, 5, 4, 2}},  // rounded down: 3, 5, 1, 2, 4
+        {{1, kDir, 2, 2}, {1, 3, 4, 2}},           // rounded up: 1, 4, 3, 2
+    };
+    for (const auto& c : cases) {
+        auto table = Table(c.keys);
+        SortEntries(table, 1, static_cast<std::int64_t>(c.keys.size()));
+        EXPECT_EQ(Names(table), c.order);
+    }
 }
 
 bool SortedByKey(const std::vector<EntryRow>& t) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,13 +20,22 @@ void Check(bool ok, const std::string& what) {
     if (!ok) throw std::runtime_error("fixture: " + what);
 }
 
-void MakeParents(const std::string& path) {
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') {
-            std::string p = path.substr(0, i);
-            mkdir(p.c_str(), 0755);
-        }
-    }
+// Makes the directory `rel` below `rootFd` and whatever parents it lacks.
+// The parents are tried only when the directory itself cannot be made, so a
+// test that fills a wide tree pays one mkdirat per directory, not one per
+// prefix of its path.
+void MakeDirs(int rootFd, const std::string& rel) {
+    if (rel.empty() || mkdirat(rootFd, rel.c_str(), 0755) == 0 || errno == EEXIST) return;
+    Check(errno == ENOENT, "mkdir " + rel);
+    const std::size_t slash = rel.rfind('/');
+    Check(slash != std::string::npos, "mkdir " + rel);
+    MakeDirs(rootFd, rel.substr(0, slash));
+    Check(mkdirat(rootFd, rel.c_str(), 0755) == 0 || errno == EEXIST, "mkdir " + rel);
+}
+
+std::string ParentOf(std::string_view rel) {
+    const std::size_t slash = rel.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(rel.substr(0, slash));
 }
 
 // Depth-first removal relative to descriptors, so no path grows long.
@@ -68,9 +78,12 @@ FixtureTree::FixtureTree() {
     buf.push_back('\0');
     Check(mkdtemp(buf.data()) != nullptr, "mkdtemp");
     root_ = buf.data();
+    rootFd_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(rootFd_ >= 0, "open " + root_);
 }
 
 FixtureTree::~FixtureTree() {
+    close(rootFd_);
     // Give back any permission a test took away, then remove.
     RemoveTree(root_);
 }
@@ -80,14 +93,13 @@ std::string FixtureTree::Path(std::string_view rel) const {
 }
 
 std::string FixtureTree::Dir(std::string_view rel) {
-    std::string p = Path(rel);
-    MakeParents(p + "/");
-    return p;
+    MakeDirs(rootFd_, std::string(rel));
+    return Path(rel);
 }
 
 std::string FixtureTree::File(std::string_view rel, std::uint64_t size) {
     std::string p = Path(rel);
-    MakeParents(p);
+    MakeDirs(rootFd_, ParentOf(rel));
     std::FILE* f = std::fopen(p.c_str(), "wb");
     Check(f != nullptr, "create " + p);
     std::string chunk(4096, 'x');
@@ -103,7 +115,7 @@ std::string FixtureTree::File(std::string_view rel, std::uint64_t size) {
 
 std::string FixtureTree::SparseFile(std::string_view rel, std::uint64_t size) {
     std::string p = Path(rel);
-    MakeParents(p);
+    MakeDirs(rootFd_, ParentOf(rel));
     int fd = open(p.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
     Check(fd >= 0, "create " + p);
     Check(ftruncate(fd, static_cast<off_t>(size)) == 0, "truncate " + p);
@@ -113,7 +125,7 @@ std::string FixtureTree::SparseFile(std::string_view rel, std::uint64_t size) {
 
 std::string FixtureTree::Symlink(std::string_view rel, std::string_view target) {
     std::string p = Path(rel);
-    MakeParents(p);
+    MakeDirs(rootFd_, ParentOf(rel));
     Check(symlink(std::string(target).c_str(), p.c_str()) == 0, "symlink " + p);
     return p;
 }

@@ -29,6 +29,7 @@ public:
 
 private:
     std::string root_;
+    int rootFd_ = -1;
 };
 
 // Removes a tree of any depth.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_tree.h"
-#include "scan/run_error.h"
+#include "base/run_error.h"
 
 namespace tolvane {
 namespace {

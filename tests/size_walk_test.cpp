@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "base/path_rules.h"
+#include "base/run_error.h"
 #include "failing_source.h"
 #include "fixture_tree.h"
 #include "recording_sink.h"
-#include "scan/path_rules.h"
-#include "scan/run_error.h"
 
 namespace tolvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "ui/core_path.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
@@ -90,7 +91,7 @@ void RunUnattended(frmWalk& window) {
 
     frmSelect& dialog = window.Select();
     ApplyOptions(dialog, Env("TOLVANE_AUTORUN_OPTIONS"));
-    dialog.SetDir1Path(QDir(root).absolutePath());
+    dialog.SetDirectoryPath(ToCorePath(QDir(root).absolutePath()));
 
     if (!shots.isEmpty()) {
         SetMessageHandler([shots](QWidget* parent, const QString& text, const QString& title) {
@@ -126,8 +127,8 @@ void RunUnattended(frmWalk& window) {
     if (!shots.isEmpty()) {
         const QModelIndex rootIndex = window.Model()->index(0, 0);
         if (rootIndex.isValid()) {
-            window.TreeView1->setCurrentIndex(rootIndex);
-            window.TreeView1_NodeClick(rootIndex);
+            window.tvwDirectories->setCurrentIndex(rootIndex);
+            window.tvwDirectories_NodeClick(rootIndex);
         }
         SettleThenShot(shots, QStringLiteral("5-after-run.png"));
     }

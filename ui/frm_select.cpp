@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,11 +12,15 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
+#include "base/path_rules.h"
+#include "scan/drive_of.h"
 #include "ui/core_path.h"
-#include "ui/drives.h"
+#include "ui/directory_list_model.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
+#include "ui/window_hints.h"
 
 namespace tolvane::ui {
 
@@ -26,12 +29,9 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     setObjectName(QStringLiteral("frmSelect"));
     setWindowTitle(QStringLiteral("Tolvane Selection and Options"));
     // No system menu and no close button: only the two buttons, Enter and
-    // Esc close the dialog.
-    // (On X11 a window that asks for no button at all gets the window
-    // manager's defaults, close included; one harmless function hint, on a
-    // window of fixed size, keeps the close button away.)
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowMaximizeButtonHint);
+    // Esc close the dialog. The flags say so on Windows; X11 window managers
+    // read the hints written below.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     setFont(FormFont());
     const int dx = logicalDpiX(), dy = logicalDpiY();
@@ -39,38 +39,42 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     // manager's, and all controls, the lowest label included, must show.
     setFixedSize(TwipsToPixels(5460, dx), TwipsToPixels(5790, dy));
 
-    dirModel_ = new QFileSystemModel(this);
-    // Hidden directories (~/.cache and the like) are often what fills a disk.
-    dirModel_->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
-    dirModel_->setReadOnly(true);
-    dirModel_->setRootPath(QStringLiteral("/"));
-    Dir1 = new QTreeView(this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setModel(dirModel_);
-    for (int c = 1; c < dirModel_->columnCount(); ++c) Dir1->hideColumn(c);
-    Dir1->setHeaderHidden(true);
-    Dir1->setUniformRowHeights(true);
-    PlaceInTwips(Dir1, 120, 120, 5175, 2115);
-    // The list fills and sorts itself in the background, moving rows: keep
-    // the chosen directory in view until the user takes over the list.
-    auto follow = [this] {
-        if (followCurrent_)
-            Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
-    };
-    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, follow);
-    connect(dirModel_, &QFileSystemModel::layoutChanged, this, follow, Qt::QueuedConnection);
-    connect(dirModel_, &QFileSystemModel::rowsInserted, this, follow, Qt::QueuedConnection);
-    Dir1->viewport()->installEventFilter(this);
-    Dir1->installEventFilter(this);
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+#ifdef _WIN32
+    std::vector<std::string> roots = drives_;
+#else
+    std::vector<std::string> roots{"/"};
+#endif
+    // Hidden directories (~/.cache and the like) are often what fills a disk:
+    // the list shows every directory, by its bytes.
+    dirModel_ = new DirectoryListModel(std::move(roots), this);
+    dirList = new QTreeView(this);
+    dirList->setObjectName(QStringLiteral("Dir1"));
+    dirList->setModel(dirModel_);
+    dirList->setHeaderHidden(true);
+    dirList->setUniformRowHeights(true);
+    PlaceInTwips(dirList, 120, 120, 5175, 2115);
+    // The list is read in the background: open it down to the chosen
+    // directory as each level arrives, until the user takes over the list.
+    connect(dirModel_, &DirectoryListModel::Listed, this, [this] {
+        if (followCurrent_) RevealDirectory();
+    });
+    dirList->viewport()->installEventFilter(this);
+    dirList->installEventFilter(this);
+    connect(dirList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) dir1Path_ = dirModel_->filePath(current);
+                // While the list opens itself to the chosen directory, a
+                // current row that the view picks (the first, on focus) is
+                // not a choice.
+                if (!current.isValid() || followCurrent_) return;
+                directoryPath_ = dirModel_->PathOf(current);
+                // The drive box names the drive of the directory chosen.
+                SelectDriveOf(directoryPath_);
             });
 
-    Drive1 = new QComboBox(this);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
-    for (const std::string& d : drives_) Drive1->addItem(QString::fromStdString(d));
-    PlaceInTwips(Drive1, 120, 2400, 5175, 315);
+    drvDrives = new QComboBox(this);
+    drvDrives->setObjectName(QStringLiteral("Drive1"));
+    for (const std::string& d : drives_) drvDrives->addItem(QString::fromStdString(d));
+    PlaceInTwips(drvDrives, 120, 2400, 5175, 315);
 
     struct Box {
         QCheckBox** box;
@@ -103,23 +107,24 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     lblCSVName = new QLabel(QStringLiteral("No Data File being created"), this);
     lblCSVName->setObjectName(QStringLiteral("lblCSVName"));
     PlaceInTwips(lblCSVName, 480, 4560, 3495, 255);
-    Label1 = new QLabel(QStringLiteral("* Doubles run time"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    PlaceInTwips(Label1, 120, 4920, 2655, 255);
+    lblSlowNote = new QLabel(QStringLiteral("* Doubles run time"), this);
+    lblSlowNote->setObjectName(QStringLiteral("Label1"));
+    PlaceInTwips(lblSlowNote, 120, 4920, 2655, 255);
 
-    Frame1 = new QGroupBox(QStringLiteral("Express Directory Totals as"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    PlaceInTwips(Frame1, 2880, 2880, 2415, 615);
+    fraUnits = new QGroupBox(QStringLiteral("Express Directory Totals as"), this);
+    fraUnits->setObjectName(QStringLiteral("Frame1"));
+    PlaceInTwips(fraUnits, 2880, 2880, 2415, 615);
     const struct {
         const char* caption;
         int left, width;
     } units[3] = {{"MB", 240, 615}, {"KB", 840, 615}, {"Bytes", 1560, 735}};
     for (int i = 0; i < 3; ++i) {
-        obUOM[i] = new QRadioButton(QString::fromLatin1(units[i].caption), Frame1);
+        obUOM[i] = new QRadioButton(QString::fromLatin1(units[i].caption), fraUnits);
         obUOM[i]->setObjectName(QStringLiteral("obUOM%1").arg(i));
         PlaceInTwips(obUOM[i], units[i].left, 240, units[i].width, 255);
     }
     obUOM[2]->setChecked(true);
+    PlaceUnitButtons();
 
     cmdOK = new QPushButton(QStringLiteral("OK, Start!"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -149,57 +154,89 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
     cdSave->setFileMode(QFileDialog::AnyFile);
     cdSave->setDefaultSuffix(QStringLiteral("csv"));
 
-    SetDir1Path(QDir::currentPath());
+    SetDirectoryPath(ToCorePath(QDir::currentPath()));
+    AskForCaptionOnly(this);
 
-    connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSelect::Drive1_Change);
+    connect(drvDrives, &QComboBox::currentIndexChanged, this, &frmSelect::drvDrives_Change);
     connect(cbCSV, &QCheckBox::toggled, this, &frmSelect::cbCSV_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmSelect::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSelect::cmdCancel_Click);
 }
 
+void frmSelect::PlaceUnitButtons() {
+    // A button's whole width takes clicks: each ends where the next begins.
+    // And each sits below the frame's title and border, which the frame's
+    // contents rectangle leaves out at this style and font; the frame grows
+    // down (into the free space above the summary box) if they do not fit.
+    const QRect inside = fraUnits->contentsRect();
+    int bottom = 0;
+    for (int i = 0; i < 3; ++i) {
+        QRect g = obUOM[i]->geometry();
+        const int end = i < 2 ? obUOM[i + 1]->x() : inside.right() + 1;
+        g.setWidth(std::min(g.width(), end - g.x()));
+        g.moveTop(std::max(g.top(), inside.top()));
+        obUOM[i]->setGeometry(g);
+        bottom = std::max(bottom, g.bottom());
+    }
+    if (bottom > inside.bottom()) {
+        fraUnits->resize(fraUnits->width(), fraUnits->height() + bottom - inside.bottom());
+    }
+}
+
 bool frmSelect::ShowModal() {
     // Once the list is on screen, bring the chosen directory into view.
-    QTimer::singleShot(0, Dir1, [this] {
-        Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    QTimer::singleShot(0, dirList, [this] {
+        dirList->scrollTo(dirList->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
-    Dir1->setFocus();
+    dirList->setFocus();
     return exec() == QDialog::Accepted;
 }
 
-void frmSelect::SetDir1Path(const QString& path) {
-    dir1Path_ = QDir::cleanPath(path);
+void frmSelect::SetDirectoryPath(const std::string& path) {
+    directoryPath_ = StripTrailingSeparator(path);
+#ifdef _WIN32
+    if (directoryPath_.size() == 2 && directoryPath_[1] == ':') directoryPath_ += kSeparator;
+#endif
     followCurrent_ = true;
-    const QModelIndex index = dirModel_->index(dir1Path_);
-    if (index.isValid()) {
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) Dir1->expand(up);
-        Dir1->setCurrentIndex(index);
-        Dir1->expand(index);
-        Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    RevealDirectory();
+    SelectDriveOf(directoryPath_);
+}
+
+void frmSelect::RevealDirectory() {
+    bool whole = false;
+    const QModelIndex index = dirModel_->Reveal(directoryPath_, &whole);
+    if (!index.isValid()) return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) dirList->expand(up);
+    if (whole) {
+        dirList->setCurrentIndex(index);
+        dirList->expand(index);
+        followCurrent_ = false;  // there: the list is the user's again
     }
-    SelectDriveOf(dir1Path_);
+    dirList->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
-void frmSelect::SelectDriveOf(const QString& path) {
-    const std::string drive = DriveOf(drives_, ToCorePath(path));
-    const int i = Drive1->findText(QString::fromStdString(drive));
-    if (i < 0) return;
-    const bool blocked = Drive1->blockSignals(true);
-    Drive1->setCurrentIndex(i);
-    Drive1->blockSignals(blocked);
+void frmSelect::SelectDriveOf(const std::string& path) {
+    const std::string drive = DriveOf(drives_, path);
+    const auto at = std::find(drives_.begin(), drives_.end(), drive);
+    if (at == drives_.end()) return;
+    const int i = static_cast<int>(at - drives_.begin());
+    const bool blocked = drvDrives->blockSignals(true);
+    drvDrives->setCurrentIndex(i);
+    drvDrives->blockSignals(blocked);
 }
 
-void frmSelect::Drive1_Change(int index) {
-    if (index < 0) return;
-    const QString drive = Drive1->itemText(index);
+void frmSelect::drvDrives_Change(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= drives_.size()) return;
+    const QString drive = drvDrives->itemText(index);
     const QDir dir(drive);
     if (!dir.exists() || !dir.isReadable()) {
         // The dialog stays as it was, on the drive it was on.
         ShowMessageBox(
             this, QStringLiteral("The drive %1 cannot be read.\nChoose another drive.").arg(drive));
-        SelectDriveOf(dir1Path_);
+        SelectDriveOf(directoryPath_);
         return;
     }
-    SetDir1Path(drive);
+    SetDirectoryPath(drives_[static_cast<std::size_t>(index)]);
 }
 
 void frmSelect::cbCSV_Click(bool checked) {
@@ -238,7 +275,7 @@ void frmSelect::cmdCancel_Click() { reject(); }
 
 RunSettings frmSelect::Settings() const {
     RunSettings s;
-    s.rootDirectory = ToCorePath(dir1Path_);
+    s.rootDirectory = directoryPath_;
     s.sortedTree = cbSorted->isChecked();
     s.expandAll = cbExpanded->isChecked();
     s.printReport = cbReport->isChecked();

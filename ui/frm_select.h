@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -21,6 +20,8 @@ class QRadioButton;
 class QTreeView;
 
 namespace tolvane::ui {
+
+class DirectoryListModel;
 
 class frmSelect final : public QDialog {
     Q_OBJECT
@@ -30,8 +31,9 @@ class frmSelect final : public QDialog {
     // Shows the dialog modally; true when "OK, Start!" closed it.
     bool ShowModal();
 
-    QString Dir1Path() const { return dir1Path_; }
-    void SetDir1Path(const QString& path);
+    // The directory chosen, as the file system's bytes.
+    const std::string& DirectoryPath() const { return directoryPath_; }
+    void SetDirectoryPath(const std::string& path);
     // The save dialog's file name: what it last accepted, kept when it is
     // cancelled.
     QString DataFileName() const { return dataFileName_; }
@@ -41,8 +43,8 @@ class frmSelect final : public QDialog {
     bool SortFileList() const;
 
     // The controls, named as the program names them.
-    QTreeView* Dir1 = nullptr;
-    QComboBox* Drive1 = nullptr;
+    QTreeView* dirList = nullptr;
+    QComboBox* drvDrives = nullptr;
     QCheckBox* cbSorted = nullptr;
     QCheckBox* cbExpanded = nullptr;
     QCheckBox* cbSortFiles = nullptr;
@@ -51,8 +53,8 @@ class frmSelect final : public QDialog {
     QCheckBox* cbReport = nullptr;
     QCheckBox* cbCSV = nullptr;
     QLabel* lblCSVName = nullptr;
-    QLabel* Label1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
+    QLabel* lblSlowNote = nullptr;  // "Label1": "* Doubles run time"
+    QGroupBox* fraUnits = nullptr;  // "Frame1": the unit buttons
     QRadioButton* obUOM[3] = {};
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
@@ -64,15 +66,17 @@ class frmSelect final : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void Drive1_Change(int index);
+    void drvDrives_Change(int index);
     void cbCSV_Click(bool checked);
     void cmdOK_Click();
     void cmdCancel_Click();
-    void SelectDriveOf(const QString& path);
+    void SelectDriveOf(const std::string& path);
+    void RevealDirectory();
+    void PlaceUnitButtons();
 
-    QFileSystemModel* dirModel_ = nullptr;
+    DirectoryListModel* dirModel_ = nullptr;
     std::vector<std::string> drives_;
-    QString dir1Path_;
+    std::string directoryPath_;
     QString dataFileName_;
     bool followCurrent_ = true;
 };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,12 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/path_rules.h"
 #include "outputs/csv_data_file.h"
+#include "scan/drive_of.h"
 #include "scan/drives.h"
-#include "scan/path_rules.h"
 #include "ui/core_path.h"
-#include "ui/drives.h"
 #include "ui/frm_select.h"
+#include "ui/main_menu.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
 #include "ui/tree_model.h"
@@ -110,27 +112,31 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     setWindowIcon(ProgramIcon());
     setFont(FormFont());
 
-    cmdSelect = new QPushButton(QStringLiteral("Setup and Start"), this);
+    menu_ = BuildMainMenu(this);
+    clientArea = new QWidget(this);
+    clientArea->setObjectName(QStringLiteral("clientArea"));
+
+    cmdSelect = new QPushButton(QStringLiteral("Setup and Start"), clientArea);
     cmdSelect->setObjectName(QStringLiteral("cmdSelect"));
     cmdSelect->setDefault(true);
     PlaceInTwips(cmdSelect, 120, 60, 1455, 375);
 
-    lblPath = new QLabel(this);
+    lblPath = new QLabel(clientArea);
     lblPath->setObjectName(QStringLiteral("lblPath"));
     lblPath->setTextFormat(Qt::PlainText);
     PlaceInTwips(lblPath, 1680, 120, 5175, 255);
 
     model_ = new DirectoryTreeModel(tree_, this);
-    TreeView1 = new DirectoryTreeView(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setUniformRowHeights(true);
-    TreeView1->setRootIsDecorated(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setModel(model_);
-    PlaceInTwips(TreeView1, 120, 500, 3315, 6515);
+    tvwDirectories = new DirectoryTreeView(clientArea);
+    tvwDirectories->setObjectName(QStringLiteral("TreeView1"));
+    tvwDirectories->setHeaderHidden(true);
+    tvwDirectories->setUniformRowHeights(true);
+    tvwDirectories->setRootIsDecorated(true);
+    tvwDirectories->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvwDirectories->setModel(model_);
+    PlaceInTwips(tvwDirectories, 120, 500, 3315, 6515);
 
-    tbFiles = new QPlainTextEdit(this);
+    tbFiles = new QPlainTextEdit(clientArea);
     tbFiles->setObjectName(QStringLiteral("tbFiles"));
     tbFiles->setReadOnly(true);
     tbFiles->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -142,7 +148,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     tbFiles->setFont(paneFont);
     PlaceInTwips(tbFiles, 3600, 500, 3255, 6540);
 
-    cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Click Here to Cancel Execution"), clientArea);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setAutoDefault(false);
     cmdCancel->setFocusPolicy(Qt::NoFocus);
@@ -151,11 +157,13 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
     connect(cmdSelect, &QPushButton::clicked, this, &frmWalk::cmdSelect_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
-    connect(TreeView1, &QTreeView::clicked, this, &frmWalk::TreeView1_NodeClick);
+    connect(tvwDirectories, &QTreeView::clicked, this, &frmWalk::tvwDirectories_NodeClick);
     connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
 
-    // Restored, the window has its design size, centred on the screen.
-    resize(TwipsToPixels(7410, logicalDpiX()), TwipsToPixels(6345, logicalDpiY()));
+    // Restored, the window has its design size below the menu bar, centred on
+    // the screen.
+    resize(TwipsToPixels(7410, logicalDpiX()),
+           TwipsToPixels(6345, logicalDpiY()) + menu_.bar->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = rect();
         r.moveCenter(screen->availableGeometry().center());
@@ -181,22 +189,28 @@ frmSelect& frmWalk::Select() {
 
 void frmWalk::Form_Load() {
     lblPath->setText(QDir::currentPath());
+    rootPath_ = ToCorePath(QDir::currentPath());
     SetPaneText(IntroductionText());
 }
 
 void frmWalk::Form_Resize() {
     if (isMinimized()) return;
     const int dx = logicalDpiX(), dy = logicalDpiY();
+    // The controls live below the menu bar: the rules apply to the window
+    // without it.
     const QRect outer = frameGeometry();
     const double width = PixelsToTwips(outer.width(), dx);
-    const double height = PixelsToTwips(outer.height(), dy);
-    if (!(height > 1100 && PixelsToTwips(TreeView1->width(), dx) > 300)) return;
+    const double height = PixelsToTwips(outer.height() - clientArea->y(), dy);
+    const double treeHeight = height - 1000;
+    const double treeWidth = width / 2 - 180;
+    // A window too low or too narrow for the panes keeps the last layout; the
+    // test is on the width the tree would get, so the panes follow the
+    // window again once it is wide enough.
+    if (!(height > 1100 && treeWidth > 300)) return;
     auto px = [](double twips, int dpi) {
         return std::max(0, static_cast<int>(std::lround(twips * dpi / kTwipsPerInch)));
     };
-    const double treeHeight = height - 1000;
-    const double treeWidth = width / 2 - 180;
-    TreeView1->setGeometry(px(120, dx), px(500, dy), px(treeWidth, dx), px(treeHeight, dy));
+    tvwDirectories->setGeometry(px(120, dx), px(500, dy), px(treeWidth, dx), px(treeHeight, dy));
     tbFiles->setGeometry(px(width / 2 + 60, dx), px(500, dy), px(treeWidth, dx),
                          px(treeHeight, dy));
     cmdCancel->move(static_cast<int>(std::lround((width - 3000) / 2 * dx / kTwipsPerInch)),
@@ -205,6 +219,7 @@ void frmWalk::Form_Resize() {
 
 void frmWalk::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    PlaceBarAndClientArea(menu_, clientArea, size());
     Form_Resize();
 }
 
@@ -261,19 +276,22 @@ void frmWalk::cmdSelect_Click() {
     frmSelect& dialog = Select();
     if (!dialog.ShowModal()) return;
     SetPaneText(kWaitingText);
-    root_ = StripTrailingSeparator(ToCorePath(dialog.Dir1Path()));
-    lblPath->setText(FromBytes(root_));
+    // The root goes to the run as the dialog's bytes; the label only shows it.
+    rootPath_ = StripTrailingSeparator(dialog.DirectoryPath());
+    lblPath->setText(FromBytes(rootPath_));
     cmdSelect->setEnabled(false);
     LetEventsThrough();
     lastOutcome_ = run_.Run();
     model_->Publish(true);
     cmdSelect->setEnabled(true);
-    if (lastOutcome_ == RunOutcome::kCompleted) SetPaneText(kHintText);
+    // Whatever the outcome, the program is idle again: the waiting text
+    // would say otherwise.
+    SetPaneText(kHintText);
 }
 
 void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
 
-void frmWalk::TreeView1_NodeClick(const QModelIndex& index) {
+void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
     const NodeId node = model_->NodeOf(index);
     if (node == kNoNode) return;
     // The tag from the store keeps the path's exact bytes.
@@ -284,7 +302,7 @@ RunSettings frmWalk::ReadSettings() {
     RunSettings settings = Select().Settings();
     // Every core reads ahead of the walk; the outputs are the same as with one.
     settings.threads = 0;
-    settings.rootDirectory = root_;
+    settings.rootDirectory = rootPath_;
     return settings;
 }
 
@@ -361,10 +379,10 @@ void frmWalk::SetPaneText(std::string_view crlfText) { tbFiles->setPlainText(Pan
 void frmWalk::ExpandNodes(const std::vector<NodeId>& nodes) {
     // As one layout: expanding node by node into a laid-out view costs the
     // whole visible tree each time.
-    TreeView1->scheduleDelayedItemsLayout();
+    tvwDirectories->scheduleDelayedItemsLayout();
     for (NodeId node : nodes) {
         const QModelIndex index = model_->IndexOf(node);
-        if (index.isValid()) TreeView1->expand(index);
+        if (index.isValid()) tvwDirectories->expand(index);
     }
 }
 

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "listing/contents_listing.h"
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
+#include "ui/main_menu.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -74,11 +75,17 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void Form_KeyPress(int keyAscii);
     void cmdSelect_Click();
     void cmdCancel_Click();
-    void TreeView1_NodeClick(const QModelIndex& index);
+    void tvwDirectories_NodeClick(const QModelIndex& index);
 
+    // The menu bar; features add their commands to its menus.
+    const MainMenu& Menus() const { return menu_; }
+
+    // The area below the menu bar that holds the controls at their design
+    // positions.
+    QWidget* clientArea = nullptr;
     QPushButton* cmdSelect = nullptr;
     QLabel* lblPath = nullptr;
-    DirectoryTreeView* TreeView1 = nullptr;
+    DirectoryTreeView* tvwDirectories = nullptr;  // "TreeView1"
     QPlainTextEdit* tbFiles = nullptr;
     QPushButton* cmdCancel = nullptr;
 
@@ -113,13 +120,12 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
 
     DirectoryTree tree_;
     DirectoryTreeModel* model_ = nullptr;
+    MainMenu menu_;
     WalkRun run_{*this};
     RunOutcome lastOutcome_ = RunOutcome::kCompleted;
     frmSelect* select_ = nullptr;
-    // The root of the run the dialog started, as bytes: the path label shows
-    // it, but text on screen need not keep every byte of a name.
-    std::string root_;
     bool cancelFlag_ = false;  // CancelFlag: true is "-1"
+    std::string rootPath_;     // lblPath's directory, as bytes
     bool busy_ = false;
     std::string caption_;
     bool captionShown_ = true;

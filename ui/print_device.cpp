@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QPrinterInfo>
 
-#include "scan/run_error.h"
+#include "base/run_error.h"
 
 namespace tolvane::ui {
 

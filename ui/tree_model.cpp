@@ -1,36 +1,63 @@
 #include "ui/tree_model.h"
 
+#include <algorithm>
+
 namespace tolvane::ui {
 
 DirectoryTreeModel::DirectoryTreeModel(DirectoryTree& tree, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree) {
     tree_.SetListener(this);
-    shown_ = !tree_.Empty();
+    Publish(false);
 }
 
 DirectoryTreeModel::~DirectoryTreeModel() { tree_.SetListener(nullptr); }
+
+NodeId DirectoryTreeModel::ChildAt(NodeId parent, int row) const {
+    if (!foundOrder_.empty()) {
+        auto it = std::lower_bound(foundOrder_.begin(), foundOrder_.end(), parent,
+                                   [](const auto& entry, NodeId n) { return entry.first < n; });
+        if (it != foundOrder_.end() && it->first == parent)
+            return it->second[static_cast<std::size_t>(row)];
+    }
+    return tree_.Child(parent, static_cast<std::size_t>(row));
+}
+
+int DirectoryTreeModel::RowOf(NodeId node) const {
+    const NodeId parent = tree_.Parent(node);
+    if (parent == kNoNode) return 0;
+    if (!foundOrder_.empty()) {
+        auto it = std::lower_bound(foundOrder_.begin(), foundOrder_.end(), parent,
+                                   [](const auto& entry, NodeId n) { return entry.first < n; });
+        if (it != foundOrder_.end() && it->first == parent) {
+            const auto& kids = it->second;
+            return static_cast<int>(std::lower_bound(kids.begin(), kids.end(), node) -
+                                    kids.begin());
+        }
+    }
+    return static_cast<int>(tree_.Row(node));
+}
 
 QModelIndex DirectoryTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0 || row < 0) return {};
     if (!parent.isValid()) {
         return (row == 0 && Known(0)) ? createIndex(0, 0, quintptr(0)) : QModelIndex();
     }
-    const quintptr p = parent.internalId();
-    if (!Known(p) || static_cast<std::size_t>(row) >= tree_.ChildCount(p)) return {};
-    return createIndex(row, 0, quintptr(tree_.Child(p, row)));
+    const auto p = static_cast<NodeId>(parent.internalId());
+    if (!Known(p) || static_cast<std::uint32_t>(row) >= rows_[p]) return {};
+    return createIndex(row, 0, quintptr(ChildAt(p, row)));
 }
 
 QModelIndex DirectoryTreeModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || !Known(child.internalId())) return {};
     const NodeId p = tree_.Parent(static_cast<NodeId>(child.internalId()));
     if (p == kNoNode) return {};
-    return createIndex(static_cast<int>(tree_.Row(p)), 0, quintptr(p));
+    return createIndex(RowOf(p), 0, quintptr(p));
 }
 
 int DirectoryTreeModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) return Known(0) ? 1 : 0;
     if (parent.column() != 0 || !Known(parent.internalId())) return 0;
-    return static_cast<int>(tree_.ChildCount(static_cast<NodeId>(parent.internalId())));
+    return static_cast<int>(rows_[parent.internalId()]);
 }
 
 int DirectoryTreeModel::columnCount(const QModelIndex&) const { return 1; }
@@ -69,7 +96,7 @@ Qt::ItemFlags DirectoryTreeModel::flags(const QModelIndex& index) const {
 
 QModelIndex DirectoryTreeModel::IndexOf(NodeId node) const {
     if (!Known(node)) return {};
-    return createIndex(static_cast<int>(tree_.Row(node)), 0, quintptr(node));
+    return createIndex(RowOf(node), 0, quintptr(node));
 }
 
 NodeId DirectoryTreeModel::NodeOf(const QModelIndex& index) const {
@@ -81,43 +108,90 @@ void DirectoryTreeModel::TreeReset() {
     // The tree is already empty; the view must forget it at once, before
     // anything can ask about a node that no longer exists.
     beginResetModel();
-    shown_ = false;
-    dirty_ = false;
+    rows_.clear();
+    finished_.clear();
+    foundOrder_.clear();
     toExpand_.clear();
     endResetModel();
 }
 
-void DirectoryTreeModel::NodeAdded(NodeId) { dirty_ = true; }
-void DirectoryTreeModel::NodeFinished(NodeId) { dirty_ = true; }
+void DirectoryTreeModel::NodeAdded(NodeId) {}
+
+void DirectoryTreeModel::NodeFinished(NodeId node) {
+    // A node the view does not know yet shows its final text and order when
+    // it is announced.
+    if (Known(node)) finished_.push_back(node);
+}
+
 void DirectoryTreeModel::NodeExpanded(NodeId node) { toExpand_.push_back(node); }
 
-void DirectoryTreeModel::Publish(bool withExpansions) {
-    if (!shown_) {
-        if (!tree_.Empty()) {
-            // Whatever lies below the root, the view will ask for it.
-            beginInsertRows({}, 0, 0);
-            shown_ = true;
-            endInsertRows();
-        }
-    } else if (dirty_) {
-        // Rows were appended and finished nodes had their children sorted:
-        // one layout change covers both. Nodes keep their ids, so every index
-        // the view holds moves to its node's current row.
-        emit layoutAboutToBeChanged();
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& i : from) {
-            to.append(
-                Known(i.internalId())
-                    ? createIndex(static_cast<int>(tree_.Row(static_cast<NodeId>(i.internalId()))),
-                                  i.column(), i.internalId())
-                    : QModelIndex());
-        }
-        changePersistentIndexList(from, to);
-        emit layoutChanged();
+void DirectoryTreeModel::KeepFoundOrderOfSortedNodes() {
+    for (NodeId node : finished_) {
+        const std::size_t count = tree_.ChildCount(node);
+        if (rows_[node] == 0 || count < 2 || !tree_.IsSorted(node)) continue;
+        // Children are found in ascending ids; the view has the first ones
+        // in that order.
+        std::vector<NodeId> kids(count);
+        for (std::size_t r = 0; r < count; ++r) kids[r] = tree_.Child(node, r);
+        if (std::is_sorted(kids.begin(), kids.end())) continue;  // the sort moved nothing
+        std::sort(kids.begin(), kids.end());
+        foundOrder_.emplace_back(node, std::move(kids));
     }
-    dirty_ = false;
+    std::sort(foundOrder_.begin(), foundOrder_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void DirectoryTreeModel::AnnounceRows(NodeId parent) {
+    const auto count = static_cast<std::uint32_t>(tree_.ChildCount(parent));
+    const std::uint32_t first = rows_[parent];
+    if (count <= first) return;
+    beginInsertRows(IndexOf(parent), static_cast<int>(first), static_cast<int>(count - 1));
+    for (std::uint32_t r = first; r < count; ++r) rows_[ChildAt(parent, static_cast<int>(r))] = 0;
+    rows_[parent] = count;
+    endInsertRows();
+}
+
+void DirectoryTreeModel::ApplySortedOrder() {
+    if (foundOrder_.empty()) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<NodeId> nodes;
+    nodes.reserve(static_cast<std::size_t>(from.size()));
+    for (const QModelIndex& i : from) nodes.push_back(NodeOf(i));
+    foundOrder_.clear();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype k = 0; k < from.size(); ++k) {
+        const NodeId node = nodes[static_cast<std::size_t>(k)];
+        to.append(node == kNoNode ? QModelIndex()
+                                  : createIndex(RowOf(node), from[k].column(), quintptr(node)));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void DirectoryTreeModel::Publish(bool withExpansions) {
+    const std::size_t before = rows_.size();
+    KeepFoundOrderOfSortedNodes();
+    rows_.resize(tree_.Size(), kNotShown);
+    if (before == 0 && !tree_.Empty()) {
+        beginInsertRows({}, 0, 0);
+        rows_[0] = 0;
+        endInsertRows();
+    }
+    // New nodes come in ascending ids, parents before their children, and a
+    // node's new children are the last of its rows: one insertion per parent
+    // announces them, the parent's own row already known.
+    for (std::size_t n = std::max<std::size_t>(before, 1); n < tree_.Size(); ++n) {
+        AnnounceRows(tree_.Parent(static_cast<NodeId>(n)));
+    }
+    // Finished nodes gained their value; their leaves can never have children.
+    for (NodeId node : finished_) {
+        const QModelIndex i = IndexOf(node);
+        emit dataChanged(i, i);
+    }
+    finished_.clear();
+    ApplySortedOrder();
     if (withExpansions && !toExpand_.empty()) {
         std::vector<NodeId> nodes;
         nodes.swap(toExpand_);

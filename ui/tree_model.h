@@ -1,11 +1,15 @@
 // TreeView1's model: the core's DirectoryTree seen through Qt's item model.
 // A run changes the tree once per directory; telling the view each time would
-// make a million-directory run crawl. So the model only records that
-// something changed and tells the view in one batch when the run lets events
-// through, and once at its end.
+// make a million-directory run crawl. So the model keeps what the view has
+// been told (how many rows each node shows) and tells it the rest in one
+// batch when the run lets events through, and once at its end: rows that
+// appeared as insertions, finished nodes as changed data, and children the
+// tree sorted after the view had seen some of them as a layout change.
 #pragma once
 
 #include <QAbstractItemModel>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "outputs/directory_tree.h"
@@ -47,11 +51,24 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     void NodeFinished(NodeId node) override;
     void NodeExpanded(NodeId node) override;
 
-    bool Known(quintptr id) const { return shown_ && id < tree_.Size(); }
+    static constexpr std::uint32_t kNotShown = 0xffffffffu;
+    bool Known(quintptr id) const { return id < rows_.size() && rows_[id] != kNotShown; }
+    // A node's child at `row` and a node's row, in the order the view knows.
+    NodeId ChildAt(NodeId parent, int row) const;
+    int RowOf(NodeId node) const;
+    void AnnounceRows(NodeId parent);
+    void KeepFoundOrderOfSortedNodes();
+    void ApplySortedOrder();
 
     DirectoryTree& tree_;
-    bool shown_ = false;  // the view has been told about the root
-    bool dirty_ = false;
+    // Per node: the number of rows the view was told it has, kNotShown for a
+    // node the view has not been told about.
+    std::vector<std::uint32_t> rows_;
+    // Nodes the view knows that finished since the last publication.
+    std::vector<NodeId> finished_;
+    // While a publication announces rows: nodes whose children the tree has
+    // sorted but the view still has in the order found (ascending ids).
+    std::vector<std::pair<NodeId, std::vector<NodeId>>> foundOrder_;
     std::vector<NodeId> toExpand_;
 };
 

@@ -8,7 +8,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -18,12 +20,14 @@
 #include <functional>
 #include <memory>
 
+#include "base/run_error.h"
 #include "outputs/report_printer.h"
-#include "scan/run_error.h"
+#include "scan/drive_of.h"
 #include "tests/fixture_tree.h"
-#include "ui/drives.h"
+#include "ui/directory_list_model.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
+#include "ui/main_menu.h"
 #include "ui/message_box.h"
 #include "ui/tree_model.h"
 #include "ui/twips.h"
@@ -75,6 +79,9 @@ class WindowTest : public QObject {
 
   private:
     std::unique_ptr<frmWalk> w_;
+    // Checks the tree model against Qt's contract through every test,
+    // whatever the run does (completed, interrupted, cancelled, failed).
+    std::unique_ptr<QAbstractItemModelTester> tester_;
     std::vector<Message> messages_;
     int ended_ = 0;
     std::vector<std::string> drives_{"/"};
@@ -90,10 +97,10 @@ class WindowTest : public QObject {
         });
     }
 
-    RunOutcome RunThroughDialog(const QString& root,
+    RunOutcome RunThroughDialog(const std::string& root,
                                 std::function<void(frmSelect&)> configure = {}) {
         AnswerDialog([root, configure](frmSelect& d) {
-            d.SetDir1Path(root);
+            d.SetDirectoryPath(root);
             if (configure) configure(d);
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
@@ -128,11 +135,14 @@ class WindowTest : public QObject {
         w_->SetDriveLister([this] { return drives_; });
         w_->SetEndProgram([this] { ++ended_; });
         w_->SetEventTurnInterval(std::chrono::milliseconds(0));
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            w_->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     }
 
     void cleanup() {
+        tester_.reset();
         w_.reset();
         tolvane::ui::SetMessageHandler({});
     }
@@ -199,10 +209,7 @@ class WindowTest : public QObject {
         QFETCH(QString, rootValue);
         FixtureTree t;
         MakeSmallTree(t);
-        QAbstractItemModelTester tester(w_->Model(),
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
-
-        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [&](frmSelect& d) {
             d.cbSorted->setChecked(sorted);
             d.cbExpanded->setChecked(expand);
             d.obUOM[unit]->setChecked(true);
@@ -220,9 +227,9 @@ class WindowTest : public QObject {
         QCOMPARE(root.data().toString(), Q(t.Root()) + rootValue);
         QCOMPARE(root.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Root()));
         QCOMPARE(ChildTexts(m, root), children);
-        QVERIFY(w_->TreeView1->isExpanded(root));
+        QVERIFY(w_->tvwDirectories->isExpanded(root));
         // The view was told: its rows follow the model's.
-        QCOMPARE(w_->TreeView1->indexBelow(root).data().toString(), children.first());
+        QCOMPARE(w_->tvwDirectories->indexBelow(root).data().toString(), children.first());
 
         // Keys follow the order directories were found: byte order, depth first.
         const struct {
@@ -243,8 +250,8 @@ class WindowTest : public QObject {
         QCOMPARE(x.data(DirectoryTreeModel::kKeyRole).toString(), QStringLiteral("X 4"));
         QCOMPARE(x.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Path("a/x")));
         QCOMPARE(m.parent(x), a);
-        QCOMPARE(w_->TreeView1->isExpanded(a), expand);
-        QCOMPARE(w_->TreeView1->visualRect(x).isValid(), expand);
+        QCOMPARE(w_->tvwDirectories->isExpanded(a), expand);
+        QCOMPARE(w_->tvwDirectories->visualRect(x).isValid(), expand);
     }
 
     void listingOnClick_data() {
@@ -262,7 +269,7 @@ class WindowTest : public QObject {
         FixtureTree t;
         t.File("d/big", 3000);
         t.File("d/small", 100);
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [&](frmSelect& d) {
                                       NoSummary(d);
                                       d.cbSortFiles->setChecked(sortFiles);
@@ -270,8 +277,8 @@ class WindowTest : public QObject {
                  RunOutcome::kCompleted);
         const QModelIndex root = w_->Model()->index(0, 0);
         const QModelIndex d = ChildNamed(*w_->Model(), root, QStringLiteral("d"));
-        QTest::mouseClick(w_->TreeView1->viewport(), Qt::LeftButton, {},
-                          w_->TreeView1->visualRect(d).center());
+        QTest::mouseClick(w_->tvwDirectories->viewport(), Qt::LeftButton, {},
+                          w_->tvwDirectories->visualRect(d).center());
         QCOMPARE(w_->tbFiles->toPlainText(),
                  "Contents of\n" + Q(t.Path("d")) + "\n\n" + rows +
                      "\n        3,100 Total Bytes\n            2 Files");
@@ -296,7 +303,7 @@ class WindowTest : public QObject {
             QTest::mouseClick(w_->cmdCancel, Qt::LeftButton);
         });
         clicker.start();
-        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [](frmSelect& d) {
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [](frmSelect& d) {
             d.cbInterupt->setChecked(true);
             d.cbSummary->setChecked(true);
         });
@@ -310,18 +317,32 @@ class WindowTest : public QObject {
                  qPrintable(caption));
         QVERIFY(w_->Store().Empty());
         QCOMPARE(w_->Model()->rowCount(), 0);
-        QCOMPARE(w_->tbFiles->toPlainText(), QString::fromLatin1(tolvane::ui::kWaitingText));
+        // The program is idle again: no waiting text.
+        QCOMPARE(w_->tbFiles->toPlainText(), QString::fromLatin1(tolvane::ui::kHintText));
         QVERIFY(messages_.empty());
         QVERIFY(!w_->cmdCancel->isVisible());
         QVERIFY(w_->cmdSelect->isEnabled());
         QVERIFY(w_->CancelFlag());
     }
 
+    void viewFollowsRun_data() {
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("sorted") << true;
+        QTest::newRow("unsorted") << false;
+    }
+
     void viewFollowsRun() {
         // A user who opens the root while an interruptible run goes sees the
         // directories arrive, in the model's order, at each event turn.
+        QFETCH(bool, sorted);
         FixtureTree t;
         for (int i = 0; i < 120; ++i) t.Dir("d" + std::to_string(i) + "/e");
+        // Rows that appear are announced as insertions, every directory once;
+        // a layout change is only for children sorted after they were shown.
+        int insertedRows = 0, layoutChanges = 0;
+        connect(w_->Model(), &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) { insertedRows += last - first + 1; });
+        connect(w_->Model(), &QAbstractItemModel::layoutChanged, this, [&] { ++layoutChanges; });
         int turns = 0;
         int checkedRows = -1;
         QStringList viewRows, modelRows;
@@ -331,27 +352,33 @@ class WindowTest : public QObject {
             if (!w_->cmdCancel->isVisible()) return;
             const QModelIndex root = w_->Model()->index(0, 0);
             if (++turns == 1) {
-                w_->TreeView1->expand(root);
+                w_->tvwDirectories->expand(root);
                 return;
             }
             if (turns < 60) return;
             watcher.stop();
-            for (QModelIndex i = w_->TreeView1->indexBelow(root); i.isValid();
-                 i = w_->TreeView1->indexBelow(i)) {
+            for (QModelIndex i = w_->tvwDirectories->indexBelow(root); i.isValid();
+                 i = w_->tvwDirectories->indexBelow(i)) {
                 viewRows << i.data().toString();
             }
             modelRows = ChildTexts(*w_->Model(), root);
             checkedRows = w_->Model()->rowCount(root);
         });
         watcher.start();
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
-                                  [](frmSelect& d) {
+        QCOMPARE(RunThroughDialog(t.Root(),
+                                  [&](frmSelect& d) {
                                       NoSummary(d);
                                       d.cbInterupt->setChecked(true);
+                                      d.cbSorted->setChecked(sorted);
                                   }),
                  RunOutcome::kCompleted);
         QVERIFY(checkedRows > 1);
         QCOMPARE(viewRows, modelRows);
+        QCOMPARE(insertedRows, 241);
+        if (!sorted) QCOMPARE(layoutChanges, 0);
+        // The root's rows, shown in the order found, were sorted once it
+        // finished.
+        if (sorted) QCOMPARE(layoutChanges, 1);
     }
 
     void summaryMessage_data() {
@@ -367,7 +394,7 @@ class WindowTest : public QObject {
         QFETCH(bool, interruptible);
         FixtureTree t;
         MakeSmallTree(t);
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [&](frmSelect& d) {
                                       d.cbSummary->setChecked(summary);
                                       d.cbInterupt->setChecked(interruptible);
@@ -415,7 +442,7 @@ class WindowTest : public QObject {
         d.cbCSV->click();
         QVERIFY(!d.cbCSV->isChecked());
         QCOMPARE(d.lblCSVName->text(), csv);
-        QCOMPARE(RunThroughDialog(Q(t.Root()), NoSummary), RunOutcome::kCompleted);
+        QCOMPARE(RunThroughDialog(t.Root(), NoSummary), RunOutcome::kCompleted);
         QVERIFY(!QFileInfo::exists(csv));
 
         // Cancelled after a name was chosen: the save box keeps that name.
@@ -424,7 +451,7 @@ class WindowTest : public QObject {
         QVERIFY(d.cbCSV->isChecked());
         QCOMPARE(d.lblCSVName->text(), csv);
 
-        QCOMPARE(RunThroughDialog(Q(t.Root()), NoSummary), RunOutcome::kCompleted);
+        QCOMPARE(RunThroughDialog(t.Root(), NoSummary), RunOutcome::kCompleted);
         const std::string data = tolvane::testing::ReadFile(csv.toStdString());
         QVERIFY2(Q(data).endsWith("\"" + Q(t.Root()) + "\",6584\r\n"), data.c_str());
     }
@@ -436,7 +463,7 @@ class WindowTest : public QObject {
         QCOMPARE(d.windowTitle(), QStringLiteral("Tolvane Selection and Options"));
         QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(d.cmdOK->isDefault());
-        QCOMPARE(d.Dir1Path(), QDir::currentPath());
+        QCOMPARE(Q(d.DirectoryPath()), QDir::currentPath());
         const struct {
             QCheckBox* box;
             const char* caption;
@@ -452,13 +479,13 @@ class WindowTest : public QObject {
             QCOMPARE(b.box->text(), QString::fromLatin1(b.caption));
             QCOMPARE(b.box->isChecked(), b.checked);
         }
-        QCOMPARE(d.Frame1->title(), QStringLiteral("Express Directory Totals as"));
-        QCOMPARE(d.Label1->text(), QStringLiteral("* Doubles run time"));
+        QCOMPARE(d.fraUnits->title(), QStringLiteral("Express Directory Totals as"));
+        QCOMPARE(d.lblSlowNote->text(), QStringLiteral("* Doubles run time"));
         QVERIFY(d.obUOM[2]->isChecked());
         QCOMPARE(d.cmdOK->text(), QStringLiteral("OK, Start!"));
         QCOMPARE(d.cmdCancel->text(), QStringLiteral("Cancel"));
 
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [](frmSelect& s) {
                                       s.obUOM[1]->setChecked(true);
                                       s.cbSummary->setChecked(false);
@@ -471,7 +498,7 @@ class WindowTest : public QObject {
             s.close();
             QVERIFY(s.isVisible());
             QCOMPARE(&s, &d);
-            QCOMPARE(s.Dir1Path(), Q(t.Root()));
+            QCOMPARE(s.DirectoryPath(), t.Root());
             QVERIFY(s.obUOM[1]->isChecked());
             QVERIFY(!s.cbSorted->isChecked());
         });
@@ -484,19 +511,19 @@ class WindowTest : public QObject {
         MakeSmallTree(t);
         drives_ = {"/", t.Root(), t.Path("no-such-drive")};
         frmSelect& d = w_->Select();
-        QCOMPARE(d.Drive1->count(), 3);
+        QCOMPARE(d.drvDrives->count(), 3);
 
-        d.Drive1->setCurrentIndex(1);
-        QCOMPARE(d.Dir1Path(), Q(t.Root()));
+        d.drvDrives->setCurrentIndex(1);
+        QCOMPARE(d.DirectoryPath(), t.Root());
         QVERIFY(messages_.empty());
 
         // A drive that cannot be read: the dialog says so and stays where it was.
-        d.Drive1->setCurrentIndex(2);
+        d.drvDrives->setCurrentIndex(2);
         QCOMPARE(messages_.size(), std::size_t(1));
         QVERIFY(messages_[0].text.contains(QStringLiteral("cannot be read")));
         QCOMPARE(messages_[0].title, QStringLiteral("Tolvane"));
-        QCOMPARE(d.Dir1Path(), Q(t.Root()));
-        QCOMPARE(d.Drive1->currentIndex(), 1);
+        QCOMPARE(d.DirectoryPath(), t.Root());
+        QCOMPARE(d.drvDrives->currentIndex(), 1);
         messages_.clear();
         AnswerDialog(NoSummary);
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
@@ -509,7 +536,7 @@ class WindowTest : public QObject {
         // Enter presses "Setup and Start" wherever the focus is; cancelling
         // the dialog leaves the window as it was.
         for (QWidget* target :
-             {static_cast<QWidget*>(w_->TreeView1), static_cast<QWidget*>(w_->tbFiles)}) {
+             {static_cast<QWidget*>(w_->tvwDirectories), static_cast<QWidget*>(w_->tbFiles)}) {
             bool shown = false;
             AnswerDialog([&](frmSelect&) { shown = true; }, false);
             target->setFocus();
@@ -519,7 +546,7 @@ class WindowTest : public QObject {
             QCOMPARE(w_->lblPath->text(), QDir::currentPath());
         }
         QCOMPARE(ended_, 0);
-        QTest::keyClick(w_->TreeView1, Qt::Key_Escape);
+        QTest::keyClick(w_->tvwDirectories, Qt::Key_Escape);
         QCOMPARE(ended_, 1);
         // Esc in the dialog is its Cancel, not the end of the program.
         QTimer::singleShot(0, w_.get(), [this] { QTest::keyClick(&w_->Select(), Qt::Key_Escape); });
@@ -548,7 +575,7 @@ class WindowTest : public QObject {
             QTest::keyClick(w_->tbFiles, Qt::Key_Escape);
         });
         esc.start();
-        RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+        RunThroughDialog(t.Root(), [&](frmSelect& d) {
             d.cbInterupt->setChecked(true);
             AnswerSaveBox(d, csv);
             d.cbCSV->setChecked(true);
@@ -571,28 +598,36 @@ class WindowTest : public QObject {
             w_->resize(outer - frame);
             QTRY_COMPARE(w_->frameGeometry().size(), outer);
         };
+        // The controls are laid out in the area below the menu bar, as if
+        // the window ended there: its height is the window's without the bar.
+        const int bar = w_->Menus().bar->height();
+        QVERIFY(bar > 0);
         const struct {
             int width, height;
             bool applies;
         } steps[] = {
-            {9000, 7200, true},  {9600, 1095, false},  // 1,100 twips high or less: left alone
-            {9600, 1125, true},  {900, 4500, true},    // the tree becomes 270 twips wide...
-            {9000, 7200, false},                       // ...and no resize widens it again
+            {9000, 7200, true}, {9600, 1095, false},  // 1,100 twips high or less: left alone
+            {9600, 1125, true}, {1000, 4500, true},   // the tree becomes some 320 twips wide
+            {900, 4500, false},                       // it would be 270 wide: left alone...
+            {9000, 7200, true},  // ...and the panes follow the window again once it is wide
+            {600, 4500, false}, {12000, 9000, true},
         };
         for (const auto& s : steps) {
-            const QRect tree = w_->TreeView1->geometry(), pane = w_->tbFiles->geometry(),
+            const QRect tree = w_->tvwDirectories->geometry(), pane = w_->tbFiles->geometry(),
                         cancel = w_->cmdCancel->geometry();
-            resizeTwips(s.width, s.height);
+            resizeTwips(s.width, s.height + tolvane::ui::PixelsToTwips(bar, dy));
+            QCOMPARE(w_->clientArea->geometry(), QRect(0, bar, w_->width(), w_->height() - bar));
             const double width = tolvane::ui::PixelsToTwips(w_->frameGeometry().width(), dx);
-            const double height = tolvane::ui::PixelsToTwips(w_->frameGeometry().height(), dy);
+            const double height =
+                tolvane::ui::PixelsToTwips(w_->frameGeometry().height() - bar, dy);
             if (!s.applies) {
-                QCOMPARE(w_->TreeView1->geometry(), tree);
+                QCOMPARE(w_->tvwDirectories->geometry(), tree);
                 QCOMPARE(w_->tbFiles->geometry(), pane);
                 QCOMPARE(w_->cmdCancel->geometry(), cancel);
                 continue;
             }
             QCOMPARE(
-                w_->TreeView1->geometry(),
+                w_->tvwDirectories->geometry(),
                 QRect(px(120, dx), px(500, dy), px(width / 2 - 180, dx), px(height - 1000, dy)));
             QCOMPARE(w_->tbFiles->geometry(),
                      QRect(px(width / 2 + 60, dx), px(500, dy), px(width / 2 - 180, dx),
@@ -627,7 +662,7 @@ class WindowTest : public QObject {
             // The real printer device, with no print server to find.
             qputenv("CUPS_SERVER", QByteArray::fromStdString(t.Path("no-cups.sock")));
         }
-        const RunOutcome outcome = RunThroughDialog(Q(t.Root()), [&](frmSelect& d) {
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [&](frmSelect& d) {
             NoSummary(d);
             if (what == QLatin1String("csv")) {
                 AnswerSaveBox(d, csv);
@@ -665,10 +700,11 @@ class WindowTest : public QObject {
         }
         QVERIFY(w_->Store().Empty());
         QVERIFY(!w_->cmdCancel->isVisible());
+        QCOMPARE(w_->tbFiles->toPlainText(), QString::fromLatin1(tolvane::ui::kHintText));
 
         // The program goes on: the next run works.
         messages_.clear();
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [](frmSelect& d) {
                                       d.cbCSV->setChecked(false);
                                       d.cbReport->setChecked(false);
@@ -683,7 +719,7 @@ class WindowTest : public QObject {
         const std::string report = t.Path("report.txt");
         w_->SetPrinterFactory(
             [&] { return std::make_unique<tolvane::TextPrintDevice>(report, 1); });
-        QCOMPARE(RunThroughDialog(Q(t.Root()),
+        QCOMPARE(RunThroughDialog(t.Root(),
                                   [](frmSelect& d) {
                                       NoSummary(d);
                                       d.cbReport->setChecked(true);
@@ -696,18 +732,171 @@ class WindowTest : public QObject {
         QVERIFY(text.endsWith("     1      " + Q(t.Root()) + "   6 KB\n"));
     }
 
-    void driveOfAPath() {
-        const std::vector<std::string> expected{"/", "/home", "/media/My Disk", "/tmp"};
-        const struct {
-            const char* path;
-            const char* drive;
-        } cases[] = {{"/home/ann", "/home"},
-                     {"/homework", "/"},
-                     {"/media/My Disk/x", "/media/My Disk"},
-                     {"/", "/"}};
-        for (const auto& c : cases) {
-            QCOMPARE(tolvane::ui::DriveOf(expected, c.path), std::string(c.drive));
+    void menuBar() {
+        // File, View and Help above the controls, which keep their design
+        // positions in the area below the bar.
+        const tolvane::ui::MainMenu& menu = w_->Menus();
+        QCOMPARE(menu.bar->y(), 0);
+        QStringList titles;
+        for (QAction* a : menu.bar->actions()) titles << a->text();
+        QCOMPARE(titles, (QStringList{"&File", "&View", "&Help"}));
+        QCOMPARE(w_->clientArea->y(), menu.bar->height());
+        QCOMPARE(w_->cmdSelect->parentWidget(), w_->clientArea);
+        const int dx = w_->logicalDpiX(), dy = w_->logicalDpiY();
+        QCOMPARE(w_->cmdSelect->geometry(),
+                 QRect(tolvane::ui::TwipsToPixels(120, dx), tolvane::ui::TwipsToPixels(60, dy),
+                       tolvane::ui::TwipsToPixels(1455, dx), tolvane::ui::TwipsToPixels(375, dy)));
+        QCOMPARE(w_->cmdSelect->mapTo(w_.get(), QPoint(0, 0)).y(),
+                 menu.bar->geometry().bottom() + 1 + w_->cmdSelect->y());
+
+        // Help, About Tolvane: a box with the program's name.
+        QAction* about = w_->findChild<QAction*>(QStringLiteral("actionAbout"));
+        QVERIFY(about != nullptr);
+        QVERIFY(menu.help->actions().contains(about));
+        about->trigger();
+        QCOMPARE(messages_.size(), std::size_t(1));
+        QCOMPARE(messages_[0].title, QStringLiteral("About Tolvane"));
+        QVERIFY(messages_[0].text.startsWith(QStringLiteral("Tolvane Ver 1.0\nOstrevel")));
+
+        // File, Exit closes the window.
+        QAction* exit = w_->findChild<QAction*>(QStringLiteral("actionExit"));
+        QVERIFY(exit != nullptr && menu.file->actions().contains(exit));
+        exit->trigger();
+        QVERIFY(!w_->isVisible());
+    }
+
+    void unitButtons() {
+        frmSelect& d = w_->Select();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Each button lies inside the frame, below its title and border, and
+        // ends before the next begins: a click on one never lands on another.
+        const QRect inside = d.fraUnits->contentsRect();
+        for (int i = 0; i < 3; ++i) {
+            const QRect g = d.obUOM[i]->geometry();
+            QVERIFY2(inside.contains(g), qPrintable(QStringLiteral("button %1").arg(i)));
+            if (i < 2) QVERIFY(!g.intersects(d.obUOM[i + 1]->geometry()));
+            QCOMPARE(d.fraUnits->childAt(g.center()), d.obUOM[i]);
         }
+        // The frame stays clear of the boxes below it.
+        QVERIFY(!d.fraUnits->geometry().intersects(d.cbSummary->geometry()));
+        QTest::mouseClick(d.obUOM[1], Qt::LeftButton, {}, QPoint(1, d.obUOM[1]->height() / 2));
+        QVERIFY(d.obUOM[1]->isChecked());
+        // MB's last column takes the click for MB.
+        const QPoint mbEnd = d.obUOM[0]->geometry().topRight() + QPoint(0, 4);
+        QCOMPARE(d.fraUnits->childAt(mbEnd), d.obUOM[0]);
+        // The numbered controls keep their names as object names.
+        QCOMPARE(d.dirList->objectName(), QStringLiteral("Dir1"));
+        QCOMPARE(d.drvDrives->objectName(), QStringLiteral("Drive1"));
+        QCOMPARE(d.lblSlowNote->objectName(), QStringLiteral("Label1"));
+        QCOMPARE(d.fraUnits->objectName(), QStringLiteral("Frame1"));
+        QCOMPARE(w_->tvwDirectories->objectName(), QStringLiteral("TreeView1"));
+        d.hide();
+    }
+
+    // Opens the dialog's list down to `path` as it is read in the
+    // background; the row of `path`.
+    static QModelIndex RevealInList(frmSelect& d, const std::string& path) {
+        auto* model = qobject_cast<tolvane::ui::DirectoryListModel*>(d.dirList->model());
+        if (model == nullptr) return {};
+        bool whole = false;
+        QModelIndex index;
+        // Polls with the event loop running, as each level arrives from the
+        // reading thread.
+        if (!QTest::qWaitFor([&] { return (index = model->Reveal(path, &whole), whole); }, 10000))
+            return {};
+        return whole ? index : QModelIndex();
+    }
+
+    void driveFollowsList() {
+        // The drive box names the drive of the directory chosen in the list.
+        FixtureTree t;
+        MakeSmallTree(t);
+        drives_ = {"/", t.Root()};
+        frmSelect& d = w_->Select();
+        d.SetDirectoryPath("/");
+        QCOMPARE(d.drvDrives->currentIndex(), 0);
+        const QModelIndex inside = RevealInList(d, t.Path("a"));
+        QVERIFY(inside.isValid());
+        d.dirList->setCurrentIndex(inside);
+        QCOMPARE(d.DirectoryPath(), t.Path("a"));
+        QCOMPARE(d.drvDrives->currentIndex(), 1);
+        d.dirList->setCurrentIndex(d.dirList->model()->index(0, 0));
+        QCOMPARE(d.DirectoryPath(), std::string("/"));
+        QCOMPARE(d.drvDrives->currentIndex(), 0);
+        QVERIFY(messages_.empty());
+    }
+
+    void nonUtf8DirectoryChosenInTheList() {
+        // A name that is not UTF-8 (Latin-1 "café") is listed, shown with a
+        // replacement character, and walked by its exact bytes.
+        FixtureTree t;
+        const std::string name = "caf\xe9";
+        t.File(name + "/f", 1234);
+        frmSelect& d = w_->Select();
+        const QModelIndex row = RevealInList(d, t.Path(name));
+        QVERIFY(row.isValid());
+        QCOMPARE(row.data().toString(), QStringLiteral("caf\uFFFD"));
+        AnswerDialog([&](frmSelect& s) {
+            s.dirList->scrollTo(row);
+            QTest::mouseClick(s.dirList->viewport(), Qt::LeftButton, {},
+                              s.dirList->visualRect(row).center());
+            NoSummary(s);
+        });
+        QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
+        QCOMPARE(d.DirectoryPath(), t.Path(name));
+        const tolvane::DirectoryTree& tree = w_->Store();
+        QCOMPARE(tree.Tag(tree.Root()), t.Path(name));
+        QCOMPARE(tree.Bytes(tree.Root()), std::uint64_t(1234));
+    }
+
+    void dialogWindowManagerButtons() {
+        // What the window manager makes of the dialog: it may offer no
+        // minimize, maximize or close (the dialog has no control box). Read
+        // back from the X server as the window manager set it, so it needs a
+        // real one: tests/ui/window_manager_test.sh runs this under Xvfb and
+        // openbox.
+        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+            qEnvironmentVariableIsEmpty("TOLVANE_WINDOW_MANAGER")) {
+            QSKIP("needs X and a window manager: tests/ui/window_manager_test.sh");
+        }
+        frmSelect& d = w_->Select();
+        QTimer::singleShot(0, &d, [&] {
+            // Closes the dialog however the checks end.
+            struct Closer {
+                frmSelect& dialog;
+                ~Closer() { dialog.cmdCancel->click(); }
+            } closer{d};
+            const QString id = QString::number(d.winId());
+            auto xprop = [&id](const char* property) {
+                QProcess p;
+                p.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), id, QString::fromLatin1(property)});
+                p.waitForFinished();
+                return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+            };
+            // The window manager sets the allowed actions once it manages the
+            // window.
+            QString actions;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (actions = xprop("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_")),
+                10000);
+            // What the dialog asked for: flags (functions and decorations),
+            // moving only, a border and a title: no menu, minimize, maximize
+            // or close, neither as a function nor as a button.
+            const QString hints = xprop("_MOTIF_WM_HINTS");
+            QVERIFY2(hints.endsWith(QLatin1String("= 0x3, 0x4, 0xa, 0x0, 0x0")), qPrintable(hints));
+            // What the window manager made of it. openbox honours the hints
+            // for maximize (the dialog cannot be resized either), but by its
+            // own design never lets them take away close and minimize.
+            for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                       "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}) {
+                QVERIFY2(!actions.contains(QLatin1String(action)), action);
+            }
+            QVERIFY(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")));
+        });
+        QVERIFY(!d.ShowModal());
     }
 };
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "scan/windows_api.h"
+#include "base/windows_api.h"
 
-#include "scan/windows_path.h"
+#include "base/windows_path.h"
 
 namespace tolvane::testing {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "scan/windows_api.h"
+#include "base/windows_api.h"
 
 #include "scan/drives.h"
-#include "scan/path_rules.h"
-#include "scan/windows_path.h"
+#include "base/path_rules.h"
+#include "base/windows_path.h"
 #include "windows_fixture.h"
 #include "windows_test_support.h"
 
@@ -121,7 +121,26 @@ TEST(WindowsSizes, HighAndLowWordsMakeOneSize) {
     for (const Case& c : cases) EXPECT_EQ(windows::CombineSizeWords(c.high, c.low), c.size);
 }
 
-TEST(WindowsListing, EveryEntryOnceInByteOrderWithoutDots) {
+// The listing keeps the platform's own order: the entries as FindNextFileW
+// returns them (NTFS sorts by its upcase table; wine lists the Linux
+// directory), never re-sorted by their UTF-8 bytes.
+std::vector<std::string> PlatformOrder(const std::string& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(WidenUtf8(dir + "\\*.*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring_view name(data.cFileName);
+        if (name == L"." || name == L"..") continue;
+        std::string narrow;
+        NarrowToUtf8(name, narrow);
+        names.push_back(narrow);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return names;
+}
+
+TEST(WindowsListing, EveryEntryOnceInThePlatformsOrderWithoutDots) {
     WindowsFixture fx;
     fx.File("b.txt", 3);
     fx.File("A.txt", 1);
@@ -133,8 +152,11 @@ TEST(WindowsListing, EveryEntryOnceInByteOrderWithoutDots) {
     bool released = false;
     std::vector<ListedEntry> root = ListDirectory(fx.Root(), &released);
     EXPECT_TRUE(released);
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"A.txt", "Zed", "b.txt", "sub",
-                                                     "\u00e9t\u00e9.txt", "\u65e5\u672c.dat"}));
+    std::vector<std::string> names = Names(root);
+    EXPECT_EQ(names, PlatformOrder(fx.Root()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "Zed", "b.txt", "sub", "\u00e9t\u00e9.txt",
+                                               "\u65e5\u672c.dat"}));
     // Only "." and ".." on disk: nothing to list.
     EXPECT_TRUE(ListDirectory(fx.Path("sub")).empty());
     EXPECT_EQ(Names(ListDirectory(fx.Path("Zed"))), std::vector<std::string>{"inner"});

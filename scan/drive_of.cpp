@@ -1,11 +1,11 @@
-#include "ui/drives.h"
+#include "scan/drive_of.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "scan/path_rules.h"
+#include "base/path_rules.h"
 
-namespace tolvane::ui {
+namespace tolvane {
 namespace {
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -25,12 +25,12 @@ std::string DriveOf(const std::vector<std::string>& drives, std::string_view pat
     std::string best;
     for (const std::string& d : drives) {
         const bool endsWithSeparator = !d.empty() && d.back() == kSeparator;
-        const bool prefix = SameText(path.substr(0, d.size()), d) &&
-                            (path.size() == d.size() || endsWithSeparator ||
-                             path[d.size()] == kSeparator);
+        const bool prefix =
+            SameText(path.substr(0, d.size()), d) &&
+            (path.size() == d.size() || endsWithSeparator || path[d.size()] == kSeparator);
         if (prefix && d.size() > best.size()) best = d;
     }
     return best;
 }
 
-}  // namespace tolvane::ui
+}  // namespace tolvane

@@ -17,7 +17,7 @@
 #include "outputs/report_printer.h"
 #include "outputs/size_unit.h"
 #include "scan/directory_search.h"
-#include "scan/run_error.h"
+#include "base/run_error.h"
 #include "scan/size_walk.h"
 
 namespace tolvane {

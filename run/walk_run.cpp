@@ -1,4 +1,4 @@
-#include "scan/walk_run.h"
+#include "run/walk_run.h"
 
 namespace tolvane {
 

@@ -1,6 +1,6 @@
-#include "scan/windows_path.h"
+#include "base/windows_path.h"
 
-#include "scan/windows_api.h"
+#include "base/windows_api.h"
 
 namespace tolvane::windows {
 namespace {

@@ -1,0 +1,20 @@
+# Writes the window's test functions, as QTest finds them in the binary BIN,
+# into OUT as the list `ui_test_functions`. Fails when it finds none.
+set(ENV{QT_QPA_PLATFORM} offscreen)
+execute_process(COMMAND "${BIN}" -functions
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${BIN} -functions failed (${status}): ${errors}")
+endif()
+string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(\\)" calls "${listing}")
+set(names "")
+foreach(call IN LISTS calls)
+  string(REPLACE "()" "" name "${call}")
+  list(APPEND names "${name}")
+endforeach()
+if(names STREQUAL "")
+  message(FATAL_ERROR "${BIN} -functions listed no test functions")
+endif()
+file(WRITE "${OUT}.tmp" "set(ui_test_functions ${names})\n")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
