@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "outputs/output_file.h"
 #include "base/run_error.h"
+#include "outputs/output_file.h"
 
 namespace tolvane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "outputs/output_file.h"
 #include "base/run_error.h"
+#include "outputs/output_file.h"
 
 namespace tolvane {
 

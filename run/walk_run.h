@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
 #include "format/numeric_pattern.h"
 #include "outputs/csv_data_file.h"
 #include "outputs/directory_tree.h"
 #include "outputs/report_printer.h"
 #include "outputs/size_unit.h"
 #include "scan/directory_search.h"
-#include "base/run_error.h"
 #include "scan/size_walk.h"
 
 namespace tolvane {

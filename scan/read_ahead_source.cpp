@@ -352,7 +352,8 @@ class ReadAheadSource final : public ListingSource {
             node.name = parent->Subdir(node.index);
             int parentFd = parent->fd;  // stable until this child is counted open
             fd = posix::OpenChildDirectory(
-                parentFd, node.name, parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
+                parentFd, node.name,
+                parentFd >= 0 ? std::string() : (knownPath ? *knownPath : PathOf(node)),
                 mountPoint);
             openError = errno;
             if (parent->unopened.fetch_sub(1) == 1 && parentFd >= 0) {
@@ -362,7 +363,8 @@ class ReadAheadSource final : public ListingSource {
             }
         } else if (node.belowRoot) {
             // A stray: below the walk's root, opened by path.
-            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node), mountPoint);
+            fd = posix::OpenChildDirectory(-1, {}, knownPath ? *knownPath : PathOf(node),
+                                           mountPoint);
             openError = errno;
         } else {
             fd = posix::OpenDirectory(-1, {}, knownPath ? *knownPath : PathOf(node));

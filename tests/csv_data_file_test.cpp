@@ -8,8 +8,8 @@
 
 #include <set>
 
-#include "fixture_tree.h"
 #include "base/run_error.h"
+#include "fixture_tree.h"
 
 namespace tolvane {
 namespace {
