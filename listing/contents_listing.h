@@ -13,7 +13,7 @@ namespace tolvane {
 inline constexpr std::size_t kListingTextLimit = 32000;
 
 class ContentsHost {
-public:
+  public:
     virtual ~ContentsHost() = default;
     // "Sort File List", read at every listing.
     virtual bool SortFileList() = 0;

@@ -23,7 +23,7 @@ std::string NodeKey(std::uint64_t slot);
 
 // Told about every change, so a view can batch its own updates.
 class TreeListener {
-public:
+  public:
     virtual ~TreeListener() = default;
     virtual void TreeReset() = 0;
     virtual void NodeAdded(NodeId node) = 0;
@@ -37,7 +37,7 @@ public:
 bool NaturalLess(std::string_view a, std::string_view b);
 
 class DirectoryTree {
-public:
+  public:
     void SetListener(TreeListener* listener) { listener_ = listener; }
     void SetSeparators(NumberSeparators seps) { seps_ = std::move(seps); }
 
@@ -74,7 +74,7 @@ public:
     // Bytes held by the store, for the benchmark.
     std::size_t MemoryBytes() const;
 
-private:
+  private:
     enum : std::uint8_t { kFinished = 1, kSorted = 2, kExpanded = 4 };
 
     std::string FormattedValue(NodeId node) const;

@@ -7,8 +7,8 @@ std::string_view TrimAtNul(std::string_view field) {
     return nul == std::string_view::npos ? field : field.substr(0, nul);
 }
 
-bool DirectorySearch::First(ListingSource& source, const std::string& path,
-                            DirectorySearch* parent, std::string_view name) {
+bool DirectorySearch::First(ListingSource& source, const std::string& path, DirectorySearch* parent,
+                            std::string_view name) {
     Close();
     source_ = &source;
     position_ = 0;

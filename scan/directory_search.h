@@ -14,7 +14,7 @@ namespace tolvane {
 // front of it. A source reads a directory whole when it is opened, so a walk
 // holds no descriptor per open level.
 class ListingSource {
-public:
+  public:
     virtual ~ListingSource() = default;
     // Reads the directory at `path`. When the caller still holds the parent's
     // listing it passes it with the child's `name`, so the source may open the
@@ -42,7 +42,7 @@ std::string_view TrimAtNul(std::string_view field);
 
 // One open search over a directory's listing.
 class DirectorySearch {
-public:
+  public:
     DirectorySearch() = default;
     DirectorySearch(const DirectorySearch&) = delete;
     DirectorySearch& operator=(const DirectorySearch&) = delete;
@@ -61,7 +61,7 @@ public:
 
     const Listing& Entries() const { return listing_; }
 
-private:
+  private:
     ListingSource* source_ = nullptr;
     Listing listing_;
     std::size_t position_ = 0;

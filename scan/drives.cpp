@@ -7,7 +7,6 @@
 
 #ifdef _WIN32
 #include "base/windows_api.h"
-
 #include "base/windows_path.h"
 #else
 #include <sys/stat.h>

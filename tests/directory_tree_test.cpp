@@ -120,7 +120,7 @@ TEST(DirectoryTree, OpenNodesShowTheChildrenFoundSoFar) {
 }
 
 class CountingListener : public TreeListener {
-public:
+  public:
     void TreeReset() override { ++resets; }
     void NodeAdded(NodeId) override { ++added; }
     void NodeFinished(NodeId) override { ++finished; }

@@ -1,10 +1,11 @@
 #include "scan/drives.h"
-#include "scan/drive_of.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "scan/drive_of.h"
 
 namespace tolvane {
 namespace {

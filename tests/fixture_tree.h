@@ -9,7 +9,7 @@
 namespace tolvane::testing {
 
 class FixtureTree {
-public:
+  public:
     FixtureTree();
     ~FixtureTree();
     FixtureTree(const FixtureTree&) = delete;
@@ -27,7 +27,7 @@ public:
     std::string Chain(std::string_view rel, int depth, std::string_view name);
     std::string Path(std::string_view rel) const;
 
-private:
+  private:
     std::string root_;
     int rootFd_ = -1;
 };

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture_tree.h"
 #include "base/run_error.h"
+#include "fixture_tree.h"
 
 namespace tolvane {
 namespace {
@@ -29,7 +29,7 @@ TEST(LayoutPrintLine, TabsPadToTheirColumnOrWrapToTheNextLine) {
 }
 
 class RecordingDevice : public PrintDevice {
-public:
+  public:
     explicit RecordingDevice(int orientation) : orientation_(orientation) {}
     int Orientation() override { return orientation_; }
     void PrintLine(const std::vector<PrintItem>& items) override {
@@ -40,7 +40,7 @@ public:
     std::vector<std::string> lines;
     bool ended = false;
 
-private:
+  private:
     int orientation_;
 };
 
@@ -84,7 +84,8 @@ TEST(ReportPrinter, PagesHoldOneLineMoreThanTheLimit) {
         }
         ASSERT_EQ(breaks.size(), 2u);
         EXPECT_EQ(breaks[0], static_cast<std::size_t>(7 + c.detailPerPage));
-        EXPECT_EQ(dev.lines[breaks[0] + 4], "    TreeView Directory Report                    Page 2 ");
+        EXPECT_EQ(dev.lines[breaks[0] + 4],
+                  "    TreeView Directory Report                    Page 2 ");
         // Bytes: the head's parentheses close at once; values end with their space.
         EXPECT_EQ(dev.lines[5], "    Level   Directory Path And Size()");
         EXPECT_EQ(dev.lines[7], "     1      /p   0 ");

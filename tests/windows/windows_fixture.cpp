@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/windows_api.h"
-
 #include "base/windows_path.h"
 
 namespace tolvane::testing {

@@ -9,7 +9,7 @@
 namespace tolvane::testing {
 
 class WindowsFixture {
-public:
+  public:
     WindowsFixture();
     ~WindowsFixture();
     WindowsFixture(const WindowsFixture&) = delete;
@@ -26,7 +26,7 @@ public:
     // `depth` directories named `name` below `rel`; returns the deepest.
     std::string Chain(std::string_view rel, int depth, std::string_view name);
 
-private:
+  private:
     std::string root_;
 };
 

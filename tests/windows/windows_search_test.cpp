@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "base/windows_api.h"
-
-#include "scan/drives.h"
 #include "base/path_rules.h"
+#include "base/windows_api.h"
 #include "base/windows_path.h"
+#include "scan/drives.h"
 #include "windows_fixture.h"
 #include "windows_test_support.h"
 

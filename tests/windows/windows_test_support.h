@@ -40,7 +40,7 @@ struct FinishedDirectory {
 };
 
 class RecordingSink final : public WalkSink {
-public:
+  public:
     void DirectoryFound(SlotNumber, SlotNumber, std::string_view, std::string_view) override {}
     bool LevelExhausted(std::uint64_t) override { return true; }
     void DirectoryFinished(std::uint64_t, std::string_view path, SlotNumber, std::uint64_t size,
