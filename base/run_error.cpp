@@ -22,6 +22,9 @@ RunError RunError::Ours(int number, const std::string& what) {
         case error_numbers::kScanFileInvalid:
             text = "The scan file could not be read";
             break;
+        case error_numbers::kTotalTooLarge:
+            text = "The total size passes 18,446,744,073,709,551,615 bytes";
+            break;
         default:
             text = "Unknown error";
             break;

@@ -13,6 +13,7 @@ namespace error_numbers {
 inline constexpr int kPrinterFailed = 1001;
 inline constexpr int kWriteFailed = 1002;
 inline constexpr int kScanFileInvalid = 1003;
+inline constexpr int kTotalTooLarge = 1004;
 }  // namespace error_numbers
 
 class RunError : public std::runtime_error {

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/path_rules.h"
@@ -14,7 +17,29 @@ namespace tolvane::cli {
 std::atomic<int> gStopSignal{0};
 
 namespace {
-void OnStopSignal(int signal) { gStopSignal.store(signal); }
+
+#ifndef _WIN32
+std::atomic<int> gSignalCount{0};
+#endif
+
+void OnStopSignal(int signal) {
+    int none = 0;
+    gStopSignal.compare_exchange_strong(none, signal);
+#ifdef _WIN32
+    // Windows resets the handler before calling it.
+    std::signal(signal, OnStopSignal);
+#else
+    if (gSignalCount.fetch_add(1) + 1 >= 3) {
+        // Asked three times: the default action, once this handler returns.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(signal, &dfl, nullptr);
+        raise(signal);
+    }
+#endif
+}
+
 }  // namespace
 
 void InstallStopHandlers() {
@@ -25,8 +50,10 @@ void InstallStopHandlers() {
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
-    // A second signal ends the program the ordinary way.
-    sa.sa_flags = SA_RESETHAND;
+    // A write to a FIFO or a pipe that a signal interrupts carries on, so the
+    // data file is never cut in a record; the walk sees the stop after the
+    // directory it is in.
+    sa.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
 #endif
 }
@@ -37,11 +64,8 @@ CliHost::CliHost(const Options& options) : options_(options) {
 
 CliHost::~CliHost() { ClearProgress(); }
 
-void CliHost::SetCancelCaption(std::string_view caption) {
-    if (!progressOnTerminal_) return;
-    auto now = std::chrono::steady_clock::now();
-    if (progressShown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-    lastDraw_ = now;
+void CliHost::SetCancelCaption(std::string_view caption, bool draw) {
+    if (!progressOnTerminal_ || !draw) return;
     progressShown_ = true;
     std::fprintf(stderr, "\r%.*s\x1b[K", static_cast<int>(caption.size()), caption.data());
     std::fflush(stderr);
@@ -58,9 +82,9 @@ void CliHost::ShowCancelButton(bool visible) {
     if (!visible) ClearProgress();
 }
 
-void CliHost::ShowMessage(std::string_view text, std::string_view title) {
+void CliHost::ShowMessage(std::string_view text, MessageKind kind) {
     ClearProgress();
-    if (title == kResultsTitle) {
+    if (kind == MessageKind::kSummary) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -70,18 +94,15 @@ void CliHost::ShowMessage(std::string_view text, std::string_view title) {
     std::fputc('\n', stderr);
 }
 
-double CliHost::Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+void CliHost::ReportUnreadable(std::string_view path, int error, bool directory) {
+    ClearProgress();
+    std::fprintf(stderr, "tolvane-scan: %s '%.*s': %s\n",
+                 directory ? "cannot read directory" : "cannot access",
+                 static_cast<int>(path.size()), path.data(), std::strerror(error));
 }
 
-PrintDevice& CliHost::Printer() {
-    printer_ = std::make_unique<TextPrintDevice>(options_.reportPath, 1);
-    return *printer_;
-}
-
-std::unique_ptr<ListingSource> CliHost::MakeListingSource() {
-    return tolvane::MakeListingSource(options_.threads);
+std::unique_ptr<PrintDevice> CliHost::OpenPrinter() {
+    return std::make_unique<TextPrintDevice>(options_.reportPath, 1);
 }
 
 void PrintTree(const DirectoryTree& tree, std::FILE* out) {
@@ -105,19 +126,25 @@ void PrintTree(const DirectoryTree& tree, std::FILE* out) {
     }
 }
 
-std::string AbsoluteRoot(const std::string& arg) {
+AbsolutePath AbsoluteRoot(const std::string& arg) {
+    // du and ls refuse an empty name too: it names no directory at all.
+    if (arg.empty()) return {{}, std::string("'': ") + std::strerror(ENOENT)};
     std::string path;
 #ifdef _WIN32
     // Windows resolves relative paths per drive ("D:data") and cleans "."
     // and ".." parts itself; asking it is the only way to agree with it.
     path = FullPathName(arg);
-    if (path.empty()) path = arg;
+    if (path.empty()) return {{}, arg + ": the full path cannot be found"};
 #else
-    if (arg.empty() || arg[0] != '/') {
-        std::vector<char> buf(4096);
-        while (getcwd(buf.data(), buf.size()) == nullptr && errno == ERANGE)
-            buf.resize(buf.size() * 2);
-        path = buf.data();
+    if (arg[0] != '/') {
+        // Without a working directory (it was deleted) a relative path names
+        // nothing; "/" in its place would walk the whole system.
+        char* cwd = getcwd(nullptr, 0);
+        if (cwd == nullptr) {
+            return {{}, std::string("cannot find the working directory: ") + std::strerror(errno)};
+        }
+        path = cwd;
+        std::free(cwd);
         path += '/';
     }
     path += arg;
@@ -137,7 +164,7 @@ std::string AbsoluteRoot(const std::string& arg) {
     }
     path = clean.empty() ? "/" : clean;
 #endif
-    return StripTrailingSeparator(path);
+    return {StripTrailingSeparator(path), {}};
 }
 
 }  // namespace tolvane::cli

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,18 +13,20 @@
 namespace tolvane::cli {
 
 struct Options {
-    RunSettings settings;
+    RunSettings settings;  // --threads in settings.threads; 0: as many as cores
     bool printTree = false;
     std::string reportPath;
     std::string listDirectory;
-    unsigned threads = 0;  // 0: as many as cores
     MapRequest map;
 };
 
-// The signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+// The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
 extern std::atomic<int> gStopSignal;
 // Ctrl-C, `kill`, `timeout` and a closed terminal all stop the walk like the
-// window's cancel button, so the data file ends on a whole record.
+// window's cancel button, so the data file ends on a whole record. A second
+// signal changes nothing (`timeout` signals the program and then its process
+// group); a third ends the program at once, for a run stuck in a write that
+// never completes. Writes and opens that a signal interrupts carry on.
 void InstallStopHandlers();
 
 class CliHost final : public RunHost {
@@ -33,22 +34,23 @@ class CliHost final : public RunHost {
     explicit CliHost(const Options& options);
     ~CliHost() override;
 
-    std::string RootPath() override { return options_.settings.rootDirectory; }
     RunSettings ReadSettings() override { return options_.settings; }
     bool ReadShowSummary() override { return options_.settings.showSummary; }
-    void SetCancelCaption(std::string_view caption) override;
+    void SetCancelCaption(std::string_view caption, bool draw) override;
     void ShowCancelButton(bool visible) override;
     void LetEventsThrough() override {}
     bool CancelRequested() override { return gStopSignal.load(std::memory_order_relaxed) != 0; }
     void ClearCancelRequest() override {}
     void SetBusyPointer(bool) override {}
     void Beep() override {}
-    void ShowMessage(std::string_view text, std::string_view title) override;
-    double Seconds() override;
+    // The summary on standard output, everything else on standard error.
+    void ShowMessage(std::string_view text, MessageKind kind) override;
     DirectoryTree* Tree() override { return options_.printTree ? &tree_ : nullptr; }
     FileStore* Files() override { return options_.map.path.empty() ? nullptr : &files_; }
-    PrintDevice& Printer() override;
-    std::unique_ptr<ListingSource> MakeListingSource() override;
+    // The report as plain text in --report's file.
+    std::unique_ptr<PrintDevice> OpenPrinter() override;
+    // As du does: "tolvane-scan: cannot read directory '/x': Permission denied".
+    void ReportUnreadable(std::string_view path, int error, bool directory) override;
 
     const DirectoryTree& TreeStore() const { return tree_; }
     const FileStore& MapFiles() const { return files_; }
@@ -59,17 +61,21 @@ class CliHost final : public RunHost {
     Options options_;
     DirectoryTree tree_;
     FileStore files_;
-    std::unique_ptr<TextPrintDevice> printer_;
     bool progressOnTerminal_ = false;
     bool progressShown_ = false;
-    std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 // Writes the finished tree, one node a line, indented two spaces a level.
 void PrintTree(const DirectoryTree& tree, std::FILE* out);
 
 // An absolute path for a command-line argument, without "." parts, doubled
-// or trailing separators. Works on bytes: any name survives.
-std::string AbsoluteRoot(const std::string& arg);
+// or trailing separators. Works on bytes: any name survives. `problem` says
+// why there is none: an empty argument names nothing, and a relative one
+// needs a working directory that still exists.
+struct AbsolutePath {
+    std::string path;
+    std::string problem;  // empty when `path` is good
+};
+AbsolutePath AbsoluteRoot(const std::string& arg);
 
 }  // namespace tolvane::cli

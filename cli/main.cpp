@@ -44,6 +44,10 @@ constexpr const char* kUsage =
     "  --help          print this text and exit\n"
     "  --version       print the version and exit\n";
 
+// Exit statuses: 0 everything was read; 1 an error; 2 wrong usage; 3 the walk
+// completed but something could not be read; 128 + n stopped by signal n.
+constexpr int kSomethingNotRead = 3;
+
 // Output that could not be written (a full disk, a closed pipe) is an error.
 int FinishOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -75,16 +79,25 @@ int main(int argc, char** argv) {
     std::string root;
     bool haveRoot = false;
     bool list = false;
-    bool walkOption = false;  // an option that only a walk uses
+    bool walkOption = false;    // an option that only a walk uses
+    bool optionsEnded = false;  // after "--" every argument is a ROOT
     bool mapSize = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        auto value = [&](const char* what) -> const char* {
+        // An option's value; an option in its place means the value is
+        // missing ("--csv --tree DIR" must not write a file named --tree).
+        // A name that starts with "-" can be given as "./-name".
+        auto value = [&]() -> const char* {
             if (i + 1 >= argc) return nullptr;
-            (void)what;
+            const char* next = argv[i + 1];
+            if (next[0] == '-' && next[1] != '\0') return nullptr;
             return argv[++i];
         };
-        if (arg == "--help" || arg == "-h") {
+        if (optionsEnded) {
+            if (haveRoot) return Usage("only one ROOT can be walked");
+            root = arg;
+            haveRoot = true;
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--version") {
@@ -92,7 +105,7 @@ int main(int argc, char** argv) {
             return FinishOutput();
         } else if (arg == "--unit") {
             walkOption = true;
-            const char* v = value("unit");
+            const char* v = value();
             if (!v) return Usage("--unit needs MB, KB or B");
             std::string u = v;
             if (u == "MB")
@@ -105,13 +118,13 @@ int main(int argc, char** argv) {
                 return Usage("--unit needs MB, KB or B");
         } else if (arg == "--csv") {
             walkOption = true;
-            const char* v = value("csv");
+            const char* v = value();
             if (!v) return Usage("--csv needs a file name");
             options.settings.writeDataFile = true;
             options.settings.dataFilePath = v;
         } else if (arg == "--report") {
             walkOption = true;
-            const char* v = value("report");
+            const char* v = value();
             if (!v) return Usage("--report needs a file name");
             options.settings.printReport = true;
             options.reportPath = v;
@@ -125,21 +138,21 @@ int main(int argc, char** argv) {
             walkOption = true;
             options.settings.showSummary = true;
         } else if (arg == "--threads") {
-            const char* v = value("threads");
+            const char* v = value();
             char* end = nullptr;
             long n = v ? std::strtol(v, &end, 10) : 0;
             if (!v || *end != '\0' || n < 1 || n > 256)
                 return Usage("--threads needs a number from 1 to 256");
-            options.threads = static_cast<unsigned>(n);
+            options.settings.threads = static_cast<unsigned>(n);
         } else if (arg == "--map") {
             walkOption = true;
-            const char* v = value("map");
+            const char* v = value();
             if (!v || !*v) return Usage("--map needs a file name");
             options.map.path = v;
         } else if (arg == "--map-size") {
             walkOption = true;
             mapSize = true;
-            const char* v = value("map-size");
+            const char* v = value();
             if (!v || !cli::ParseMapSize(v, options.map)) {
                 return Usage("--map-size needs WIDTHxHEIGHT, each from 16 to 16384");
             }
@@ -151,24 +164,21 @@ int main(int argc, char** argv) {
             options.settings.countLinksOnce = true;
         } else if (arg == "--export") {
             walkOption = true;
-            const char* v = value("export");
+            const char* v = value();
             if (!v) return Usage("--export needs a file name");
             options.settings.exportPath = v;
         } else if (arg == "--from") {
             walkOption = true;
-            const char* v = value("from");
+            const char* v = value();
             if (!v) return Usage("--from needs a file name");
             options.settings.scanFile = v;
         } else if (arg == "--list") {
-            const char* v = value("list");
+            const char* v = value();
             if (!v) return Usage("--list needs a directory");
             list = true;
             options.listDirectory = v;
         } else if (arg == "--") {
-            if (i + 1 < argc && !haveRoot) {
-                root = argv[++i];
-                haveRoot = true;
-            }
+            optionsEnded = true;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return Usage(("unknown option " + arg).c_str());
         } else if (!haveRoot) {
@@ -182,12 +192,17 @@ int main(int argc, char** argv) {
     if (list) {
         if (haveRoot) return Usage("--list takes no ROOT");
         if (walkOption) return Usage("--list takes only --unsorted and --threads");
-        const std::string dir = cli::AbsoluteRoot(options.listDirectory);
+        const cli::AbsolutePath absolute = cli::AbsoluteRoot(options.listDirectory);
+        if (!absolute.problem.empty()) {
+            std::fprintf(stderr, "tolvane-scan: %s\n", absolute.problem.c_str());
+            return 1;
+        }
+        const std::string& dir = absolute.path;
         if (std::string problem = DirectoryProblem(dir); !problem.empty()) {
             std::fprintf(stderr, "tolvane-scan: %s: %s\n", dir.c_str(), problem.c_str());
             return 1;
         }
-        auto source = MakeListingSource(options.threads, false);
+        auto source = MakeListingSource(options.settings.threads, false);
         std::string text = ContentsText(*source, dir, options.settings.sortFileList);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return FinishOutput();
@@ -206,7 +221,7 @@ int main(int argc, char** argv) {
         if (fromScan) files.push_back(options.settings.scanFile);
         for (std::size_t a = 0; a < files.size(); ++a) {
             for (std::size_t b = a + 1; b < files.size(); ++b) {
-                if (files[a] == files[b])
+                if (cli::SameOutputFile(files[a], files[b]))
                     return Usage("--csv, --report, --export and --from need different files");
             }
         }
@@ -214,15 +229,32 @@ int main(int argc, char** argv) {
 
     if (mapSize && options.map.path.empty()) return Usage("--map-size needs --map");
     if (!options.map.path.empty() &&
-        ((options.settings.writeDataFile && options.settings.dataFilePath == options.map.path) ||
-         (options.settings.printReport && options.reportPath == options.map.path))) {
+        ((options.settings.writeDataFile &&
+          cli::SameOutputFile(options.settings.dataFilePath, options.map.path)) ||
+         (options.settings.printReport &&
+          cli::SameOutputFile(options.reportPath, options.map.path)))) {
         return Usage("--map needs a file of its own");
+    }
+    // What goes to standard output would land in the middle of the file.
+    if (options.printTree || options.settings.showSummary) {
+        if (options.settings.writeDataFile &&
+            cli::IsStandardOutputFile(options.settings.dataFilePath)) {
+            return Usage("--csv and standard output need different files");
+        }
+        if (options.settings.printReport && cli::IsStandardOutputFile(options.reportPath)) {
+            return Usage("--report and standard output need different files");
+        }
     }
 
     if (fromScan) {
         options.settings.rootDirectory.clear();
     } else {
-        options.settings.rootDirectory = cli::AbsoluteRoot(root);
+        const cli::AbsolutePath absolute = cli::AbsoluteRoot(root);
+        if (!absolute.problem.empty()) {
+            std::fprintf(stderr, "tolvane-scan: %s\n", absolute.problem.c_str());
+            return 1;
+        }
+        options.settings.rootDirectory = absolute.path;
     }
     if (std::string problem =
             fromScan ? std::string() : DirectoryProblem(options.settings.rootDirectory);
@@ -244,8 +276,12 @@ int main(int argc, char** argv) {
     WalkRun run(host);
     RunOutcome outcome = run.Run();
     if (outcome == RunOutcome::kFailed) return 1;
-    if (outcome == RunOutcome::kCancelled) return 128 + cli::gStopSignal.load();
+    // A stop asked for, even one that came after the last directory (while
+    // the data file was written out), ends the program as the signal would.
+    if (int signal = cli::gStopSignal.load()) return 128 + signal;
     if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
     if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
-    return FinishOutput();
+    if (int status = FinishOutput()) return status;
+    // Completed, but some of the tree is missing from the totals.
+    return run.UnreadDirectories() + run.UnreadEntries() > 0 ? kSomethingNotRead : 0;
 }

@@ -126,20 +126,12 @@ std::string FormatNumber(std::uint64_t value, std::string_view pattern,
 
 std::string FormatNumber(Ratio value, std::string_view pattern, const NumberSeparators& seps) {
     ParsedPattern p = Parse(pattern);
-    Wide num = value.numerator;
-    Wide den = value.denominator;
-    if (den == 0) den = 1;
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    bool negative = num < 0;
-    UWide mag = negative ? static_cast<UWide>(-num) : static_cast<UWide>(num);
-    UWide scaledNum = mag * Pow10(p.decimals);
-    UWide q = scaledNum / static_cast<UWide>(den);
-    UWide r = scaledNum % static_cast<UWide>(den);
-    if (2 * r >= static_cast<UWide>(den)) ++q;  // halves away from zero
-    return Layout(p, negative, q, seps);
+    const UWide den = value.denominator == 0 ? 1 : value.denominator;
+    const UWide scaledNum = static_cast<UWide>(value.numerator) * Pow10(p.decimals);
+    UWide q = scaledNum / den;
+    const UWide r = scaledNum % den;
+    if (2 * r >= den) ++q;  // halves away from zero
+    return Layout(p, false, q, seps);
 }
 
 std::string FormatNumber(double value, std::string_view pattern, const NumberSeparators& seps) {

@@ -16,10 +16,10 @@ struct NumberSeparators {
 };
 
 // A quotient held exactly: bytes divided by a unit divisor. Directory values
-// go through this form so that a total near 2^63 bytes still rounds exactly.
+// go through this form so that a total near 2^64 bytes still rounds exactly.
 struct Ratio {
-    std::int64_t numerator = 0;
-    std::int64_t denominator = 1;
+    std::uint64_t numerator = 0;
+    std::uint64_t denominator = 1;
 };
 
 std::string FormatNumber(std::int64_t value, std::string_view pattern,

@@ -52,14 +52,10 @@ CsvDataFile::~CsvDataFile() { Abandon(); }
 
 void CsvDataFile::Open(const std::string& path) {
     Abandon();
-    std::FILE* f = OpenOutputFile(path);
-    if (f == nullptr) throw RunError::FromErrno(errno, path);
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-    file_ = f;
-    path_ = path;
+    file_.Open(path);
     // Lands in the buffer; a failure to store it shows when the file closes.
     if constexpr (!kByteOrderMark.empty()) {
-        std::fwrite(kByteOrderMark.data(), 1, kByteOrderMark.size(), f);
+        std::fwrite(kByteOrderMark.data(), 1, kByteOrderMark.size(), file_.Stream());
     }
     std::lock_guard<std::mutex> lock(RegistryMutex());
     Registry().push_back(this);
@@ -68,30 +64,36 @@ void CsvDataFile::Open(const std::string& path) {
 void CsvDataFile::WriteRecord(std::string_view path, Ratio value) {
     line_ = CsvRecord(path, value);
     line_ += "\r\n";
-    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) {
+    if (std::fwrite(line_.data(), 1, line_.size(), file_.Stream()) != line_.size()) {
         int err = errno;
+        std::string name = file_.Path();
         Abandon();
-        throw RunError::FromErrno(err ? err : EIO, path_);
+        throw RunError::FromErrno(err ? err : EIO, name);
     }
 }
 
-std::FILE* CsvDataFile::Detach() noexcept {
-    std::FILE* f = file_;
-    file_ = nullptr;
+void CsvDataFile::Unregister() noexcept {
     std::lock_guard<std::mutex> lock(RegistryMutex());
     auto& r = Registry();
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
-    return f;
 }
 
 void CsvDataFile::Close() {
-    if (file_ == nullptr) return;
-    CloseOutputFile(Detach(), path_);
+    if (!file_.IsOpen()) return;
+    Unregister();
+    file_.Commit();
 }
 
 void CsvDataFile::Abandon() noexcept {
-    if (file_ == nullptr) return;
-    std::fclose(Detach());
+    if (!file_.IsOpen()) return;
+    Unregister();
+    file_.Discard();
+}
+
+void CsvDataFile::Keep() noexcept {
+    if (!file_.IsOpen()) return;
+    Unregister();
+    file_.CommitQuietly();
 }
 
 void CloseAllDataFiles() noexcept {
@@ -100,7 +102,7 @@ void CloseAllDataFiles() noexcept {
         std::lock_guard<std::mutex> lock(RegistryMutex());
         open = Registry();
     }
-    for (CsvDataFile* f : open) f->Abandon();
+    for (CsvDataFile* f : open) f->Keep();
 }
 
 }  // namespace tolvane

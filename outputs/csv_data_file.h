@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "format/numeric_pattern.h"
+#include "outputs/output_file.h"
 
 namespace tolvane {
 
@@ -19,29 +20,35 @@ class CsvDataFile {
     CsvDataFile& operator=(const CsvDataFile&) = delete;
     ~CsvDataFile();
 
-    // Creates the file or replaces its contents. Throws RunError.
+    // Opens the file that will replace `path` when the run ends (see
+    // OutputFile); until then an earlier file of that name stays as it was.
+    // Throws RunError.
     void Open(const std::string& path);
     // `value` is the directory's bytes over the run's unit divisor. Throws
     // RunError when the line cannot be written.
     void WriteRecord(std::string_view path, Ratio value);
-    // Flushes and closes; throws RunError when the data did not reach the
-    // file (a full disk shows here). Closing a closed file does nothing.
+    // Flushes, closes and puts the file in place; throws RunError when the
+    // data did not reach the file (a full disk shows here). Closing a closed
+    // file does nothing.
     void Close();
-    // Closes without reporting; used when a run already failed.
+    // Closes without reporting and without replacing anything: the run
+    // failed, so the earlier file stays.
     void Abandon() noexcept;
-    bool IsOpen() const { return file_ != nullptr; }
+    // Closes and puts in place what was written, without reporting: the
+    // program is ending.
+    void Keep() noexcept;
+    bool IsOpen() const { return file_.IsOpen(); }
 
   private:
-    // Takes the file out of the open-file registry and hands it over.
-    std::FILE* Detach() noexcept;
+    // Takes the file out of the open-file registry.
+    void Unregister() noexcept;
 
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    OutputFile file_;
     std::string line_;
 };
 
-// Closes every data file still open, keeping what was written. The Esc key and
-// Ctrl-C end the program through here.
+// Closes every data file still open and puts each in place with the records
+// written so far, each one whole. The Esc key ends the program through here.
 void CloseAllDataFiles() noexcept;
 
 // One record's text, as written (without the line end).

@@ -232,9 +232,7 @@ std::string_view DirectoryTree::Name(NodeId node) const {
 }
 
 std::string DirectoryTree::FormattedValue(NodeId node) const {
-    std::string s = FormatNumber(
-        Ratio{static_cast<std::int64_t>(Shown(node)), static_cast<std::int64_t>(unit_.divisor)},
-        patterns::kTreeValue, seps_);
+    std::string s = FormatNumber(Ratio{Shown(node), unit_.divisor}, patterns::kTreeValue, seps_);
     s += unit_.suffix;
     return s;
 }

@@ -60,8 +60,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void NcduExport::Open(const std::string& path, std::int64_t timestamp) {
     Abandon();
-    file_ = OpenOutputFile(path);
-    if (file_ == nullptr) throw RunError::FromErrno(errno, path);
+    out_.Open(path);
+    file_ = out_.Stream();
     path_ = path;
     depth_ = 0;
     Write("[1,2,{\"progname\":\"tolvane\",\"progver\":\"" TOLVANE_VERSION "\",\"timestamp\":" +
@@ -127,14 +127,13 @@ void NcduExport::Close() {
     tail += '\n';
     depth_ = 0;
     Write(tail);
-    std::FILE* file = file_;
     file_ = nullptr;
-    CloseOutputFile(file, path_);
+    out_.Commit();
 }
 
 void NcduExport::Abandon() noexcept {
-    if (file_) std::fclose(file_);
     file_ = nullptr;
+    out_.Discard();
 }
 
 }  // namespace tolvane

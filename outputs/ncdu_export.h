@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "outputs/output_file.h"
 #include "scan/listing.h"
 
 namespace tolvane {
@@ -46,7 +47,8 @@ class NcduExport {
     void Write(std::string_view text);
     void WriteEntry(const SearchEntry& entry);
 
-    std::FILE* file_ = nullptr;
+    OutputFile out_;
+    std::FILE* file_ = nullptr;  // out_'s stream while the export is open
     std::string path_;
     std::string pendingName_;
     std::string buffer_;

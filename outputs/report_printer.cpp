@@ -35,13 +35,11 @@ std::vector<std::string> LayoutPrintLine(const std::vector<PrintItem>& items) {
 }
 
 void TextPrintDevice::EnsureOpen() {
-    if (file_ != nullptr) return;
-    file_ = OpenOutputFile(path_);
-    if (file_ == nullptr) throw RunError::FromErrno(errno, path_);
+    if (!file_.IsOpen()) file_.Open(path_);
 }
 
 void TextPrintDevice::Write(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    if (std::fwrite(text.data(), 1, text.size(), file_.Stream()) != text.size()) {
         int err = errno;
         Abandon();
         throw RunError::FromErrno(err ? err : EIO, path_);
@@ -67,15 +65,10 @@ void TextPrintDevice::NewPage() {
 
 void TextPrintDevice::EndDocument() {
     EnsureOpen();
-    std::FILE* f = file_;
-    file_ = nullptr;
-    CloseOutputFile(f, path_);
+    file_.Commit();
 }
 
-void TextPrintDevice::Abandon() noexcept {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-}
+void TextPrintDevice::Abandon() noexcept { file_.Discard(); }
 
 void ReportPrinter::Start() {
     page_ = 0;

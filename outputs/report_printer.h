@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/numeric_pattern.h"
+#include "outputs/output_file.h"
 
 namespace tolvane {
 
@@ -61,7 +62,8 @@ class TextPrintDevice final : public PrintDevice {
     void Write(std::string_view text);
     std::string path_;
     int orientation_;
-    std::FILE* file_ = nullptr;
+    // Takes the place of an earlier report only when the document ends.
+    OutputFile file_;
     bool pageBreakPending_ = false;
 };
 

@@ -18,7 +18,7 @@ std::string ProgressCaption(std::uint64_t directories, bool interruptible,
 }
 
 std::string SummaryText(std::uint64_t directories, std::uint64_t files, double seconds,
-                        const NumberSeparators& seps) {
+                        const NumberSeparators& seps, std::uint64_t unreadDirectories) {
     std::string text = "Total number of Directories:";
     text += FormatNumber(directories, patterns::kSummaryCount, seps);
     text += "\nTotal number of files:";
@@ -26,6 +26,12 @@ std::string SummaryText(std::uint64_t directories, std::uint64_t files, double s
     text += "\nExecution Time:";
     text += FormatNumber(seconds, patterns::kSummarySeconds, seps);
     text += " seconds.";
+    if (unreadDirectories > 0) {
+        text += '\n';
+        text += FormatNumber(unreadDirectories, patterns::kListing, seps);
+        text += unreadDirectories == 1 ? " directory" : " directories";
+        text += " could not be read.";
+    }
     return text;
 }
 
@@ -36,6 +42,14 @@ std::string ErrorStopText(int number, std::string_view description) {
     text += description;
     return text;
 }
+
+WalkRun::WalkRun(RunHost& host)
+    : host_(host),
+      clock_([] {
+          using namespace std::chrono;
+          return duration<double>(steady_clock::now().time_since_epoch()).count();
+      }),
+      makeSource_([](unsigned threads) { return MakeListingSource(threads); }) {}
 
 RunOutcome WalkRun::Run() {
     if (running_) return RunOutcome::kRefused;
@@ -55,7 +69,7 @@ RunOutcome WalkRun::Run() {
 }
 
 RunOutcome WalkRun::Execute() {
-    const double start = host_.Seconds();
+    const double start = clock_();
     fileStore_ = nullptr;  // an error stop before the store is asked for leaves the last one alone
     settings_ = host_.ReadSettings();
     // A scan read back is checked whole first: a bad file changes nothing.
@@ -67,15 +81,17 @@ RunOutcome WalkRun::Execute() {
     if (importing) {
         import.Begin(settings_.scanFile, settings_.countLinksOnce);
     } else {
-        source = host_.MakeListingSource();
+        source = makeSource_(settings_.threads);
         walk.emplace(*source);
-        walk->Begin(host_.RootPath());
+        walk->Begin(settings_.rootDirectory);
         walk->SetCountLinksOnce(settings_.countLinksOnce);
     }
     const std::string rootPath = importing ? import.RootPath() : walk->RootPath();
+    drawn_ = false;
     unit_ = ChooseSizeUnit(settings_.unit);
     seps_ = host_.Separators();
     directories_ = files_ = bytes_ = allocated_ = 0;
+    unreadDirectories_ = unreadEntries_ = 0;
     elapsed_ = 0;
     if (walk) walk->SkipRootDots();
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
@@ -95,10 +111,10 @@ RunOutcome WalkRun::Execute() {
     host_.LetEventsThrough();
     host_.ShowCancelButton(true);
     host_.ClearCancelRequest();
-    printer_ = nullptr;
     report_.reset();
+    printer_.reset();
     if (settings_.printReport) {
-        printer_ = &host_.Printer();
+        printer_ = host_.OpenPrinter();
         report_ = std::make_unique<ReportPrinter>(*printer_, seps_);
         report_->Start();
         report_->PrintHeader(unit_.suffix);
@@ -117,17 +133,18 @@ RunOutcome WalkRun::Execute() {
     if (report_) {
         report_->EndReport();
         report_.reset();
-        printer_ = nullptr;
+        printer_.reset();
     }
     if (settings_.writeDataFile) dataFile_.Close();
     export_.Close();
-    elapsed_ = host_.Seconds() - start;
+    elapsed_ = clock_() - start;
     const bool cancelled = walked != WalkOutcome::kCompleted || host_.CancelRequested();
     const bool showSummary = host_.ReadShowSummary();
     if (cancelled) return RunOutcome::kCancelled;
     if (showSummary) {
         host_.Beep();
-        host_.ShowMessage(SummaryText(directories_, files_, elapsed_, seps_), kResultsTitle);
+        host_.ShowMessage(SummaryText(directories_, files_, elapsed_, seps_, unreadDirectories_),
+                          MessageKind::kSummary);
     }
     return RunOutcome::kCompleted;
 }
@@ -135,12 +152,12 @@ RunOutcome WalkRun::Execute() {
 void WalkRun::ErrorStop(const RunError& error) {
     // The message first, then everything the run had open is closed and the
     // tree emptied as a cancel would; the program stays usable.
-    host_.ShowMessage(ErrorStopText(error.Number(), error.Description()), "");
+    host_.ShowMessage(ErrorStopText(error.Number(), error.Description()), MessageKind::kError);
     dataFile_.Abandon();
     export_.Abandon();
     if (printer_) printer_->Abandon();
     report_.reset();
-    printer_ = nullptr;
+    printer_.reset();
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
     if (tree_) tree_->Reset();
@@ -168,7 +185,15 @@ void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
 }
 
 bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
-    host_.SetCancelCaption(ProgressCaption(directoryCount, settings_.interruptible, seps_));
+    // A caption that only shows when drawn is drawn ten times a second: more
+    // often costs the run time and shows nothing anyone can read.
+    const auto now = std::chrono::steady_clock::now();
+    const bool draw = !drawn_ || now - lastDraw_ >= std::chrono::milliseconds(100);
+    if (draw) {
+        lastDraw_ = now;
+        drawn_ = true;
+    }
+    host_.SetCancelCaption(ProgressCaption(directoryCount, settings_.interruptible, seps_), draw);
     if (settings_.interruptible) host_.LetEventsThrough();
     if (host_.CancelRequested()) {
         if (tree_) tree_->Reset();
@@ -181,7 +206,7 @@ void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, Slot
                                 std::uint64_t size, std::uint64_t files) {
     const std::uint64_t shown =
         settings_.measure == Measure::kAllocated ? finishingAllocated_ : size;
-    const Ratio value{static_cast<std::int64_t>(shown), static_cast<std::int64_t>(unit_.divisor)};
+    const Ratio value{shown, unit_.divisor};
     if (report_) report_->PrintLine(level, path, value, unit_.suffix);
     if (settings_.writeDataFile) dataFile_.WriteRecord(path, value);
     export_.Finished();
@@ -195,6 +220,16 @@ void WalkRun::DirectoryAllocated(SlotNumber, std::uint64_t allocated) {
     finishingAllocated_ = allocated;
 }
 
-void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, ""); }
+void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, MessageKind::kNotice); }
+
+void WalkRun::DirectoryUnreadable(std::string_view path, int error) {
+    ++unreadDirectories_;
+    host_.ReportUnreadable(path, error, true);
+}
+
+void WalkRun::EntryUnreadable(std::string_view path, int error) {
+    ++unreadEntries_;
+    host_.ReportUnreadable(path, error, false);
+}
 
 }  // namespace tolvane

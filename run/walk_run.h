@@ -4,7 +4,9 @@
 // and the tests each implement.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +25,7 @@
 namespace tolvane {
 
 struct RunSettings {
-    std::string rootDirectory;
+    std::string rootDirectory;  // the root of the run, as bytes
     bool sortedTree = true;
     bool expandAll = false;
     bool printReport = false;
@@ -40,21 +42,38 @@ struct RunSettings {
     std::string exportPath;
     // Reads this scan (ncdu's export format) instead of walking the disk.
     std::string scanFile;
+    // Threads that read directories for the walk: 0 one per core, 1 none
+    // besides the walk's own (see MakeListingSource).
+    unsigned threads = 0;
 };
 
 inline constexpr std::string_view kProgramTitle = "Tolvane";
 inline constexpr std::string_view kResultsTitle = "Tolvane Results";
 
+// What a message of the run is: the summary at its end, the error stop, or a
+// notice the run goes on after (a search that could not be closed).
+enum class MessageKind { kSummary, kError, kNotice };
+
+// The title a message box gives each kind; empty is the program's title.
+constexpr std::string_view MessageTitle(MessageKind kind) {
+    return kind == MessageKind::kSummary ? kResultsTitle : std::string_view();
+}
+
+// What a run needs from whoever shows it (the window, the command line, a
+// test): the options, the cancel button and its caption, events, messages,
+// the tree and the printer. The clock, the pacing of progress, the printer's
+// lifetime and the listing source are the run's own.
 class RunHost {
   public:
     virtual ~RunHost() = default;
-    // The main window's path label: the root of the run.
-    virtual std::string RootPath() = 0;
-    // The options, read at the start of the run.
+    // The options, read at the start of the run, the root among them.
     virtual RunSettings ReadSettings() = 0;
     // "Display Summary Info upon completion", read at the end.
     virtual bool ReadShowSummary() = 0;
-    virtual void SetCancelCaption(std::string_view caption) = 0;
+    // The progress caption, after every finished directory; `draw` is true
+    // at most every 100 ms (and for the first), when a caption that is not
+    // otherwise repainted should be drawn.
+    virtual void SetCancelCaption(std::string_view caption, bool draw) = 0;
     virtual void ShowCancelButton(bool visible) = 0;
     virtual void LetEventsThrough() = 0;
     // CancelFlag: true once the user asked to cancel.
@@ -62,33 +81,45 @@ class RunHost {
     virtual void ClearCancelRequest() = 0;
     virtual void SetBusyPointer(bool busy) = 0;
     virtual void Beep() = 0;
-    // An OK-only message box; an empty title means the program's title.
-    virtual void ShowMessage(std::string_view text, std::string_view title) = 0;
-    // Seconds on any clock with at least hundredth-second resolution.
-    virtual double Seconds() = 0;
+    // An OK-only message box titled by MessageTitle(kind).
+    virtual void ShowMessage(std::string_view text, MessageKind kind) = 0;
     // The tree to fill, or nullptr when nobody will look at it.
     virtual DirectoryTree* Tree() = 0;
     // Where every file goes, or nullptr when no map is wanted.
     virtual FileStore* Files() { return nullptr; }
-    // The default printer. Throws RunError when there is none.
-    virtual PrintDevice& Printer() = 0;
+    // The default printer, for one run: the run ends or abandons it and then
+    // lets it go. Throws RunError when there is none.
+    virtual std::unique_ptr<PrintDevice> OpenPrinter() = 0;
     virtual NumberSeparators Separators() { return {}; }
-    // Where the walk reads directories from; made for each run, so nothing it
-    // starts outlives the run.
-    virtual std::unique_ptr<ListingSource> MakeListingSource() { return MakeSystemListingSource(); }
+    // A directory below the root could not be read (`directory` false: an
+    // entry could not be stat'ed); `error` is an errno value. The run counts
+    // it and goes on.
+    virtual void ReportUnreadable(std::string_view /*path*/, int /*error*/, bool /*directory*/) {}
 };
 
 enum class RunOutcome { kCompleted, kCancelled, kFailed, kRefused };
 
 std::string ProgressCaption(std::uint64_t directories, bool interruptible,
                             const NumberSeparators& seps = {});
+// With every directory read, the summary's text is exactly the three lines;
+// otherwise a fourth says how many directories could not be read.
 std::string SummaryText(std::uint64_t directories, std::uint64_t files, double seconds,
-                        const NumberSeparators& seps = {});
+                        const NumberSeparators& seps = {}, std::uint64_t unreadDirectories = 0);
 std::string ErrorStopText(int number, std::string_view description);
 
 class WalkRun final : private WalkSink {
   public:
-    explicit WalkRun(RunHost& host) : host_(host) {}
+    // Seconds on any clock with at least hundredth-second resolution.
+    using Clock = std::function<double()>;
+    // The listing source for a run with this many threads.
+    using SourceMaker = std::function<std::unique_ptr<ListingSource>(unsigned threads)>;
+
+    explicit WalkRun(RunHost& host);
+
+    // For tests: the clock that times the run (a steady clock by default) and
+    // where its listings come from (MakeListingSource by default).
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    void SetSourceMaker(SourceMaker make) { makeSource_ = std::move(make); }
 
     // Returns kRefused when a run is already going (a second start while the
     // first lets events through must not disturb it).
@@ -100,6 +131,10 @@ class WalkRun final : private WalkSink {
     std::uint64_t TotalBytes() const { return bytes_; }
     std::uint64_t TotalAllocated() const { return allocated_; }
     double ElapsedSeconds() const { return elapsed_; }
+    // What the last run could not read: directories counted as empty, and
+    // entries counted as files of 0 bytes.
+    std::uint64_t UnreadDirectories() const { return unreadDirectories_; }
+    std::uint64_t UnreadEntries() const { return unreadEntries_; }
 
   private:
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
@@ -110,11 +145,15 @@ class WalkRun final : private WalkSink {
     void DirectoryListed(SlotNumber slot, const Listing& entries) override;
     void SearchCloseFailed() override;
     void DirectoryAllocated(SlotNumber slot, std::uint64_t allocated) override;
+    void DirectoryUnreadable(std::string_view path, int error) override;
+    void EntryUnreadable(std::string_view path, int error) override;
 
     RunOutcome Execute();
     void ErrorStop(const RunError& error);
 
     RunHost& host_;
+    Clock clock_;
+    SourceMaker makeSource_;
     bool running_ = false;
     RunSettings settings_;
     SizeUnit unit_;
@@ -123,13 +162,18 @@ class WalkRun final : private WalkSink {
     FileStore* fileStore_ = nullptr;
     CsvDataFile dataFile_;
     NcduExport export_;
-    PrintDevice* printer_ = nullptr;
+    std::unique_ptr<PrintDevice> printer_;  // for this run only
     std::unique_ptr<ReportPrinter> report_;
+    // When the progress caption was last due to be drawn.
+    std::chrono::steady_clock::time_point lastDraw_{};
+    bool drawn_ = false;
     std::uint64_t directories_ = 0;
     std::uint64_t files_ = 0;
     std::uint64_t bytes_ = 0;
     std::uint64_t allocated_ = 0;
     std::uint64_t finishingAllocated_ = 0;  // of the directory about to finish
+    std::uint64_t unreadDirectories_ = 0;
+    std::uint64_t unreadEntries_ = 0;
     double elapsed_ = 0;
 };
 

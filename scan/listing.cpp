@@ -13,6 +13,7 @@ void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size
             size,
             size,
             0,
+            0,
             0};
     names_.append(name);
     entries_.push_back(e);

@@ -43,6 +43,9 @@ struct SearchEntry {
     // file keeps far below its size. Directories carry 0.
     std::uint64_t allocated = 0;
     LinkIdentity link;
+    // The platform's error code when the entry was listed but could not be
+    // stat'ed: it then counts as a file of 0 bytes.
+    int error = 0;
 
     // The directory bit decides, except that links, junctions and other
     // reparse points are never descended: they count as entries of their own
@@ -67,19 +70,21 @@ class Listing {
     // machine whatever order the file system's readdir returns. (Windows
     // keeps the order FindNextFileW returns, which is the file system's own.)
     void SortByName();
-    void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size) {
+    void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size, int error = 0) {
         entries_[i].attributes = attrs;
         entries_[i].size = size;
         entries_[i].allocated = size;
+        entries_[i].error = error;
     }
     void Set(std::size_t i, std::uint32_t attrs, std::uint64_t size, std::uint64_t allocated,
-             LinkIdentity link) {
+             LinkIdentity link, int error = 0) {
         entries_[i].attributes = attrs;
         entries_[i].size = size;
         entries_[i].allocated = allocated;
         entries_[i].inode = link.inode;
         entries_[i].device = link.device;
         entries_[i].links = link.links;
+        entries_[i].error = error;
     }
     // Drops vanished entries and counts the subdirectories once every entry's
     // type is known.
@@ -89,8 +94,12 @@ class Listing {
     bool Empty() const { return entries_.empty(); }
     SearchEntry At(std::size_t i) const {
         const Entry& e = entries_[i];
-        return {std::string_view(names_).substr(e.nameOffset, e.nameLength), e.attributes, e.size,
-                e.allocated, LinkIdentity{e.inode, e.device, e.links}};
+        return {std::string_view(names_).substr(e.nameOffset, e.nameLength),
+                e.attributes,
+                e.size,
+                e.allocated,
+                LinkIdentity{e.inode, e.device, e.links},
+                e.error};
     }
     std::size_t Subdirectories() const { return subdirectories_; }
     std::size_t ByteSize() const { return names_.capacity() + entries_.capacity() * sizeof(Entry); }
@@ -103,9 +112,9 @@ class Listing {
     bool closeFailed = false;
     // The directory is the root of another mount: found, not descended.
     bool mountPoint = false;
-    // Why the directory could not be opened or read (an errno value), 0 when
-    // it was read. Its listing is then empty: the walk counts it as empty but
-    // may tell the user.
+    // The platform's error code when the directory could not be opened or
+    // read (the listing is then empty); 0 when it was read, and when it
+    // vanished between its parent's listing and its own, which is no error.
     int readError = 0;
 
   private:
@@ -118,6 +127,7 @@ class Listing {
         std::uint64_t allocated;
         std::uint64_t inode;
         std::uint32_t links;
+        int error;  // in the padding after `links`: no larger
     };
     std::string names_;
     std::vector<Entry> entries_;

@@ -221,6 +221,12 @@ unsigned ReadersForDescriptorLimit(unsigned wanted) {
     return static_cast<unsigned>(std::min<long>(wanted, most));
 }
 
+void NoteOpenFailure(Listing& out, int error, bool child) {
+    if (out.mountPoint) return;
+    if (child && (error == ENOENT || error == ENOTDIR)) return;
+    out.readError = error;
+}
+
 bool ReadNames(int fd, Listing& out) {
     out.Clear();
     alignas(8) static thread_local char buffer[64 * 1024];
@@ -232,6 +238,7 @@ bool ReadNames(int fd, Listing& out) {
             int error = errno;
             out.Clear();
             errno = error;
+            out.readError = error;
             return false;
         }
         for (long off = 0; off < n;) {
@@ -285,9 +292,10 @@ void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept 
             out.Set(i, attributes::kVanished, 0);
         } else {
             // Listed but not statable (a directory we may read but not search):
-            // it still counts as a file, of unknown size.
+            // it still counts as a file, of unknown size, and the walk says so.
+            const int error = errno;
             std::uint32_t attrs = e.attributes & ~attributes::kUnread;
-            out.Set(i, attrs == 0 ? attributes::kArchive : attrs, 0);
+            out.Set(i, attrs == 0 ? attributes::kArchive : attrs, 0, error);
         }
     }
 }
@@ -350,7 +358,7 @@ class SystemSource final : public ListingSource {
         // A mount point is found, not descended, like a drive boundary.
         out.mountPoint = mountPoint;
         if (fd.Get() < 0) {
-            if (!mountPoint) out.readError = error;
+            if (!mountPoint) NoteOpenFailure(out, error, parent != nullptr);
             return;
         }
         if (!ReadOpenDirectory(fd.Get(), out)) out.readError = errno;

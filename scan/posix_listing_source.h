@@ -86,13 +86,21 @@ int HeldDescriptorBudget(int wanted, unsigned readers);
 // Threads worth starting to read directories under the open-file limit.
 unsigned ReadersForDescriptorLimit(unsigned wanted);
 
+// Records why a directory could not be opened in `out.readError`. A child
+// (one met in its parent's listing) that is gone or no longer a directory
+// vanished between the two reads, which is no error; a mount point is none
+// either.
+void NoteOpenFailure(Listing& out, int error, bool child);
+
 // Reads the names and types of the open directory into `out`, sorted by name,
 // without sizes (entries that need a stat carry kUnread). False (errno set)
-// when the directory could not be read; `out` is then empty.
+// when the directory could not be read; `out` is then empty and holds the
+// reason.
 bool ReadNames(int fd, Listing& out);
 
 // Reads the sizes (and unknown types) of entries [from, to). Several threads
-// may size disjoint ranges of one listing.
+// may size disjoint ranges of one listing. An entry gone since the listing is
+// marked vanished; one that cannot be stat'ed keeps the reason.
 void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept;
 
 // ReadNames, StatRange over everything, Finish. False (errno set) when the

@@ -506,7 +506,7 @@ class ReadAheadSource final : public ListingSource {
         // A mount point: found, not descended.
         node.listing.mountPoint = mountPoint;
         if (fd.Get() < 0) {
-            if (!mountPoint) node.listing.readError = error;
+            if (!mountPoint) posix::NoteOpenFailure(node.listing, error, node.parent != nullptr);
             return -1;
         }
         if (posix::ReadNames(fd.Get(), node.listing)) {

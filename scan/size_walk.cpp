@@ -1,6 +1,7 @@
 #include "scan/size_walk.h"
 
 #include "base/path_rules.h"
+#include "base/run_error.h"
 
 namespace tolvane {
 
@@ -33,6 +34,7 @@ void SizeWalk::Begin(std::string_view rootPath) {
     rootListed_ = false;
     seenLinks_.clear();
     haveEntry_ = r.search.First(source_, path_);
+    rootError_ = r.search.Entries().readError;
 }
 
 void SizeWalk::SkipRootDots() { SkipDotEntries(levels_[1].search, haveEntry_); }
@@ -42,6 +44,16 @@ bool SizeWalk::FirstMeeting(const LinkIdentity& link) {
     return seenLinks_.emplace(link.inode, link.device).second;
 }
 
+namespace {
+
+void AddTo(std::uint64_t& total, std::uint64_t add, std::string_view directory) {
+    if (__builtin_add_overflow(total, add, &total)) {
+        throw RunError::Ours(error_numbers::kTotalTooLarge, std::string(directory));
+    }
+}
+
+}  // namespace
+
 void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
     if (!level.search.Close() && sink) sink->SearchCloseFailed();
 }
@@ -50,6 +62,10 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
     if (!rootListed_ && level_ == 1) {
         rootListed_ = true;
         sink.DirectoryListed(levels_[1].slot, levels_[1].search.Entries());
+    }
+    if (rootError_ != 0) {
+        sink.DirectoryUnreadable(rootPath_, rootError_);
+        rootError_ = 0;
     }
     while (level_ != 0) {
         Level* cur = &levels_[level_];
@@ -72,13 +88,18 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             std::string_view childName = std::string_view(path_).substr(child.nameOffset);
             sink.DirectoryFound(parent.slot, child.slot, childName, path_);
             sink.DirectoryListed(child.slot, child.search.Entries());
+            if (int error = child.search.Entries().readError)
+                sink.DirectoryUnreadable(path_, error);
             haveEntry_ = have;
             SkipDotEntries(child.search, haveEntry_);
         } else if (haveEntry_) {
             const SearchEntry entry = cur->search.Entry();
+            const std::string_view dir = std::string_view(path_).substr(0, cur->pathLength);
+            if (entry.error != 0)
+                sink.EntryUnreadable(JoinPath(dir, TrimAtNul(entry.name)), entry.error);
             if (FirstMeeting(entry.link)) {
-                cur->size += entry.size;
-                cur->allocated += entry.allocated;
+                AddTo(cur->size, entry.size, dir);
+                AddTo(cur->allocated, entry.allocated, dir);
                 cur->files += 1;
             }
             haveEntry_ = cur->search.Next();
@@ -93,8 +114,14 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
                                    cur->slot, cur->size, cur->files);
             --level_;
             Level& parent = levels_[level_];
-            parent.size += cur->size;
-            parent.allocated += cur->allocated;
+            if (level_ != 0) {
+                const std::string_view dir = std::string_view(path_).substr(0, parent.pathLength);
+                AddTo(parent.size, cur->size, dir);
+                AddTo(parent.allocated, cur->allocated, dir);
+            } else {
+                parent.size += cur->size;  // level 0 only receives the root's
+                parent.allocated += cur->allocated;
+            }
             parent.files += cur->files;
             if (level_ != 0) haveEntry_ = parent.search.Next();
             CloseSearch(*cur, &sink);

@@ -42,6 +42,13 @@ class WalkSink {
     // Post-order, right before DirectoryFinished: the space the directory's
     // files take on disk, rolled up like `size`, for sinks that show it.
     virtual void DirectoryAllocated(SlotNumber /*slot*/, std::uint64_t /*allocated*/) {}
+    // A directory could not be opened or read: it counts as empty. Comes
+    // right after its DirectoryFound (for the root, first of all). `error` is
+    // an errno value. The walk goes on.
+    virtual void DirectoryUnreadable(std::string_view /*path*/, int /*error*/) {}
+    // An entry was listed but could not be stat'ed: it counts as a file of 0
+    // bytes. The walk goes on.
+    virtual void EntryUnreadable(std::string_view /*path*/, int /*error*/) {}
 };
 
 enum class WalkOutcome { kCompleted, kStopped };
@@ -67,6 +74,8 @@ class SizeWalk {
     // A file with several hard links counts (size, space and file count) only
     // at the first name the walk meets, as du counts it.
     void SetCountLinksOnce(bool once) { countLinksOnce_ = once; }
+    // Throws RunError when a total would pass 2^64 - 1 bytes, naming the
+    // directory, rather than wrap.
     WalkOutcome Run(WalkSink& sink);
 
     // Directories found below the root (the root is not counted).
@@ -110,6 +119,7 @@ class SizeWalk {
     bool countLinksOnce_ = false;
     // Linked files met so far, only when counting them once: (device, inode).
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkHash> seenLinks_;
+    int rootError_ = 0;  // told to the sink when Run starts
 };
 
 }  // namespace tolvane

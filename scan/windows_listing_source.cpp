@@ -16,9 +16,31 @@ namespace {
 // entry could be taken for one that vanished.
 constexpr std::uint32_t kOwnBits = attributes::kUnread | attributes::kVanished;
 
+// Why a directory could not be listed, as the errno value the messages use;
+// 0 for an empty drive root and for a subdirectory that vanished since its
+// parent was listed, which are no errors.
+int ReadError(DWORD error, bool child) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+            return 0;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY:
+            return child ? 0 : ENOENT;
+        case ERROR_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        default:
+            return EIO;
+    }
+}
+
 class SystemSource final : public ListingSource {
   public:
-    void Read(const std::string& path, Listing*, std::string_view, Listing& out) override {
+    void Read(const std::string& path, Listing* parent, std::string_view, Listing& out) override {
         out.Clear();
         std::wstring pattern = SearchPattern(path);
         WIN32_FIND_DATAW data;
@@ -27,11 +49,7 @@ class SystemSource final : public ListingSource {
         HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (search == INVALID_HANDLE_VALUE) {
-            // Only an empty drive root has no entry at all, not even ".".
-            const DWORD error = GetLastError();
-            if (error != ERROR_FILE_NOT_FOUND) {
-                out.readError = error == ERROR_ACCESS_DENIED ? EACCES : EIO;
-            }
+            out.readError = ReadError(GetLastError(), parent != nullptr);
             return;
         }
         std::string name;

@@ -6,7 +6,7 @@ scan="$1"
 fails=0
 passes=0
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 
 check() {  # name expected actual
     if [[ "$2" == "$3" ]]; then
@@ -84,7 +84,8 @@ check "summary to a full disk" 1 "$(status_to_full "$scan" --summary "$root")"
 png_size() {  # the width and height in a PNG's header
     od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
 }
-if [[ "$("$scan" --help)" == *'--map FILE.png'* ]]; then
+# A build without Qt (the sanitizer builds) has no painter and says so.
+if [[ "$("$scan" --map "$work/probe.png" "$root" 2>&1)" != *"cannot paint"* ]]; then
     check "map status" 0 "$(status "$scan" --map "$work/map.png" "$root")"
     check "map is a PNG" "89504e470d0a1a0a" "$(head -c 8 "$work/map.png" | od -An -tx1 | tr -d ' \n')"
     check "map default size" "1600x1000" "$(png_size "$work/map.png")"
@@ -102,22 +103,154 @@ if [[ "$("$scan" --help)" == *'--map FILE.png'* ]]; then
     check "map to a full disk" 1 "$(status "$scan" --map /dev/full "$root")"
 fi
 
-# SIGTERM (timeout, kill) stops like Ctrl-C: the data file ends on a whole record.
-mkdir -p "$work/big"
-(cd "$work/big" && mkdir -p d{1..60}/e{1..250})
-"$scan" --threads 1 --csv "$work/term.csv" "$work/big" &
-pid=$!
-sleep 0.05
-kill -TERM "$pid" 2>/dev/null
-wait "$pid"
-term_status=$?
-if [[ $term_status -eq 143 || $term_status -eq 0 ]]; then
-    passes=$((passes + 1))
+# Exit status 0 when everything was read.
+check "all read status" 0 "$(status "$scan" --summary "$root")"
+
+# What cannot be read is named on standard error as du does, counted in the
+# summary, and ends the run with status 3. Permissions do not bite root, so
+# root runs it as another user.
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+chmod 755 "$work"
+locked="$work/locked"
+mkdir -p "$locked/none/sub" "$locked/listed/sub" "$locked/ok"
+echo x > "$locked/listed/file"
+echo y > "$locked/none/file"
+chmod 000 "$locked/none"
+chmod 444 "$locked/listed"
+summary="$("${as_user[@]}" "$scan" --summary "$locked" 2>"$work/locked.err")"
+check "unread status" 3 "$?"
+check "unread messages" "$(printf "tolvane-scan: cannot access '%s/listed/file': Permission denied\ntolvane-scan: cannot read directory '%s/listed/sub': Permission denied\ntolvane-scan: cannot read directory '%s/none': Permission denied" "$locked" "$locked" "$locked")" \
+    "$(cat "$work/locked.err")"
+check "unread summary line" "2 directories could not be read." "$(printf '%s' "$summary" | tail -n 1)"
+chmod 755 "$locked/none" "$locked/listed"
+
+# ROOT must name a directory: not an empty argument, nor one relative to a
+# working directory that was deleted (it used to walk "/").
+check "empty root" 1 "$(status "$scan" '')"
+check "empty root message" "tolvane-scan: '': No such file or directory" "$("$scan" '' 2>&1)"
+mkdir "$work/gone"
+deleted="$(cd "$work/gone" && rmdir "$work/gone" && "$scan" --csv "$work/gone.csv" . 2>&1; echo "status $?")"
+check "deleted working directory" \
+    "$(printf 'tolvane-scan: cannot find the working directory: No such file or directory\nstatus 1')" "$deleted"
+
+# "--" ends the options; an option is never taken for a missing value.
+check "-- ends the options" 2 "$(status "$scan" -- "$root" --summary)"
+mkdir "$work/-dash"
+check "a ROOT after --" "$work/-dash    0 " "$(cd "$work" && "$scan" --tree -- -dash)"
+check "missing value" 2 "$(cd "$work" && status "$scan" --csv --tree "$root")"
+check "no file named for the next option" "" "$(ls "$work/--tree" 2>/dev/null)"
+
+# One file for two outputs, however spelled, is refused; so is the file that
+# standard output goes to when the tree or summary is printed.
+: > "$work/one"
+ln -s one "$work/one-link"
+check "csv and report through ./" 2 "$(status "$scan" --csv "$work/one" --report "$work/./one" "$root")"
+check "csv and report through a link" 2 "$(status "$scan" --csv "$work/one" --report "$work/one-link" "$root")"
+check "csv and standard output" 2 "$("$scan" --csv "$work/one" --tree "$root" >"$work/one" 2>/dev/null; echo $?)"
+check "csv to a pipe through /dev/stdout" "$(cat "$work/out.csv")" \
+    "$("$scan" --unit KB --csv /dev/stdout "$root" | cat)"
+
+# A closed standard output gets /dev/null: the tree does not land in the CSV.
+"$scan" --unit KB --csv "$work/closed.csv" --tree "$root/" >&-
+check "closed standard output status" 0 "$?"
+check "closed standard output" "$(cat "$work/out.csv")" "$(cat "$work/closed.csv")"
+
+# A run that fails keeps the data file of an earlier run and leaves no
+# temporary file behind.
+printf '"earlier",1\r\n' > "$work/keep.csv"
+check "failed run status" 1 "$(status "$scan" --csv "$work/keep.csv" --report "$work/missing/r.txt" "$root")"
+check "failed run keeps the earlier file" "$(printf '"earlier",1\r')" "$(cat "$work/keep.csv")"
+check "no temporary file left" "" "$(ls -A "$work" | grep tolvane-)"
+
+# Totals of 2^63 and more are positive; past 2^64 - 1 is an error naming the
+# directory. Sparse files that large need tmpfs.
+if shm="$(mktemp -d -p /dev/shm 2>/dev/null)" && truncate -s 4E "$shm/a" 2>/dev/null; then
+    truncate -s 4E "$shm/b"
+    check "total of 2^63" "$(printf '"%s",9223372036854775808\r' "$shm")" "$("$scan" --csv /dev/stdout "$shm")"
+    truncate -s 4E "$shm/c" "$shm/d"
+    err="$("$scan" --csv /dev/stdout "$shm" 2>&1 >/dev/null)"
+    check "total past 2^64 status" 1 "$(status "$scan" "$shm")"
+    check "total past 2^64 message" \
+        "$(printf 'Error Number: 1004 occured.  \nThe total size passes 18,446,744,073,709,551,615 bytes: %s' "$shm")" "$err"
+    rm -rf "$shm"
 else
-    fails=$((fails + 1))
-    echo "FAIL: SIGTERM status $term_status"
+    echo "skipped: totals past 2^63 (no tmpfs in /dev/shm)"
 fi
-check "csv ends on a whole record after SIGTERM" "0d0a" "$(tail -c 2 "$work/term.csv" | od -An -tx1 | tr -d ' \n')"
+
+# SIGTERM stops like Ctrl-C: status 143, and the data file ends on a whole
+# record. The walk writes to a FIFO that is not read (or read only to its
+# first line) before the signals, so the program is blocked in the open or in
+# a write: the signals land mid-walk, in a system call, every time.
+# 4,021 directories whose long names make 540 KB of CSV, far more than the
+# FIFO and the program's buffer hold.
+mkdir -p "$work/big"
+long="$(printf 'e%.0s' {1..100})"
+(cd "$work/big" && mkdir -p d{1..20}/"$long"{1..200})
+dirs=4021
+mkfifo "$work/fifo"
+
+pending() {  # pid signal: whether the signal waits to be delivered
+    local mask=$((1 << ($2 - 1))) key value
+    while read -r key value; do
+        if [[ $key == SigPnd: || $key == ShdPnd: ]] && (((16#$value) & mask)); then return 0; fi
+    done <"/proc/$1/status" 2>/dev/null
+    return 1
+}
+# `timeout` signals the program and at once its process group: two SIGTERMs,
+# the second after the first was taken.
+terminate_twice() {
+    kill -TERM "$1"
+    while pending "$1" 15; do :; done
+    kill -TERM "$1"
+}
+
+for target in open csv report; do
+    printf '"earlier",1\r\n' > "$work/term.csv"
+    if [[ $target == report ]]; then
+        "$scan" --threads 1 --csv "$work/term.csv" --report "$work/fifo" "$work/big" &
+    else
+        "$scan" --threads 1 --csv "$work/fifo" "$work/big" &
+    fi
+    pid=$!
+    if [[ $target == open ]]; then
+        # Blocked opening the FIFO, which has no reader yet.
+        if ! timeout 20 bash -c "until [[ \$(cat /proc/$pid/wchan 2>/dev/null) == wait_for_partner ]]; do :; done"; then
+            echo "FAIL: the program never waited in the FIFO's open"
+            fails=$((fails + 1))
+        fi
+        kill -TERM "$pid"
+        while pending "$pid" 15; do :; done
+        # A program that died of the signal never opens it: give up then.
+        timeout 60 cat "$work/fifo" > "$work/term.csv"
+    else
+        exec 3<"$work/fifo"
+        IFS= read -r -u 3 first
+        terminate_twice "$pid"
+        if [[ $target == csv ]]; then
+            { printf '%s\n' "$first"; cat <&3; } > "$work/term.csv"
+        else
+            cat <&3 > /dev/null
+        fi
+        exec 3<&-
+    fi
+    wait "$pid"
+    check "SIGTERM status ($target)" 143 "$?"
+    records="$(grep -c '' "$work/term.csv")"
+    if [[ $target == open ]]; then
+        check "nothing written after SIGTERM in the open" 0 "$records"
+    else
+        check "records end whole after SIGTERM ($target)" "0d0a" "$(tail -c 2 "$work/term.csv" | od -An -tx1 | tr -d ' \n')"
+        check "every line a record after SIGTERM ($target)" 0 "$(grep -c -v -E '^"[^"]*",[0-9]*'$'\r''$' "$work/term.csv")"
+        if [[ $records -gt 0 && $records -lt $dirs ]]; then
+            passes=$((passes + 1))
+        else
+            fails=$((fails + 1))
+            echo "FAIL: SIGTERM did not stop the walk ($target): $records of $dirs records"
+        fi
+    fi
+    check "no temporary file after SIGTERM ($target)" "" "$(ls -A "$work" | grep tolvane-)"
+done
 
 echo "$passes passed, $fails failed"
 [[ $fails -eq 0 ]]

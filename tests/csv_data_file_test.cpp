@@ -1,6 +1,12 @@
 #include "outputs/csv_data_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "base/run_error.h"
 #include "fixture_tree.h"
@@ -56,7 +62,8 @@ TEST(CsvDataFile, FailuresAreErrorsNotSilentPartialFiles) {
     CsvDataFile full;
     full.Open("/dev/full");
     try {
-        for (int i = 0; i < 10000; ++i) full.WriteRecord("/some/path", {i, 1});
+        for (int i = 0; i < 10000; ++i)
+            full.WriteRecord("/some/path", {static_cast<std::uint64_t>(i), 1});
         full.Close();
         FAIL() << "writing to a full disk was reported as success";
     } catch (const RunError& e) {
@@ -74,6 +81,86 @@ TEST(CsvDataFile, CloseAllKeepsWhatWasWritten) {
     CloseAllDataFiles();
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(ReadFile(path), "\"/one\",1\r\n");
+}
+
+std::set<std::string> NamesIn(const std::string& dir) {
+    std::set<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") {
+            names.insert(e->d_name);
+        }
+    }
+    closedir(d);
+    return names;
+}
+
+// The earlier file stays as it was until Close puts the new one in its
+// place: a run that is abandoned leaves it, and nothing else, behind. A link
+// stays a link to the replaced file, and the file keeps its permissions.
+TEST(CsvDataFile, AnEarlierFileIsReplacedOnlyWhenTheFileCloses) {
+    FixtureTree t;
+    const std::string path = t.File("out.csv", 0);
+    const std::string earlier = "\"/earlier\",1\r\n";
+    auto writeEarlier = [&] {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs(earlier.c_str(), f);
+        std::fclose(f);
+        chmod(path.c_str(), 0640);
+    };
+    writeEarlier();
+    t.Symlink("link.csv", "out.csv");
+    for (const std::string& name : {path, t.Path("link.csv")}) {
+        CsvDataFile abandoned;
+        abandoned.Open(name);
+        abandoned.WriteRecord("/new", {1, 1});
+        EXPECT_EQ(ReadFile(path), earlier) << name;
+        abandoned.Abandon();
+        EXPECT_EQ(ReadFile(path), earlier) << name;
+        EXPECT_EQ(NamesIn(t.Root()), (std::set<std::string>{"link.csv", "out.csv"})) << name;
+
+        CsvDataFile kept;
+        kept.Open(name);
+        kept.WriteRecord("/new", {1, 1});
+        EXPECT_EQ(ReadFile(path), earlier) << name;
+        kept.Close();
+        EXPECT_EQ(ReadFile(path), "\"/new\",1\r\n") << name;
+        EXPECT_EQ(NamesIn(t.Root()), (std::set<std::string>{"link.csv", "out.csv"})) << name;
+        struct stat link {};
+        ASSERT_EQ(lstat(t.Path("link.csv").c_str(), &link), 0);
+        EXPECT_TRUE(S_ISLNK(link.st_mode)) << name;
+        struct stat file {};
+        ASSERT_EQ(stat(path.c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 07777, 0640u) << name;
+        writeEarlier();
+    }
+}
+
+// A FIFO (like a pipe or /dev/stdout) cannot be replaced: it is written
+// directly. What it receives also shows the buffer: 20 KiB of records stay in
+// it until the file closes (stdio's own buffer would have passed on 16 KiB).
+TEST(CsvDataFile, AFifoIsWrittenDirectlyThroughALargeBuffer) {
+    FixtureTree t;
+    const std::string fifo = t.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    CsvDataFile f;
+    f.Open(fifo);
+    std::string expected;
+    for (std::uint64_t i = 0; expected.size() < 20 * 1024; ++i) {
+        f.WriteRecord("/a/path/of/some/length", {i, 1});
+        expected += CsvRecord("/a/path/of/some/length", {i, 1}) + "\r\n";
+    }
+    char buffer[64 * 1024];
+    EXPECT_EQ(read(reader, buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    f.Close();
+    std::string got;
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+    close(reader);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(NamesIn(t.Root()), std::set<std::string>{"fifo"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "fixture_tree.h"
 #include "scan/posix_listing_source.h"
+#include "scan/read_ahead_source.h"
 
 namespace tolvane {
 namespace {
@@ -136,12 +137,20 @@ TEST(SystemListingSource, UnreadableOrMissingDirectoryIsAnEmptyListing) {
     FixtureTree t;
     Listing keep;
     EXPECT_TRUE(ReadAll(t.Path("does-not-exist"), keep).empty());
+    EXPECT_EQ(keep.readError, ENOENT);
     t.File("plain", 1);
     EXPECT_TRUE(ReadAll(t.Path("plain"), keep).empty());
+    EXPECT_EQ(keep.readError, ENOTDIR);
+    EXPECT_TRUE(ReadAll(t.Root(), keep).size() == 1 && keep.readError == 0);
 
-    // Permissions do not bite root, so the check runs as an ordinary user.
+    // Permissions do not bite root, so the check runs as an ordinary user:
+    // a directory that may not be read is empty and says why; one that may be
+    // read but not searched lists its entries, each with the reason it could
+    // not be stat'ed.
     t.File("locked/secret", 5);
+    t.File("listed/file", 5);
     chmod(t.Path("locked").c_str(), 0);
+    chmod(t.Path("listed").c_str(), 0444);
     chmod(t.Root().c_str(), 0755);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -150,13 +159,59 @@ TEST(SystemListingSource, UnreadableOrMissingDirectoryIsAnEmptyListing) {
         Listing l;
         auto source = MakeSystemListingSource();
         source->Read(t.Path("locked"), nullptr, {}, l);
-        _exit(l.Empty() ? 0 : 1);
+        if (!l.Empty()) _exit(1);
+        if (l.readError != EACCES) _exit(4);
+        source->Read(t.Path("listed"), nullptr, {}, l);
+        if (l.Size() != 1 || l.readError != 0) _exit(5);
+        _exit(l.At(0).error == EACCES && l.At(0).size == 0 ? 0 : 6);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     chmod(t.Path("locked").c_str(), 0755);
+    chmod(t.Path("listed").c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What vanishes between a listing and the next read of it (a file removed
+// before its stat, a subdirectory removed before it is opened) was simply not
+// there: no error. Done in steps, so no race decides it.
+TEST(SystemListingSource, EntriesThatVanishAreNoErrors) {
+    FixtureTree t;
+    t.File("stays", 3);
+    t.File("goes", 4);
+    t.Dir("gone-dir");
+    const int fd = posix::OpenDirectory(-1, {}, t.Root());
+    ASSERT_GE(fd, 0);
+    Listing l;
+    ASSERT_TRUE(posix::ReadNames(fd, l));
+    ASSERT_EQ(l.Size(), 3u);
+    ASSERT_EQ(unlink(t.Path("goes").c_str()), 0);
+    posix::StatRange(fd, l, 0, l.Size());
+    l.Finish();
+    close(fd);
+    ASSERT_EQ(l.Size(), 2u);
+    EXPECT_EQ(l.At(0).name, "gone-dir");
+    EXPECT_EQ(l.At(1).name, "stays");
+    EXPECT_EQ(l.At(1).size, 3u);
+    for (std::size_t i = 0; i < l.Size(); ++i) EXPECT_EQ(l.At(i).error, 0);
+
+    ReadAheadLimits noReadAhead;
+    noReadAhead.readAhead = false;
+    std::unique_ptr<ListingSource> sources[] = {MakeSystemListingSource(),
+                                                MakeReadAheadSource(2, noReadAhead)};
+    for (auto& source : sources) {
+        t.Dir("gone-dir");
+        Listing parent;
+        source->Read(t.Root(), nullptr, {}, parent);
+        ASSERT_EQ(rmdir(t.Path("gone-dir").c_str()), 0);
+        Listing child;
+        source->Read(t.Path("gone-dir"), &parent, "gone-dir", child);
+        EXPECT_TRUE(child.Empty());
+        EXPECT_EQ(child.readError, 0);
+        source->Release(child);
+        source->Release(parent);
+    }
 }
 
 TEST(SystemListingSource, DoesNotDescendIntoAnotherMount) {

@@ -60,8 +60,8 @@ TEST(NumericPattern, FractionsRoundHalfAwayFromZero) {
 }
 
 struct RatioCase {
-    std::int64_t bytes;
-    std::int64_t divisor;
+    std::uint64_t bytes;
+    std::uint64_t divisor;
     const char* pattern;
     const char* expected;
 };
@@ -75,7 +75,12 @@ TEST(NumericPattern, RatiosAreExactNearTheTopOfTheRange) {
         {10240 + 1536, 1024, "#", "12"},
         {INT64_MAX, 1, "#", "9223372036854775807"},
         {INT64_MAX, 1048576, "#,##0", "8,796,093,022,208"},
-        {(std::int64_t{1} << 53) + 1, 1, "#", "9007199254740993"},
+        {(std::uint64_t{1} << 53) + 1, 1, "#", "9007199254740993"},
+        // Totals from 2^63 up are still positive, up to the last 64-bit value.
+        {std::uint64_t{1} << 63, 1, "#", "9223372036854775808"},
+        {UINT64_MAX, 1, "    #,##0 ", "    18,446,744,073,709,551,615 "},
+        {UINT64_MAX, 1024, "#", "18014398509481984"},
+        {UINT64_MAX, 1048576, " #,##0 ", " 17,592,186,044,416 "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatNumber(Ratio{c.bytes, c.divisor}, c.pattern), c.expected)

@@ -56,6 +56,12 @@ class RecordingSink final : public WalkSink {
             << '\n';
     }
     void SearchCloseFailed() override { log << "close failed\n"; }
+    void DirectoryUnreadable(std::string_view path, int error) override {
+        log << "unreadable [" << path << "] " << error << '\n';
+    }
+    void EntryUnreadable(std::string_view path, int error) override {
+        log << "unstatable [" << path << "] " << error << '\n';
+    }
 
     std::ostringstream log;
 
@@ -547,19 +553,25 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
             out.Root() + "/t" + (threads.empty() ? "default" : threads) + "-" + openFiles;
         std::string limit = openFiles.empty() ? "" : "ulimit -n " + openFiles + " && ";
         std::string cmd = limit + prefix + "'" TOLVANE_SCAN_PATH "'" +
-                          (threads.empty() ? "" : " --threads " + threads) + " --csv '" + base +
-                          ".csv' --report '" + base + ".report' --tree --summary '" + tree.Root() +
-                          "' > '" + base + ".tree'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+                          (threads.empty() ? "" : " --threads " + threads) + " --csv '" + base + ".csv' --report '" + base +
+                          ".report' --tree --summary '" + tree.Root() + "' > '" + base + ".tree'";
+        // The locked directories cannot be read: status 3, each named on
+        // standard error, the same for every thread count.
+        cmd += " 2> '" + base + ".err'";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << cmd;
         std::string tree = testing::ReadFile(base + ".tree");
         // The summary's time is the one line allowed to differ.
         std::size_t time = tree.find("Execution Time:");
         if (time != std::string::npos) tree.erase(time, tree.find('\n', time) - time);
         return std::vector<std::string>{testing::ReadFile(base + ".csv"), tree,
-                                        testing::ReadFile(base + ".report")};
+                                        testing::ReadFile(base + ".report"),
+                                        testing::ReadFile(base + ".err")};
     };
     const std::vector<std::string> expected = run("1");
     ASSERT_NE(expected[0].find("comma,name"), std::string::npos);
+    ASSERT_NE(expected[3].find("cannot read directory '" + tree.Root() + "/locked/none'"),
+              std::string::npos);
     for (const char* threads : {"2", "4", "8", ""}) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(run(threads), expected) << threads << " threads";

@@ -42,6 +42,12 @@ class RecordingSink : public WalkSink {
         events.push_back("finished " + std::string(path));
     }
     void SearchCloseFailed() override { ++closeFailures; }
+    void DirectoryUnreadable(std::string_view path, int error) override {
+        events.push_back("unreadable " + std::string(path) + " " + std::to_string(error));
+    }
+    void EntryUnreadable(std::string_view path, int error) override {
+        events.push_back("unstatable " + std::string(path) + " " + std::to_string(error));
+    }
 
     // Stop at the (stopAfter + 1)-th exhausted level; negative never stops.
     long stopAfter = -1;

@@ -4,12 +4,15 @@
 #include <sys/resource.h>
 
 #include "base/path_rules.h"
+#include "base/run_error.h"
+#include "failing_source.h"
 #include "fixture_tree.h"
 #include "recording_sink.h"
 
 namespace tolvane {
 namespace {
 
+using testing::FailingSource;
 using testing::FixtureTree;
 using testing::RecordingSink;
 
@@ -110,6 +113,93 @@ TEST(SizeWalk, HugeSparseFilesAddUpExactly) {
     RecordingSink sink;
     ASSERT_EQ(Walk(t.Root(), sink), WalkOutcome::kCompleted);
     EXPECT_EQ(sink.finished.back().size, 2 * five + 3 + (std::uint64_t{1} << 31) + 5);
+}
+
+// A directory that cannot be read counts as empty and an entry that cannot
+// be stat'ed as a file of 0 bytes, as before; now each is told to the sink in
+// its place, the root's before anything else.
+TEST(SizeWalk, ReadFailuresAreToldWhereTheyHappen) {
+    FixtureTree t;
+    t.File("A/B/b", 100);
+    t.File("A/a", 10);
+    t.File("C/c", 1000);
+    t.File("r", 1);
+    const std::string r = t.Root();
+    {
+        FailingSource source;
+        source.unreadableDirectories = {{r + "/A/B", EACCES}};
+        source.unstatableEntries = {{r + "/C/c", EIO}};
+        SizeWalk walk(source);
+        walk.Begin(r);
+        walk.SkipRootDots();
+        RecordingSink sink;
+        ASSERT_EQ(walk.Run(sink), WalkOutcome::kCompleted);
+        EXPECT_EQ(sink.events,
+                  (std::vector<std::string>{"found " + r + "/A", "found " + r + "/A/B",
+                                            "unreadable " + r + "/A/B " + std::to_string(EACCES),
+                                            "finished " + r + "/A/B", "finished " + r + "/A",
+                                            "found " + r + "/C",
+                                            "unstatable " + r + "/C/c " + std::to_string(EIO),
+                                            "finished " + r + "/C", "finished " + r}));
+        EXPECT_EQ(sink.finished.back().size, 11u);
+        EXPECT_EQ(sink.finished.back().files, 3u);  // c still counts
+    }
+    {
+        FailingSource source;
+        source.unreadableDirectories = {{r, EACCES}};
+        SizeWalk walk(source);
+        walk.Begin(r);
+        walk.SkipRootDots();
+        RecordingSink sink;
+        ASSERT_EQ(walk.Run(sink), WalkOutcome::kCompleted);
+        EXPECT_EQ(sink.events,
+                  (std::vector<std::string>{"unreadable " + r + " " + std::to_string(EACCES),
+                                            "finished " + r}));
+    }
+}
+
+// Totals are 64-bit unsigned: they reach 2^64 - 1 exactly, and a sum that
+// would pass it stops the walk with an error naming the directory instead of
+// wrapping to a small number.
+TEST(SizeWalk, TotalsPastTwoToTheSixtyFourAreAnError) {
+    FixtureTree t;
+    t.File("D1/a", 1);
+    t.File("D1/b", 1);
+    t.File("D2/c", 1);
+    const std::string r = t.Root();
+    const std::uint64_t half = std::uint64_t{1} << 63;
+    struct Case {
+        const char* what;
+        std::map<std::string, std::uint64_t> sizes;
+        std::string failsIn;  // empty: completes
+    };
+    const Case cases[] = {
+        {"to the last value", {{r + "/D1/a", half}, {r + "/D1/b", half - 1}, {r + "/D2/c", 0}}, ""},
+        {"in one directory", {{r + "/D1/a", half}, {r + "/D1/b", half}}, r + "/D1"},
+        {"in the roll-up", {{r + "/D1/a", half}, {r + "/D2/c", half}}, r},
+    };
+    for (const Case& c : cases) {
+        FailingSource source;
+        source.sizes = c.sizes;
+        SizeWalk walk(source);
+        walk.Begin(r);
+        walk.SkipRootDots();
+        RecordingSink sink;
+        if (c.failsIn.empty()) {
+            ASSERT_EQ(walk.Run(sink), WalkOutcome::kCompleted) << c.what;
+            EXPECT_EQ(sink.finished.back().size, UINT64_MAX) << c.what;
+            continue;
+        }
+        try {
+            walk.Run(sink);
+            ADD_FAILURE() << c.what << ": a wrapped total was taken for a result";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.Number(), error_numbers::kTotalTooLarge) << c.what;
+            EXPECT_EQ(e.Description(),
+                      "The total size passes 18,446,744,073,709,551,615 bytes: " + c.failsIn)
+                << c.what;
+        }
+    }
 }
 
 TEST(SizeWalk, DeepChainNeedsNeitherManyDescriptorsNorShortPaths) {

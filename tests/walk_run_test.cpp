@@ -1,15 +1,19 @@
 #include "run/walk_run.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
+#include "failing_source.h"
 #include "fixture_tree.h"
 
 namespace tolvane {
 namespace {
 
+using testing::FailingSource;
 using testing::FixtureTree;
 using testing::ReadFile;
 
@@ -17,6 +21,9 @@ class RecordingPrinter : public PrintDevice {
   public:
     int Orientation() override { return 1; }
     void PrintLine(const std::vector<PrintItem>& items) override {
+        if (failAtLine >= 0 && lines.size() >= static_cast<std::size_t>(failAtLine)) {
+            throw RunError::Ours(error_numbers::kPrinterFailed, "out of paper");
+        }
         for (auto& l : LayoutPrintLine(items)) lines.push_back(l);
     }
     void NewPage() override {}
@@ -25,18 +32,35 @@ class RecordingPrinter : public PrintDevice {
     std::vector<std::string> lines;
     bool ended = false;
     bool abandoned = false;
+    int failAtLine = -1;  // throws once this many lines are printed
+};
+
+// The run owns the printer it opens; this one passes everything on to a
+// recording printer the test can look at afterwards.
+class ForwardingPrinter : public PrintDevice {
+  public:
+    explicit ForwardingPrinter(PrintDevice& to) : to_(to) {}
+    int Orientation() override { return to_.Orientation(); }
+    void PrintLine(const std::vector<PrintItem>& items) override { to_.PrintLine(items); }
+    void NewPage() override { to_.NewPage(); }
+    void EndDocument() override { to_.EndDocument(); }
+    void Abandon() noexcept override { to_.Abandon(); }
+
+  private:
+    PrintDevice& to_;
 };
 
 // Writes down what the run does to the window, in order.
 class RecordingHost : public RunHost {
   public:
-    std::string RootPath() override { return root; }
     RunSettings ReadSettings() override {
         log.push_back("settings");
-        return settings;
+        RunSettings s = settings;
+        s.rootDirectory = root;
+        return s;
     }
     bool ReadShowSummary() override { return settings.showSummary; }
-    void SetCancelCaption(std::string_view c) override { captions.emplace_back(c); }
+    void SetCancelCaption(std::string_view c, bool) override { captions.emplace_back(c); }
     void ShowCancelButton(bool v) override { log.push_back(v ? "show cancel" : "hide cancel"); }
     void LetEventsThrough() override {
         log.push_back("events");
@@ -50,16 +74,26 @@ class RecordingHost : public RunHost {
     }
     void SetBusyPointer(bool b) override { log.push_back(b ? "busy" : "default pointer"); }
     void Beep() override { log.push_back("beep"); }
-    void ShowMessage(std::string_view text, std::string_view title) override {
-        messages.push_back({std::string(text), std::string(title)});
+    void ShowMessage(std::string_view text, MessageKind kind) override {
+        messages.push_back({std::string(text), std::string(MessageTitle(kind))});
         log.push_back("message");
     }
-    double Seconds() override { return clock += 6.0; }
     DirectoryTree* Tree() override { return &tree; }
     FileStore* Files() override { return files; }
-    PrintDevice& Printer() override {
+    std::unique_ptr<PrintDevice> OpenPrinter() override {
         if (noPrinter) throw RunError::Ours(error_numbers::kPrinterFailed, "no default printer");
-        return printer;
+        return std::make_unique<ForwardingPrinter>(printer);
+    }
+    // A clock that moves six seconds a reading, and the sequential source
+    // unless the test makes its own.
+    void Attach(WalkRun& run) {
+        run.SetClock([this] { return clock += 6.0; });
+        run.SetSourceMaker(
+            [this](unsigned) { return makeSource ? makeSource() : MakeSystemListingSource(); });
+    }
+    void ReportUnreadable(std::string_view path, int error, bool directory) override {
+        unreadable.push_back((directory ? "directory " : "entry ") + std::string(path) + " " +
+                             std::to_string(error));
     }
 
     std::string root;
@@ -69,6 +103,8 @@ class RecordingHost : public RunHost {
     int turns = 0;
     double clock = 0;
     std::function<void(int)> onEvents;
+    std::function<std::unique_ptr<ListingSource>()> makeSource;
+    std::vector<std::string> unreadable;
     std::vector<std::string> log;
     std::vector<std::string> captions;
     std::vector<std::pair<std::string, std::string>> messages;
@@ -108,6 +144,7 @@ TEST(WalkRun, CompletedRunFillsEveryOutputInOrder) {
     host.settings.dataFilePath = t.Path("out.csv");
     host.settings.printReport = true;
     WalkRun run(host);
+    host.Attach(run);
     ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
 
     EXPECT_EQ(host.log,
@@ -153,6 +190,7 @@ TEST(WalkRun, InterruptibleRunCancelsAtTheNextTurn) {
         if (turn == 3) host.cancel = true;
     };
     WalkRun run(host);
+    host.Attach(run);
     ASSERT_EQ(run.Run(), RunOutcome::kCancelled);
     EXPECT_TRUE(host.tree.Empty());
     EXPECT_TRUE(host.messages.empty());  // no summary after a cancel
@@ -170,6 +208,7 @@ TEST(WalkRun, ASecondStartWhileEventsAreLetThroughIsRefused) {
     host.root = t.Root();
     host.settings.interruptible = true;
     WalkRun run(host);
+    host.Attach(run);
     std::vector<RunOutcome> nested;
     host.onEvents = [&](int) { nested.push_back(run.Run()); };
     EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
@@ -185,6 +224,7 @@ TEST(WalkRun, SummaryOptionIsReadAtTheEnd) {
     host.settings.interruptible = true;
     host.onEvents = [&](int) { host.settings.showSummary = false; };
     WalkRun run(host);
+    host.Attach(run);
     EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
     EXPECT_TRUE(host.messages.empty());
 }
@@ -212,6 +252,8 @@ TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
         host.settings.printReport = c.noPrinter;
         host.noPrinter = c.noPrinter;
         WalkRun run(host);
+        host.Attach(run);
+        host.Attach(run);
         ASSERT_EQ(run.Run(), RunOutcome::kFailed) << c.what;
         ASSERT_EQ(host.messages.size(), 1u) << c.what;
         EXPECT_EQ(host.messages[0].first.rfind(c.expectedStart, 0), 0u) << host.messages[0].first;
@@ -282,6 +324,134 @@ TEST(FileStore, TypeIsAShortPlainExtensionInLowerCase) {
         {"x.tar.2", "tar"},        {"2024.12", "12"},
     };
     for (const auto& c : cases) EXPECT_EQ(TypeOfName(c.name), c.type) << c.name;
+}
+
+// What a run could not read is counted, told to the host in its place, and
+// added to the summary as one line; a run that read everything keeps the
+// summary's three lines (CompletedRunFillsEveryOutputInOrder).
+TEST(WalkRun, SummarySaysHowManyDirectoriesCouldNotBeRead) {
+    FixtureTree t;
+    MakeFixture(t);
+    t.Dir("D");
+    const std::string r = t.Root();
+    struct Case {
+        std::map<std::string, int> directories;
+        std::map<std::string, int> entries;
+        const char* lastLine;  // nullptr: the three lines only
+    };
+    const Case cases[] = {
+        {{{r + "/A/B", EACCES}}, {}, "1 directory could not be read."},
+        {{{r + "/A/B", EACCES}, {r + "/D", EIO}},
+         {{r + "/C/c1", EACCES}},
+         "2 directories could not be read."},
+        {{}, {{r + "/C/c1", EACCES}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        host.root = r;
+        host.makeSource = [&c] {
+            auto source = std::make_unique<FailingSource>();
+            source->unreadableDirectories = c.directories;
+            source->unstatableEntries = c.entries;
+            return source;
+        };
+        WalkRun run(host);
+        host.Attach(run);
+        host.Attach(run);
+        ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+        EXPECT_EQ(run.UnreadDirectories(), c.directories.size());
+        EXPECT_EQ(run.UnreadEntries(), c.entries.size());
+        std::vector<std::string> told;
+        for (const auto& [path, error] : c.directories) {
+            told.push_back("directory " + path + " " + std::to_string(error));
+        }
+        for (const auto& [path, error] : c.entries) {
+            told.push_back("entry " + path + " " + std::to_string(error));
+        }
+        std::sort(told.begin(), told.end());
+        std::sort(host.unreadable.begin(), host.unreadable.end());
+        EXPECT_EQ(host.unreadable, told);
+        ASSERT_EQ(host.messages.size(), 1u);
+        const std::string& text = host.messages[0].first;
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        EXPECT_EQ(last, c.lastLine ? c.lastLine : "Execution Time: 6. seconds.") << text;
+    }
+    EXPECT_EQ(SummaryText(3, 4, 12.0, {}, 1234),
+              "Total number of Directories: 3\nTotal number of files: 4\n"
+              "Execution Time: 12. seconds.\n1,234 directories could not be read.");
+}
+
+std::set<std::string> NamesIn(const std::string& dir) {
+    std::set<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") {
+            names.insert(e->d_name);
+        }
+    }
+    closedir(d);
+    return names;
+}
+
+// A run that fails, before the walk or in the middle of it, keeps the data
+// file of an earlier run as it was and leaves nothing beside it; a cancelled
+// run puts the records it wrote in its place, as a completed one does.
+TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
+    FixtureTree t;
+    MakeFixture(t);
+    const std::string r = t.Root();
+    const std::string earlier = "\"/earlier\",1\r\n";
+    struct Case {
+        const char* what;
+        bool noPrinter;
+        int printerFailsAtLine;
+        bool overflow;
+        int cancelAtTurn;
+        RunOutcome outcome;
+        std::string expected;  // the file afterwards
+    };
+    const std::string whole = "\"" + r + "/A/B\",2048\r\n\"" + r + "/A\",3072\r\n\"" + r +
+                              "/C\",512\r\n\"" + r + "\",3585\r\n";
+    const Case cases[] = {
+        {"no printer", true, -1, false, 0, RunOutcome::kFailed, earlier},
+        {"printer fails mid-run", false, 9, false, 0, RunOutcome::kFailed, earlier},
+        {"a total overflows", false, -1, true, 0, RunOutcome::kFailed, earlier},
+        {"cancelled", false, -1, false, 3, RunOutcome::kCancelled, "\"" + r + "/A/B\",2048\r\n"},
+        {"completed", false, -1, false, 0, RunOutcome::kCompleted, whole},
+    };
+    for (const Case& c : cases) {
+        FixtureTree out;
+        const std::string csv = out.Path("out.csv");
+        {
+            std::FILE* f = std::fopen(csv.c_str(), "wb");
+            std::fputs(earlier.c_str(), f);
+            std::fclose(f);
+        }
+        RecordingHost host;
+        host.root = r;
+        host.settings.writeDataFile = true;
+        host.settings.dataFilePath = csv;
+        host.settings.printReport = true;
+        host.settings.interruptible = c.cancelAtTurn > 0;
+        host.noPrinter = c.noPrinter;
+        host.printer.failAtLine = c.printerFailsAtLine;
+        host.onEvents = [&](int turn) {
+            if (turn == c.cancelAtTurn) host.cancel = true;
+        };
+        if (c.overflow) {
+            host.makeSource = [&] {
+                auto source = std::make_unique<FailingSource>();
+                source->sizes = {{r + "/C/c1", UINT64_MAX}};
+                return source;
+            };
+        }
+        WalkRun run(host);
+        host.Attach(run);
+        host.Attach(run);
+        EXPECT_EQ(run.Run(), c.outcome) << c.what;
+        EXPECT_EQ(ReadFile(csv), c.expected) << c.what;
+        EXPECT_EQ(NamesIn(out.Root()), std::set<std::string>{"out.csv"}) << c.what;
+    }
 }
 
 }  // namespace

@@ -358,9 +358,9 @@ void frmWalk::RunAndShow() {
     actions_->SetRunning(true);
     MapRunStarting(MapOf(*rightPane_));
     LetEventsThrough();
+    run_.SetSourceMaker(WalkSourceMaker());
     lastOutcome_ = run_.Run();
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
-    printer_.reset();
     model_->Publish(true);
     FitNameColumn();
     cmdSelect->setEnabled(true);
@@ -420,6 +420,7 @@ RunOutcome frmWalk::WalkAgain(NodeId node) {
     DirectoryTree fresh;
     SubtreeRunHost host(*this, tree_.Tag(node), fresh, tree_.Unit(), tree_.IsSorted(node));
     WalkRun again(host);
+    again.SetSourceMaker(WalkSourceMaker());
     walkingAgain_ = true;
     cmdSelect->setEnabled(false);
     actions_->SetRunning(true);
@@ -465,26 +466,30 @@ void frmWalk::FitNameColumn() {
     tvwDirectories->resizeColumnToContents(kNameColumn);
 }
 
-std::string frmWalk::RootPath() { return rootPath_; }
-
 RunSettings frmWalk::ReadSettings() {
     RunSettings settings = Select().Settings();
     if (runChoices_) runChoices_(settings);
     settings.scanFile = scanFile_;
+    settings.threads = 0;
+    settings.rootDirectory = rootPath_;
     return settings;
+}
+
+WalkRun::SourceMaker frmWalk::WalkSourceMaker() {
+    return [this](unsigned threads) {
+        return walkSource_ ? walkSource_() : tolvane::MakeListingSource(threads);
+    };
 }
 
 bool frmWalk::ReadShowSummary() { return Select().ShowSummary(); }
 
-void frmWalk::SetCancelCaption(std::string_view caption) {
+void frmWalk::SetCancelCaption(std::string_view caption, bool draw) {
     caption_.assign(caption);
     captionShown_ = false;
     // A run that lets no events through still shows its count now and then,
     // as a button repaints its own caption.
-    const auto now = std::chrono::steady_clock::now();
-    if (cmdCancel->isVisible() && now - lastTurn_ > std::chrono::milliseconds(100) &&
-        now - lastPaint_ > std::chrono::milliseconds(100)) {
-        lastPaint_ = now;
+    if (draw && cmdCancel->isVisible() &&
+        std::chrono::steady_clock::now() - lastTurn_ > std::chrono::milliseconds(100)) {
         ShowCaption();
         cmdCancel->repaint();
     }
@@ -524,16 +529,11 @@ void frmWalk::SetBusyPointer(bool busy) {
 
 void frmWalk::Beep() { QApplication::beep(); }
 
-void frmWalk::ShowMessage(std::string_view text, std::string_view title) {
+void frmWalk::ShowMessage(std::string_view text, MessageKind kind) {
     // The box runs its own event loop: the view must see the tree as it is.
     ShowCaption();
     model_->Publish(true);
-    ShowMessageBox(this, FromBytes(text), FromBytes(title));
-}
-
-double frmWalk::Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    ShowMessageBox(this, FromBytes(text), FromBytes(MessageTitle(kind)));
 }
 
 FileStore* frmWalk::Files() {
@@ -542,10 +542,8 @@ FileStore* frmWalk::Files() {
     return files_.get();
 }
 
-PrintDevice& frmWalk::Printer() {
-    printer_.reset();
-    printer_ = printerFactory_ ? printerFactory_() : std::make_unique<QtPrintDevice>();
-    return *printer_;
+std::unique_ptr<PrintDevice> frmWalk::OpenPrinter() {
+    return printerFactory_ ? printerFactory_() : std::make_unique<QtPrintDevice>();
 }
 
 NumberSeparators frmWalk::Separators() {

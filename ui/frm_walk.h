@@ -145,26 +145,23 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
 
   private:
     // RunHost
-    std::string RootPath() override;
     RunSettings ReadSettings() override;
     bool ReadShowSummary() override;
-    void SetCancelCaption(std::string_view caption) override;
+    void SetCancelCaption(std::string_view caption, bool draw) override;
     void ShowCancelButton(bool visible) override;
     void LetEventsThrough() override;
     bool CancelRequested() override { return cancelFlag_; }
     void ClearCancelRequest() override { cancelFlag_ = false; }
     void SetBusyPointer(bool busy) override;
     void Beep() override;
-    void ShowMessage(std::string_view text, std::string_view title) override;
-    double Seconds() override;
+    void ShowMessage(std::string_view text, MessageKind kind) override;
     DirectoryTree* Tree() override { return &tree_; }
     FileStore* Files() override;
-    PrintDevice& Printer() override;
+    std::unique_ptr<PrintDevice> OpenPrinter() override;
     NumberSeparators Separators() override;
-    // Every core reads ahead of the walk; the outputs are the same as with one.
-    std::unique_ptr<ListingSource> MakeListingSource() override {
-        return walkSource_ ? walkSource_() : tolvane::MakeListingSource(0);
-    }
+    // Where a run reads directories: every core reads ahead of the walk
+    // (the outputs are the same as with one), unless a test set a source.
+    WalkRun::SourceMaker WalkSourceMaker();
     // ContentsHost
     bool SortFileList() override;
     void SetContentsText(std::string text) override;
@@ -189,14 +186,12 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     WalkRun run_{*this};
     RunOutcome lastOutcome_ = RunOutcome::kCompleted;
     frmSelect* select_ = nullptr;
-    std::unique_ptr<PrintDevice> printer_;
     bool cancelFlag_ = false;  // CancelFlag: true is "-1"
     std::string rootPath_;     // lblPath's directory, as bytes
     bool busy_ = false;
     std::string caption_;
     bool captionShown_ = true;
     std::chrono::steady_clock::time_point lastTurn_{};
-    std::chrono::steady_clock::time_point lastPaint_{};
     std::chrono::milliseconds turnInterval_{15};
 
     std::function<void(RunSettings&)> runChoices_;

@@ -23,7 +23,7 @@ RunSettings SubtreeRunHost::ReadSettings() {
     return settings;
 }
 
-PrintDevice& SubtreeRunHost::Printer() {
+std::unique_ptr<PrintDevice> SubtreeRunHost::OpenPrinter() {
     throw RunError::Ours(error_numbers::kPrinterFailed, "Walk Again prints no report");
 }
 

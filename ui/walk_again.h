@@ -17,26 +17,26 @@ class SubtreeRunHost final : public RunHost {
     SubtreeRunHost(RunHost& window, std::string path, DirectoryTree& fresh, SizeUnit unit,
                    bool sorted);
 
-    std::string RootPath() override { return path_; }
     RunSettings ReadSettings() override;
     bool ReadShowSummary() override { return false; }
-    void SetCancelCaption(std::string_view caption) override { window_.SetCancelCaption(caption); }
+    void SetCancelCaption(std::string_view caption, bool draw) override {
+        window_.SetCancelCaption(caption, draw);
+    }
     void ShowCancelButton(bool visible) override { window_.ShowCancelButton(visible); }
     void LetEventsThrough() override { window_.LetEventsThrough(); }
     bool CancelRequested() override { return window_.CancelRequested(); }
     void ClearCancelRequest() override { window_.ClearCancelRequest(); }
     void SetBusyPointer(bool busy) override { window_.SetBusyPointer(busy); }
     void Beep() override {}
-    void ShowMessage(std::string_view text, std::string_view title) override {
-        window_.ShowMessage(text, title);
+    void ShowMessage(std::string_view text, MessageKind kind) override {
+        window_.ShowMessage(text, kind);
     }
-    double Seconds() override { return window_.Seconds(); }
     DirectoryTree* Tree() override { return &fresh_; }
     // Never asked for: the settings print no report.
-    PrintDevice& Printer() override;
+    std::unique_ptr<PrintDevice> OpenPrinter() override;
     NumberSeparators Separators() override { return window_.Separators(); }
-    std::unique_ptr<ListingSource> MakeListingSource() override {
-        return window_.MakeListingSource();
+    void ReportUnreadable(std::string_view path, int error, bool directory) override {
+        window_.ReportUnreadable(path, error, directory);
     }
 
   private:

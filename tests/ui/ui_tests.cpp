@@ -655,6 +655,11 @@ class WindowTest : public QObject {
         FixtureTree t;
         MakeSmallTree(t);
         const QString csv = Q(t.Path("missing/out.csv"));
+        // A run that fails at its printer keeps the data file of an earlier
+        // run as it was, and leaves nothing beside it.
+        const std::string earlier = "\"/earlier\",1\r\n";
+        FixtureTree outputs;
+        const QString kept = Q(outputs.Path("kept.csv"));
         if (what == QLatin1String("printer")) {
             w_->SetPrinterFactory([]() -> std::unique_ptr<tolvane::PrintDevice> {
                 throw tolvane::RunError::Ours(tolvane::error_numbers::kPrinterFailed, "no paper");
@@ -669,6 +674,13 @@ class WindowTest : public QObject {
                 AnswerSaveBox(d, csv);
                 d.cbCSV->setChecked(true);
             } else {
+                AnswerSaveBox(d, kept);
+                d.cbCSV->setChecked(true);
+                // Made after the save box, which would ask before replacing it.
+                QFile f(kept);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(earlier.data(), qint64(earlier.size()));
+                f.close();
                 d.cbReport->setChecked(true);
             }
         });
@@ -686,6 +698,12 @@ class WindowTest : public QObject {
                       "no default printer; set one up in the system's printer settings, "
                       "or clear \"Print Report\"");
         QCOMPARE(messages_[0].text, expected);
+        if (what != QLatin1String("csv")) {
+            QCOMPARE(tolvane::testing::ReadFile(kept.toStdString()), earlier);
+            QCOMPARE(QDir(Q(outputs.Root()))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("kept.csv")});
+        }
         QVERIFY(w_->Store().Empty());
         QVERIFY(!w_->cmdCancel->isVisible());
         QCOMPARE(w_->tbFiles->toPlainText(), QString::fromLatin1(tolvane::ui::kHintText));
