@@ -553,8 +553,9 @@ TEST(ReadAheadContract, CommandLineOutputsMatchAcrossThreadCounts) {
             out.Root() + "/t" + (threads.empty() ? "default" : threads) + "-" + openFiles;
         std::string limit = openFiles.empty() ? "" : "ulimit -n " + openFiles + " && ";
         std::string cmd = limit + prefix + "'" TOLVANE_SCAN_PATH "'" +
-                          (threads.empty() ? "" : " --threads " + threads) + " --csv '" + base + ".csv' --report '" + base +
-                          ".report' --tree --summary '" + tree.Root() + "' > '" + base + ".tree'";
+                          (threads.empty() ? "" : " --threads " + threads) + " --csv '" + base +
+                          ".csv' --report '" + base + ".report' --tree --summary '" + tree.Root() +
+                          "' > '" + base + ".tree'";
         // The locked directories cannot be read: status 3, each named on
         // standard error, the same for every thread count.
         cmd += " 2> '" + base + ".err'";
