@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ class FixtureTree {
 
 // Removes a tree of any depth.
 void RemoveTree(const std::string& path);
+// Runs `work` in a forked child, whose limits a test may change, and returns
+// what it returned; "child failed" when the child did not end normally. With
+// `asOrdinaryUser`, a child running as root first becomes uid/gid 65534, so
+// that permissions bite.
+std::string InChild(const std::function<std::string()>& work, bool asOrdinaryUser = false);
 // Reads a whole file as bytes.
 std::string ReadFile(const std::string& path);
 

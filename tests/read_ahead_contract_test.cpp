@@ -289,33 +289,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Totals(const std::string&
 // Runs `work` in a child process as an ordinary user (so that permissions
 // bite when the tests run as root) and returns what it wrote.
 std::string AsOrdinaryUser(const std::function<std::string()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(3);
-        }
-        std::string out = work();
-        for (std::size_t done = 0; done < out.size();) {
-            ssize_t n = write(fds[1], out.data() + done, out.size() - done);
-            if (n <= 0) _exit(4);
-            done += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[65536];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return out;
+    return testing::InChild(work, true);
 }
 
 // The contract tree's totals, worked out from how it is built, for an

@@ -26,6 +26,7 @@ namespace tolvane {
 namespace {
 
 using testing::FixtureTree;
+using testing::InChild;
 
 class LogSink final : public WalkSink {
   public:
@@ -161,35 +162,6 @@ TEST(WalkConfinement, ASwappedDirectoryIsNeverFollowedOutOfTheTree) {
             EXPECT_LT(result.rootSize, std::uint64_t{1} << 30) << what;
         }
     }
-}
-
-// Runs `work` in a child process, whose limits the test may change, and
-// returns what it wrote.
-std::string InChild(const std::function<std::string()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string out = work();
-        for (std::size_t done = 0; done < out.size();) {
-            ssize_t n = write(fds[1], out.data() + done, out.size() - done);
-            if (n <= 0) _exit(4);
-            done += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[65536];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return out;
 }
 
 // The first line where two logs part, with its number; empty when equal.
