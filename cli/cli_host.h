@@ -18,6 +18,8 @@ struct Options {
     std::string reportPath;
     std::string listDirectory;
     MapRequest map;
+    std::string comparePath;  // --compare: the earlier data file
+    std::size_t top = 20;     // --top
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
@@ -45,7 +47,9 @@ class CliHost final : public RunHost {
     void Beep() override {}
     // The summary on standard output, everything else on standard error.
     void ShowMessage(std::string_view text, MessageKind kind) override;
-    DirectoryTree* Tree() override { return options_.printTree ? &tree_ : nullptr; }
+    DirectoryTree* Tree() override {
+        return options_.printTree || !options_.comparePath.empty() ? &tree_ : nullptr;
+    }
     FileStore* Files() override { return options_.map.path.empty() ? nullptr : &files_; }
     // The report as plain text in --report's file.
     std::unique_ptr<PrintDevice> OpenPrinter() override;

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
+#include "cli/compare_command.h"
 #include "listing/contents_listing.h"
 #include "scan/walkable.h"
 
@@ -15,8 +17,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
     "                    [--summary] [--threads N] [--disk-usage] [--count-links-once]\n"
-    "                    [--export FILE.json] [--map FILE.png [--map-size WxH]] ROOT\n"
+    "                    [--export FILE.json] [--map FILE.png [--map-size WxH]]\n"
+    "                    [--compare OLD.csv [--top N]] ROOT\n"
     "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
+    "       tolvane-scan --diff OLD.csv NEW.csv [--top N] [--unit MB|KB|B]\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
     "       tolvane-scan --help | --version\n"
     "\n"
@@ -40,6 +44,13 @@ constexpr const char* kUsage =
     "  --export FILE   also write the walk in ncdu's JSON export format\n"
     "  --from FILE     read a scan in ncdu's export format (plain or gzip) instead\n"
     "                  of walking ROOT\n"
+    "  --compare OLD.csv\n"
+    "                  after the walk, print the directories whose totals changed\n"
+    "                  most since OLD.csv (a data file of an earlier run, read in\n"
+    "                  this run's unit), then the new and the gone ones\n"
+    "  --top N         how many of each to print (default 20)\n"
+    "  --diff OLD.csv NEW.csv\n"
+    "                  the same report from two data files, without a walk\n"
     "  --list DIR      print the contents listing of one directory and exit\n"
     "  --help          print this text and exit\n"
     "  --version       print the version and exit\n";
@@ -82,6 +93,8 @@ int main(int argc, char** argv) {
     bool walkOption = false;    // an option that only a walk uses
     bool optionsEnded = false;  // after "--" every argument is a ROOT
     bool mapSize = false;
+    bool topGiven = false;
+    std::vector<std::string> diffFiles;  // --diff OLD NEW
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         // An option's value; an option in its place means the value is
@@ -172,6 +185,25 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return Usage("--from needs a file name");
             options.settings.scanFile = v;
+        } else if (arg == "--compare") {
+            walkOption = true;
+            const char* v = value();
+            if (!v || !*v) return Usage("--compare needs a data file");
+            options.comparePath = v;
+        } else if (arg == "--top") {
+            const char* v = value();
+            char* end = nullptr;
+            unsigned long long n = v ? std::strtoull(v, &end, 10) : 0;
+            if (!v || *end != '\0' || *v == '-' || n < 1 || n > 1000000)
+                return Usage("--top needs a number from 1 to 1000000");
+            options.top = static_cast<std::size_t>(n);
+            topGiven = true;
+        } else if (arg == "--diff") {
+            const char* oldFile = value();
+            const char* newFile = oldFile ? value() : nullptr;
+            if (!oldFile || !newFile || !*oldFile || !*newFile)
+                return Usage("--diff needs two data files, the older first");
+            diffFiles = {oldFile, newFile};
         } else if (arg == "--list") {
             const char* v = value();
             if (!v) return Usage("--list needs a directory");
@@ -188,6 +220,21 @@ int main(int argc, char** argv) {
             return Usage("only one ROOT can be walked");
         }
     }
+
+    if (!diffFiles.empty()) {
+        // --unit names the unit the two files were written in; nothing else
+        // of a walk goes with two files.
+        if (haveRoot || list) return Usage("--diff takes only --top and --unit");
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a.size() > 1 && a[0] == '-' && a != "--diff" && a != "--top" && a != "--unit")
+                return Usage("--diff takes only --top and --unit");
+        }
+        return cli::RunDiff(diffFiles[0], diffFiles[1], options.top, options.settings.unit) != 0
+                   ? 1
+                   : FinishOutput();
+    }
+    if (topGiven && options.comparePath.empty()) return Usage("--top needs --compare or --diff");
 
     if (list) {
         if (haveRoot) return Usage("--list takes no ROOT");
@@ -271,6 +318,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A bad data file stops here, before an hour's walk.
+    std::optional<DataFile> then;
+    if (!options.comparePath.empty()) {
+        then = cli::ReadDataFile(options.comparePath);
+        if (!then) return 1;
+    }
     cli::InstallStopHandlers();
     cli::CliHost host(options);
     WalkRun run(host);
@@ -281,6 +334,8 @@ int main(int argc, char** argv) {
     if (int signal = cli::gStopSignal.load()) return 128 + signal;
     if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
     if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
+    if (then && outcome == RunOutcome::kCompleted)
+        cli::PrintTreeChanges(host.TreeStore(), *then, options.comparePath, options.top);
     if (int status = FinishOutput()) return status;
     // Completed, but some of the tree is missing from the totals.
     return run.UnreadDirectories() + run.UnreadEntries() > 0 ? kSomethingNotRead : 0;

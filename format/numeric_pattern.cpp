@@ -134,6 +134,14 @@ std::string FormatNumber(Ratio value, std::string_view pattern, const NumberSepa
     return Layout(p, false, q, seps);
 }
 
+std::uint64_t RoundedQuotient(Ratio value) {
+    const std::uint64_t den = value.denominator == 0 ? 1 : value.denominator;
+    std::uint64_t q = value.numerator / den;
+    const std::uint64_t r = value.numerator % den;
+    if (r >= den - r) ++q;  // 2r >= den without overflowing
+    return q;
+}
+
 std::string FormatNumber(double value, std::string_view pattern, const NumberSeparators& seps) {
     ParsedPattern p = Parse(pattern);
     if (!std::isfinite(value)) return std::string(p.prefix) + "0" + std::string(p.suffix);

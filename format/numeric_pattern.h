@@ -28,6 +28,9 @@ std::string FormatNumber(std::uint64_t value, std::string_view pattern,
                          const NumberSeparators& seps = {});
 std::string FormatNumber(double value, std::string_view pattern, const NumberSeparators& seps = {});
 std::string FormatNumber(Ratio value, std::string_view pattern, const NumberSeparators& seps = {});
+// The whole number a pattern without decimals shows for `value`: halves
+// away from zero, as every output rounds.
+std::uint64_t RoundedQuotient(Ratio value);
 
 // The listing's key column: a text value such as the directory marker
 // passes through unchanged.

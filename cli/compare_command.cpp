@@ -1,0 +1,43 @@
+#include "cli/compare_command.h"
+
+#include <cstdio>
+
+#include "compare/change_report.h"
+
+namespace tolvane::cli {
+namespace {
+
+void Print(const ChangeReport& report, const std::string& thenPath, SizeUnit unit) {
+    const std::string text = ChangeReportText(report, thenPath, unit);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+std::optional<DataFile> ReadDataFile(const std::string& path) {
+    try {
+        return DataFile::Read(path);
+    } catch (const DataFileError& e) {
+        std::fprintf(stderr, "tolvane-scan: %s\n", e.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tolvane-scan: %s: too large to read\n", path.c_str());
+    }
+    return std::nullopt;
+}
+
+void PrintTreeChanges(const DirectoryTree& tree, const DataFile& then,
+                      const std::string& thenPath, std::size_t top) {
+    Print(CompareDataFiles(DataFile::FromTree(tree), then, top), thenPath, tree.Unit());
+}
+
+int RunDiff(const std::string& oldPath, const std::string& newPath, std::size_t top,
+            UnitChoice unit) {
+    const std::optional<DataFile> then = ReadDataFile(oldPath);
+    if (!then) return 1;
+    const std::optional<DataFile> now = ReadDataFile(newPath);
+    if (!now) return 1;
+    Print(CompareDataFiles(*now, *then, top), oldPath, ChooseSizeUnit(unit));
+    return 0;
+}
+
+}  // namespace tolvane::cli

@@ -1,0 +1,140 @@
+#include "compare/change_report.h"
+
+#include <algorithm>
+
+#include "format/numeric_pattern.h"
+#include "format/text_columns.h"
+#include "format/visible_text.h"
+
+namespace tolvane {
+namespace {
+
+// Keeps the `top` first by `before`, in that order, without sorting them all.
+template <typename Before>
+void KeepTop(std::vector<ChangedDirectory>& rows, std::size_t top, Before before) {
+    if (rows.size() > top) {
+        std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(top),
+                          rows.end(), before);
+        rows.resize(top);
+    } else {
+        std::sort(rows.begin(), rows.end(), before);
+    }
+}
+
+std::string Number(std::uint64_t value) { return FormatNumber(value, patterns::kListing); }
+
+std::string UnitName(SizeUnit unit) {
+    return unit.suffix.empty() ? std::string("bytes") : std::string(unit.suffix);
+}
+
+// Right-aligns every column but the last (the path) to its widest cell.
+void AppendTable(std::string& out, const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t c = 0; c + 1 < row.size(); ++c)
+            widths[c] = std::max(widths[c], CharacterCount(row[c]));
+    }
+    for (const auto& row : rows) {
+        out += ' ';
+        for (std::size_t c = 0; c + 1 < row.size(); ++c) {
+            out += "  ";
+            AppendRightAligned(out, row[c], widths[c]);
+        }
+        out += "  ";
+        out += row.back();
+        out += '\n';
+    }
+}
+
+std::string CountOf(std::size_t shown, std::size_t all) {
+    return shown == all ? std::to_string(all)
+                        : "the " + std::to_string(shown) + " largest of " + Number(all);
+}
+
+}  // namespace
+
+std::string SignedChange(std::uint64_t now, std::uint64_t then, const NumberSeparators& seps) {
+    if (now == then) return "0";
+    return (now > then ? "+" : "-") +
+           FormatNumber(now > then ? now - then : then - now, patterns::kListing, seps);
+}
+
+ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::size_t top) {
+    ChangeReport report;
+    for (std::size_t i = 0; i < now.Size(); ++i) {
+        const std::string_view path = now.Path(i);
+        const std::optional<std::size_t> before = then.Find(path);
+        if (!before) {
+            report.added.push_back({std::string(path), now.Value(i), 0});
+        } else if (now.Value(i) != then.Value(*before)) {
+            report.changed.push_back({std::string(path), now.Value(i), then.Value(*before)});
+        }
+    }
+    for (std::size_t i = 0; i < then.Size(); ++i) {
+        if (!now.Find(then.Path(i))) report.gone.push_back({std::string(then.Path(i)), 0, then.Value(i)});
+    }
+    report.changedCount = report.changed.size();
+    report.addedCount = report.added.size();
+    report.goneCount = report.gone.size();
+    KeepTop(report.changed, top, [](const ChangedDirectory& a, const ChangedDirectory& b) {
+        if (a.Amount() != b.Amount()) return a.Amount() > b.Amount();
+        return a.path < b.path;
+    });
+    KeepTop(report.added, top, [](const ChangedDirectory& a, const ChangedDirectory& b) {
+        return a.now != b.now ? a.now > b.now : a.path < b.path;
+    });
+    KeepTop(report.gone, top, [](const ChangedDirectory& a, const ChangedDirectory& b) {
+        return a.then != b.then ? a.then > b.then : a.path < b.path;
+    });
+    if (now.Size() > 0) {
+        const std::size_t root = now.Largest();
+        report.total.path = std::string(now.Path(root));
+        report.total.now = now.Value(root);
+        const std::optional<std::size_t> before = then.Find(now.Path(root));
+        if (before) {
+            report.total.then = then.Value(*before);
+        } else if (then.Size() > 0) {
+            report.total.then = then.Value(then.Largest());
+        }
+    }
+    return report;
+}
+
+std::string ChangeReportText(const ChangeReport& report, std::string_view thenName,
+                             SizeUnit unit) {
+    const std::string since = VisibleControlCharacters(thenName);
+    std::string out;
+    if (report.changedCount == 0) {
+        out += "No directory's total changed since " + since + ".\n";
+    } else {
+        out += "Changed since " + since + " (" + CountOf(report.changed.size(), report.changedCount) +
+               ", in " + UnitName(unit) + "):\n";
+        std::vector<std::vector<std::string>> rows{{"change", "now", "then", "path"}};
+        for (const ChangedDirectory& d : report.changed) {
+            rows.push_back({SignedChange(d.now, d.then), Number(d.now), Number(d.then),
+                            VisibleControlCharacters(d.path)});
+        }
+        AppendTable(out, rows);
+    }
+    auto section = [&](const char* title, const std::vector<ChangedDirectory>& rows,
+                       std::size_t count, bool isNew) {
+        if (count == 0) return;
+        out += "\n";
+        out += title;
+        out += " (" + CountOf(rows.size(), count) + ", in " + UnitName(unit) + "):\n";
+        std::vector<std::vector<std::string>> table{{isNew ? "now" : "then", "path"}};
+        for (const ChangedDirectory& d : rows) {
+            table.push_back({Number(isNew ? d.now : d.then), VisibleControlCharacters(d.path)});
+        }
+        AppendTable(out, table);
+    };
+    section("New directories", report.added, report.addedCount, true);
+    section("Gone directories", report.gone, report.goneCount, false);
+    out += "\nTotal: now " + Number(report.total.now) + ", then " + Number(report.total.then) +
+           ", change " + SignedChange(report.total.now, report.total.then) +
+           (unit.suffix.empty() ? std::string() : " " + std::string(unit.suffix)) + "\n";
+    return out;
+}
+
+}  // namespace tolvane

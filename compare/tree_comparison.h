@@ -1,0 +1,60 @@
+// A finished tree against an earlier data file, node by node, for a view:
+// each directory's total then, its change, and the directories that were
+// below it then and are gone now. Made once, after the run; the tree must
+// not change while it is in use (a new run or a walk again ends it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compare/data_file.h"
+#include "outputs/directory_tree.h"
+
+namespace tolvane {
+
+class TreeComparison {
+  public:
+    TreeComparison(const DirectoryTree& tree, const DataFile& then);
+
+    // The node's total now, in the run's unit, rounded as the data file is.
+    std::uint64_t Now(NodeId node) const { return now_.Value(node); }
+    // False for a directory the data file does not hold: it is new.
+    bool Known(NodeId node) const { return then_[node] != kUnknown; }
+    std::uint64_t Then(NodeId node) const { return Known(node) ? then_[node] : 0; }
+    // "+1,234", "-56", "0", or "new".
+    std::string ChangeText(NodeId node, const NumberSeparators& seps = {}) const;
+    // The change over the larger of the two totals, from -1 (all gone) to
+    // +1 (all new); 0 unchanged. What a bar's length and a tile's colour show.
+    float Growth(NodeId node) const;
+    // Largest growth first, then the largest shrinking last; new directories
+    // count as growing by their whole total.
+    bool GrewMore(NodeId a, NodeId b) const;
+
+    struct Gone {
+        std::string name;
+        std::uint64_t then;
+    };
+    // The directories the data file has directly below the node that are not
+    // there now, largest first.
+    std::vector<Gone> GoneBelow(NodeId node) const;
+    // The text the contents pane adds for the node: a heading and one line a
+    // gone directory; empty when none is gone.
+    std::string GoneSection(NodeId node, const NumberSeparators& seps = {}) const;
+
+    std::size_t ChangedCount() const { return changed_; }
+    std::size_t NewCount() const { return new_; }
+    std::size_t GoneCount() const { return gone_; }
+
+  private:
+    static constexpr std::uint64_t kUnknown = UINT64_MAX;
+    DataFile now_;
+    std::vector<std::uint64_t> then_;
+    std::vector<std::pair<NodeId, Gone>> goneByParent_;  // sorted by node
+    std::size_t changed_ = 0;
+    std::size_t new_ = 0;
+    std::size_t gone_ = 0;
+};
+
+}  // namespace tolvane

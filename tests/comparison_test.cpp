@@ -1,0 +1,209 @@
+// Runs compared with earlier data files: what grew, shrank, came and went,
+// on small trees walked for real, and a run against its own data file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compare/change_report.h"
+#include "compare/data_file.h"
+#include "compare/tree_comparison.h"
+#include "run/walk_run.h"
+#include "tests/fixture_tree.h"
+
+namespace tolvane {
+namespace {
+
+// A run that keeps its tree and writes its data file, and says nothing.
+class QuietHost : public RunHost {
+  public:
+    RunSettings ReadSettings() override { return settings; }
+    bool ReadShowSummary() override { return false; }
+    void SetCancelCaption(std::string_view, bool) override {}
+    void ShowCancelButton(bool) override {}
+    void LetEventsThrough() override {}
+    bool CancelRequested() override { return false; }
+    void ClearCancelRequest() override {}
+    void SetBusyPointer(bool) override {}
+    void Beep() override {}
+    void ShowMessage(std::string_view text, MessageKind) override { messages += text; }
+    DirectoryTree* Tree() override { return &tree; }
+    std::unique_ptr<PrintDevice> OpenPrinter() override { return nullptr; }
+
+    RunSettings settings;
+    DirectoryTree tree;
+    std::string messages;
+};
+
+// Walks `root` into `host`, writing `csv` when given.
+void Walk(QuietHost& host, const std::string& root, const std::string& csv = {},
+          UnitChoice unit = UnitChoice::kBytes, Measure measure = Measure::kLength) {
+    host.settings.rootDirectory = root;
+    host.settings.threads = 1;
+    host.settings.unit = unit;
+    host.settings.measure = measure;
+    host.settings.writeDataFile = !csv.empty();
+    host.settings.dataFilePath = csv;
+    WalkRun run(host);
+    ASSERT_EQ(run.Run(), RunOutcome::kCompleted) << host.messages;
+}
+
+struct Row {
+    std::string path;
+    std::uint64_t now;
+    std::uint64_t then;
+    bool operator==(const Row&) const = default;
+};
+std::vector<Row> Rows(const std::vector<ChangedDirectory>& dirs, const std::string& root) {
+    std::vector<Row> out;
+    for (const auto& d : dirs) out.push_back({d.path.substr(root.size()), d.now, d.then});
+    return out;
+}
+
+// grown, shrunk, new, gone, unchanged and renamed, in one walk.
+struct Fixture {
+    testing::FixtureTree t;
+    std::string csv;
+    QuietHost before;
+    QuietHost after;
+
+    Fixture() {
+        t.File("grown/f", 100);
+        t.File("shrunk/f", 500);
+        t.File("same/f", 50);
+        t.File("gone/deep/f", 30);
+        t.File("oldname/f", 70);
+        csv = t.Root() + "-before.csv";  // outside the tree walked
+        Walk(before, t.Root(), csv);
+        t.File("grown/g", 400);
+        std::remove(t.Path("shrunk/f").c_str());
+        t.File("shrunk/f", 200);
+        testing::RemoveTree(t.Path("gone"));
+        testing::RemoveTree(t.Path("oldname"));
+        t.File("newname/f", 70);
+        t.File("new/f", 10);
+        Walk(after, t.Root());
+    }
+    ~Fixture() { std::remove(csv.c_str()); }
+};
+
+TEST(ChangeReport, GrownShrunkNewGoneRenamedAndUnchanged) {
+    Fixture f;
+    const ChangeReport report = CompareDataFiles(DataFile::FromTree(f.after.tree),
+                                                 DataFile::Read(f.csv), 20);
+    // By amount, either way; "same" never appears.
+    EXPECT_EQ(Rows(report.changed, f.t.Root()),
+              (std::vector<Row>{{"/grown", 500, 100}, {"/shrunk", 200, 500}, {"", 830, 750}}));
+    EXPECT_EQ(Rows(report.added, f.t.Root()),
+              (std::vector<Row>{{"/newname", 70, 0}, {"/new", 10, 0}}));
+    EXPECT_EQ(Rows(report.gone, f.t.Root()),
+              (std::vector<Row>{{"/oldname", 0, 70}, {"/gone", 0, 30}, {"/gone/deep", 0, 30}}));
+    EXPECT_EQ(report.total.now, 830u);
+    EXPECT_EQ(report.total.then, 750u);
+    EXPECT_EQ(report.changedCount, 3u);
+}
+
+TEST(ChangeReport, TopKeepsTheLargestAndCountsTheRest) {
+    Fixture f;
+    const ChangeReport report = CompareDataFiles(DataFile::FromTree(f.after.tree),
+                                                 DataFile::Read(f.csv), 1);
+    EXPECT_EQ(Rows(report.changed, f.t.Root()), (std::vector<Row>{{"/grown", 500, 100}}));
+    EXPECT_EQ(Rows(report.added, f.t.Root()), (std::vector<Row>{{"/newname", 70, 0}}));
+    EXPECT_EQ(Rows(report.gone, f.t.Root()), (std::vector<Row>{{"/oldname", 0, 70}}));
+    EXPECT_EQ(report.changedCount, 3u);
+    EXPECT_EQ(report.addedCount, 2u);
+    EXPECT_EQ(report.goneCount, 3u);
+}
+
+TEST(ChangeReport, TextOfASmallReport) {
+    DataFile then = DataFile::Parse("\"/r/a\",100\r\n\"/r/old\",5\r\n\"/r\",1105\r\n", "old.csv");
+    DataFile now = DataFile::Parse("\"/r/a\",1100\r\n\"/r/n\\x\",7\r\n\"/r\",2107\r\n", "new.csv");
+    const std::string text = ChangeReportText(CompareDataFiles(now, then, 20), "old.csv",
+                                              SizeUnit{1024, "KB"});
+    EXPECT_EQ(text,
+              "Changed since old.csv (2, in KB):\n"
+              "   change    now   then  path\n"
+              "   +1,002  2,107  1,105  /r\n"
+              "   +1,000  1,100    100  /r/a\n"
+              "\n"
+              "New directories (1, in KB):\n"
+              "   now  path\n"
+              "     7  /r/n\\x\n"
+              "\n"
+              "Gone directories (1, in KB):\n"
+              "   then  path\n"
+              "      5  /r/old\n"
+              "\n"
+              "Total: now 2,107, then 1,105, change +1,002 KB\n");
+    EXPECT_EQ(ChangeReportText(CompareDataFiles(then, then, 20), "old.csv", SizeUnit{1, ""}),
+              "No directory's total changed since old.csv.\n\n"
+              "Total: now 1,105, then 1,105, change 0\n");
+}
+
+// A run's own data file holds what the run holds: compared with the same
+// tree nothing changed, whatever the unit and the measure.
+TEST(ChangeReport, RoundTripGivesNoChange) {
+    testing::FixtureTree t;
+    t.File("a,b/f", 1536);
+    t.File("say \"hi\"/f", 3000);
+    t.File("line\nfeed/g", 1);
+    t.File("bad\xff/x/y", 2047);
+    t.SparseFile("sparse/s", 1 << 20);
+    const std::string csv = t.Root() + "-round.csv";
+    for (UnitChoice unit : {UnitChoice::kBytes, UnitChoice::kKB, UnitChoice::kMB}) {
+        for (Measure measure : {Measure::kLength, Measure::kAllocated}) {
+            QuietHost host;
+            Walk(host, t.Root(), csv, unit, measure);
+            const ChangeReport report =
+                CompareDataFiles(DataFile::FromTree(host.tree), DataFile::Read(csv), 20);
+            EXPECT_EQ(report.changedCount + report.addedCount + report.goneCount, 0u)
+                << static_cast<int>(unit) << " " << static_cast<int>(measure)
+                << (report.changed.empty() ? "" : " " + report.changed[0].path)
+                << (report.added.empty() ? "" : " new " + report.added[0].path);
+            EXPECT_EQ(DataFile::FromTree(host.tree).Size(), DataFile::Read(csv).Size());
+        }
+    }
+    std::remove(csv.c_str());
+}
+
+TEST(TreeComparison, ChangePerNodeOrderAndGoneSection) {
+    Fixture f;
+    const DirectoryTree& tree = f.after.tree;
+    const TreeComparison cmp(tree, DataFile::Read(f.csv));
+    std::map<std::string, NodeId> byName;
+    for (NodeId n = 0; n < tree.Size(); ++n) byName[std::string(tree.Name(n))] = n;
+    const NodeId root = tree.Root();
+    EXPECT_EQ(cmp.ChangeText(byName["grown"]), "+400");
+    EXPECT_EQ(cmp.ChangeText(byName["shrunk"]), "-300");
+    EXPECT_EQ(cmp.ChangeText(byName["same"]), "0");
+    EXPECT_EQ(cmp.ChangeText(byName["new"]), "new");
+    EXPECT_EQ(cmp.ChangeText(root), "+80");
+    EXPECT_FLOAT_EQ(cmp.Growth(byName["grown"]), 0.8f);
+    EXPECT_FLOAT_EQ(cmp.Growth(byName["shrunk"]), -0.6f);
+    EXPECT_FLOAT_EQ(cmp.Growth(byName["same"]), 0.0f);
+    EXPECT_FLOAT_EQ(cmp.Growth(byName["new"]), 1.0f);
+    EXPECT_EQ(cmp.ChangedCount(), 3u);
+    EXPECT_EQ(cmp.NewCount(), 2u);
+    EXPECT_EQ(cmp.GoneCount(), 3u);
+
+    std::vector<NodeId> kids;
+    for (std::size_t r = 0; r < tree.ChildCount(root); ++r) kids.push_back(tree.Child(root, r));
+    std::sort(kids.begin(), kids.end(),
+              [&](NodeId a, NodeId b) { return cmp.GrewMore(a, b); });
+    std::vector<std::string> order;
+    for (NodeId k : kids) order.emplace_back(tree.Name(k));
+    EXPECT_EQ(order, (std::vector<std::string>{"grown", "newname", "new", "same", "shrunk"}));
+
+    // Only what lay directly below: "gone/deep" went with "gone".
+    EXPECT_EQ(cmp.GoneSection(root),
+              "\nGone since the data file:\n"
+              "  70  oldname\n"
+              "  30  gone\n");
+    EXPECT_EQ(cmp.GoneSection(byName["grown"]), "");
+}
+
+}  // namespace
+}  // namespace tolvane
