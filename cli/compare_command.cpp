@@ -25,8 +25,8 @@ std::optional<DataFile> ReadDataFile(const std::string& path) {
     return std::nullopt;
 }
 
-void PrintTreeChanges(const DirectoryTree& tree, const DataFile& then,
-                      const std::string& thenPath, std::size_t top) {
+void PrintTreeChanges(const DirectoryTree& tree, const DataFile& then, const std::string& thenPath,
+                      std::size_t top) {
     Print(CompareDataFiles(DataFile::FromTree(tree), then, top), thenPath, tree.Unit());
 }
 

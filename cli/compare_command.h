@@ -17,8 +17,8 @@ std::optional<DataFile> ReadDataFile(const std::string& path);
 
 // Prints on standard output what changed from `then` (read from
 // `thenPath`) to the finished tree.
-void PrintTreeChanges(const DirectoryTree& tree, const DataFile& then,
-                      const std::string& thenPath, std::size_t top);
+void PrintTreeChanges(const DirectoryTree& tree, const DataFile& then, const std::string& thenPath,
+                      std::size_t top);
 
 // --diff OLD NEW: the same report from two data files, with no walk. Returns
 // the exit status.

@@ -13,8 +13,8 @@ namespace {
 template <typename Before>
 void KeepTop(std::vector<ChangedDirectory>& rows, std::size_t top, Before before) {
     if (rows.size() > top) {
-        std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(top),
-                          rows.end(), before);
+        std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(top), rows.end(),
+                          before);
         rows.resize(top);
     } else {
         std::sort(rows.begin(), rows.end(), before);
@@ -48,15 +48,16 @@ void AppendTable(std::string& out, const std::vector<std::vector<std::string>>& 
 }
 
 std::string CountOf(std::size_t shown, std::size_t all) {
-    return shown == all ? std::to_string(all)
-                        : "the " + std::to_string(shown) + " largest of " + Number(all);
+    return shown == all
+               ? std::to_string(all)
+               : std::string("the ") + std::to_string(shown) + " largest of " + Number(all);
 }
 
 }  // namespace
 
 std::string SignedChange(std::uint64_t now, std::uint64_t then, const NumberSeparators& seps) {
     if (now == then) return "0";
-    return (now > then ? "+" : "-") +
+    return std::string(now > then ? "+" : "-") +
            FormatNumber(now > then ? now - then : then - now, patterns::kListing, seps);
 }
 
@@ -72,7 +73,8 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
         }
     }
     for (std::size_t i = 0; i < then.Size(); ++i) {
-        if (!now.Find(then.Path(i))) report.gone.push_back({std::string(then.Path(i)), 0, then.Value(i)});
+        if (!now.Find(then.Path(i)))
+            report.gone.push_back({std::string(then.Path(i)), 0, then.Value(i)});
     }
     report.changedCount = report.changed.size();
     report.addedCount = report.added.size();
@@ -101,15 +103,15 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
     return report;
 }
 
-std::string ChangeReportText(const ChangeReport& report, std::string_view thenName,
-                             SizeUnit unit) {
+std::string ChangeReportText(const ChangeReport& report, std::string_view thenName, SizeUnit unit) {
     const std::string since = VisibleControlCharacters(thenName);
     std::string out;
     if (report.changedCount == 0) {
-        out += "No directory's total changed since " + since + ".\n";
+        out += std::string("No directory's total changed since ") + since + ".\n";
     } else {
-        out += "Changed since " + since + " (" + CountOf(report.changed.size(), report.changedCount) +
-               ", in " + UnitName(unit) + "):\n";
+        out += std::string("Changed since ") + since + " (" +
+               CountOf(report.changed.size(), report.changedCount) + ", in " + UnitName(unit) +
+               "):\n";
         std::vector<std::vector<std::string>> rows{{"change", "now", "then", "path"}};
         for (const ChangedDirectory& d : report.changed) {
             rows.push_back({SignedChange(d.now, d.then), Number(d.now), Number(d.then),
@@ -122,7 +124,7 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
         if (count == 0) return;
         out += "\n";
         out += title;
-        out += " (" + CountOf(rows.size(), count) + ", in " + UnitName(unit) + "):\n";
+        out += std::string(" (") + CountOf(rows.size(), count) + ", in " + UnitName(unit) + "):\n";
         std::vector<std::vector<std::string>> table{{isNew ? "now" : "then", "path"}};
         for (const ChangedDirectory& d : rows) {
             table.push_back({Number(isNew ? d.now : d.then), VisibleControlCharacters(d.path)});
@@ -131,9 +133,11 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
     };
     section("New directories", report.added, report.addedCount, true);
     section("Gone directories", report.gone, report.goneCount, false);
-    out += "\nTotal: now " + Number(report.total.now) + ", then " + Number(report.total.then) +
-           ", change " + SignedChange(report.total.now, report.total.then) +
-           (unit.suffix.empty() ? std::string() : " " + std::string(unit.suffix)) + "\n";
+    out += std::string("\nTotal: now ") + Number(report.total.now) + ", then " +
+           Number(report.total.then) + ", change " +
+           SignedChange(report.total.now, report.total.then) +
+           (unit.suffix.empty() ? std::string() : std::string(" ") + std::string(unit.suffix)) +
+           "\n";
     return out;
 }
 

@@ -43,8 +43,7 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
 
 // The report as the command line prints it. `thenName` names the earlier
 // file; paths are drawn with their control characters visible.
-std::string ChangeReportText(const ChangeReport& report, std::string_view thenName,
-                             SizeUnit unit);
+std::string ChangeReportText(const ChangeReport& report, std::string_view thenName, SizeUnit unit);
 
 // "+1,234", "-56", "0": the signed change as every view shows it.
 std::string SignedChange(std::uint64_t now, std::uint64_t then, const NumberSeparators& seps = {});

@@ -97,7 +97,8 @@ DataFile DataFile::FromTree(const DirectoryTree& tree) {
             continue;
         }
         const NodeId parent = tree.Parent(node);
-        pathOf[node] = parent == kNoNode ? tree.Tag(node) : JoinPath(pathOf[parent], tree.Name(node));
+        pathOf[node] =
+            parent == kNoNode ? tree.Tag(node) : JoinPath(pathOf[parent], tree.Name(node));
         data.Add(pathOf[node], RoundedQuotient(Ratio{tree.Shown(node), unit.divisor}));
     }
     data.Index();

@@ -13,7 +13,18 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::string Shown(char c) {
     if (c == '\r') return "CR";
     if (c == '\n') return "LF";
-    return "\"" + VisibleControlCharacters(std::string_view(&c, 1)) + "\"";
+    return std::string("\"") + VisibleControlCharacters(std::string_view(&c, 1)) + "\"";
+}
+
+// A line feed inside a path is rare: memchr skips to it instead of looking
+// at every byte.
+std::uint64_t LineFeeds(const char* from, const char* to) {
+    std::uint64_t n = 0;
+    while (const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(to - from))) {
+        ++n;
+        from = static_cast<const char*>(lf) + 1;
+    }
+    return n;
 }
 
 }  // namespace
@@ -26,7 +37,7 @@ void DataFileParser::Fail(const std::string& what) const {
 }
 
 void DataFileParser::EndRecord() {
-    if (overflow_) Fail("the value " + value_ + " does not fit in 64 bits");
+    if (overflow_) Fail(std::string("the value ") + value_ + " does not fit in 64 bits");
     out_.Add(path_, number_);
     path_.clear();
     value_.clear();
@@ -39,13 +50,12 @@ void DataFileParser::Feed(std::string_view piece) {
     while (p < end) {
         if (state_ == State::kPath) {
             // Most of a file is paths: take a path's run of bytes at once.
-            const char* quote = static_cast<const char*>(
-                std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+            const char* quote =
+                static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
             const char* stop = quote ? quote : end;
             const auto length = static_cast<std::size_t>(stop - p);
             if (std::memchr(p, '\0', length)) {
-                line_ += static_cast<std::uint64_t>(
-                    std::count(p, static_cast<const char*>(std::memchr(p, '\0', length)), '\n'));
+                line_ += LineFeeds(p, static_cast<const char*>(std::memchr(p, '\0', length)));
                 Fail("a NUL byte: this is a binary file, not a data file");
             }
             recordBytes_ += length;
@@ -53,7 +63,7 @@ void DataFileParser::Feed(std::string_view piece) {
                 line_ = recordLine_;
                 Fail("longer than 1 MiB: not a data file");
             }
-            line_ += static_cast<std::uint64_t>(std::count(p, stop, '\n'));
+            line_ += LineFeeds(p, stop);
             path_.append(p, length);
             p = stop;
             if (quote) {
@@ -81,11 +91,12 @@ void DataFileParser::Feed(std::string_view piece) {
                 [[fallthrough]];
             case State::kLineStart:
                 if (c != '"') {
-                    Fail(out_.Size() == 0 && line_ == 1
-                             ? "not a data file written by Tolvane: expected a quoted path, "
-                               "found " + Shown(c)
-                             : "expected a quoted path at the start of the line, found " +
-                                   Shown(c));
+                    Fail(std::string(out_.Size() == 0 && line_ == 1
+                                         ? "not a data file written by Tolvane: expected a "
+                                           "quoted path, found "
+                                         : "expected a quoted path at the start of the line, "
+                                           "found ") +
+                         Shown(c));
                 }
                 state_ = State::kPath;
                 recordLine_ = line_;
@@ -100,7 +111,7 @@ void DataFileParser::Feed(std::string_view piece) {
                 } else if (c == ',') {
                     state_ = State::kValue;
                 } else {
-                    Fail("expected a comma after the quoted path, found " + Shown(c));
+                    Fail(std::string("expected a comma after the quoted path, found ") + Shown(c));
                 }
                 break;
             case State::kValue:
@@ -116,7 +127,7 @@ void DataFileParser::Feed(std::string_view piece) {
                     ++line_;
                     state_ = State::kLineStart;
                 } else {
-                    Fail("expected a whole number after the comma, found " + Shown(c));
+                    Fail(std::string("expected a whole number after the comma, found ") + Shown(c));
                 }
                 break;
             case State::kCarriageReturn:

@@ -62,8 +62,8 @@ float TreeComparison::Growth(NodeId node) const {
     const std::uint64_t then = Then(node);
     const std::uint64_t larger = std::max(now, then);
     if (larger == 0 || now == then) return 0.0f;
-    const double change = now > then ? static_cast<double>(now - then)
-                                     : -static_cast<double>(then - now);
+    const double change =
+        now > then ? static_cast<double>(now - then) : -static_cast<double>(then - now);
     return static_cast<float>(change / static_cast<double>(larger));
 }
 

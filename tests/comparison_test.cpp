@@ -92,8 +92,8 @@ struct Fixture {
 
 TEST(ChangeReport, GrownShrunkNewGoneRenamedAndUnchanged) {
     Fixture f;
-    const ChangeReport report = CompareDataFiles(DataFile::FromTree(f.after.tree),
-                                                 DataFile::Read(f.csv), 20);
+    const ChangeReport report =
+        CompareDataFiles(DataFile::FromTree(f.after.tree), DataFile::Read(f.csv), 20);
     // By amount, either way; "same" never appears.
     EXPECT_EQ(Rows(report.changed, f.t.Root()),
               (std::vector<Row>{{"/grown", 500, 100}, {"/shrunk", 200, 500}, {"", 830, 750}}));
@@ -108,8 +108,8 @@ TEST(ChangeReport, GrownShrunkNewGoneRenamedAndUnchanged) {
 
 TEST(ChangeReport, TopKeepsTheLargestAndCountsTheRest) {
     Fixture f;
-    const ChangeReport report = CompareDataFiles(DataFile::FromTree(f.after.tree),
-                                                 DataFile::Read(f.csv), 1);
+    const ChangeReport report =
+        CompareDataFiles(DataFile::FromTree(f.after.tree), DataFile::Read(f.csv), 1);
     EXPECT_EQ(Rows(report.changed, f.t.Root()), (std::vector<Row>{{"/grown", 500, 100}}));
     EXPECT_EQ(Rows(report.added, f.t.Root()), (std::vector<Row>{{"/newname", 70, 0}}));
     EXPECT_EQ(Rows(report.gone, f.t.Root()), (std::vector<Row>{{"/oldname", 0, 70}}));
@@ -121,8 +121,8 @@ TEST(ChangeReport, TopKeepsTheLargestAndCountsTheRest) {
 TEST(ChangeReport, TextOfASmallReport) {
     DataFile then = DataFile::Parse("\"/r/a\",100\r\n\"/r/old\",5\r\n\"/r\",1105\r\n", "old.csv");
     DataFile now = DataFile::Parse("\"/r/a\",1100\r\n\"/r/n\\x\",7\r\n\"/r\",2107\r\n", "new.csv");
-    const std::string text = ChangeReportText(CompareDataFiles(now, then, 20), "old.csv",
-                                              SizeUnit{1024, "KB"});
+    const std::string text =
+        ChangeReportText(CompareDataFiles(now, then, 20), "old.csv", SizeUnit{1024, "KB"});
     EXPECT_EQ(text,
               "Changed since old.csv (2, in KB):\n"
               "   change    now   then  path\n"
@@ -191,8 +191,7 @@ TEST(TreeComparison, ChangePerNodeOrderAndGoneSection) {
 
     std::vector<NodeId> kids;
     for (std::size_t r = 0; r < tree.ChildCount(root); ++r) kids.push_back(tree.Child(root, r));
-    std::sort(kids.begin(), kids.end(),
-              [&](NodeId a, NodeId b) { return cmp.GrewMore(a, b); });
+    std::sort(kids.begin(), kids.end(), [&](NodeId a, NodeId b) { return cmp.GrewMore(a, b); });
     std::vector<std::string> order;
     for (NodeId k : kids) order.emplace_back(tree.Name(k));
     EXPECT_EQ(order, (std::vector<std::string>{"grown", "newname", "new", "same", "shrunk"}));

@@ -1,13 +1,14 @@
 // Data files read back: what a run writes is read exactly, and anything else
 // is refused with a message that names the file, the line and what was
 // expected.
+#include "compare/data_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "compare/data_file.h"
 #include "compare/data_file_parser.h"
 #include "outputs/csv_data_file.h"
 #include "tests/fixture_tree.h"
@@ -77,14 +78,19 @@ TEST(DataFileRead, BadInputsNameLineAndExpectation) {
          "old.csv: line 1: expected a comma after the quoted path, found \" \""},
         {"unterminated quote", "\"/a\",1\r\n\"/b\n,2\r\n",
          "old.csv: line 2: the quoted path is not closed before the end of the file"},
-        {"ends after a path", "\"/a\"", "old.csv: line 1: the file ends after a path: expected a comma and a value"},
-        {"binary", std::string("\"/a\",1\r\n\x7f" "ELF\0\0", 14),
-         "old.csv: line 2: expected a quoted path at the start of the line, found \"\xE2\x90\xA1\""},
+        {"ends after a path", "\"/a\"",
+         "old.csv: line 1: the file ends after a path: expected a comma and a value"},
+        {"binary",
+         std::string("\"/a\",1\r\n\x7f"
+                     "ELF\0\0",
+                     14),
+         "old.csv: line 2: expected a quoted path at the start of the line, found "
+         "\"\xE2\x90\xA1\""},
         {"NUL inside a path", std::string("\"/a\",1\r\n\"/b\0c\",2\r\n", 18),
          "old.csv: line 2: a NUL byte: this is a binary file, not a data file"},
-        {"lone CR", "\"/a\",1\rx",
-         "old.csv: line 1: expected LF after CR at the end of the line"},
-        {"a part of a mark", "\xEF\xBB\"/a\",1\r\n", "old.csv: line 1: not a data file written by Tolvane"},
+        {"lone CR", "\"/a\",1\rx", "old.csv: line 1: expected LF after CR at the end of the line"},
+        {"a part of a mark", "\xEF\xBB\"/a\",1\r\n",
+         "old.csv: line 1: not a data file written by Tolvane"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +104,8 @@ TEST(DataFileRead, BadInputsNameLineAndExpectation) {
 }
 
 TEST(DataFileRead, LineLongerThanOneMebibyteIsRefused) {
-    std::string text = "\"/a\",1\r\n\"/" + std::string(DataFileParser::kLineLimit, 'x') + "\",1\r\n";
+    std::string text =
+        "\"/a\",1\r\n\"/" + std::string(DataFileParser::kLineLimit, 'x') + "\",1\r\n";
     try {
         DataFile::Parse(text, "old.csv");
         ADD_FAILURE() << "accepted";
@@ -126,8 +133,11 @@ TEST(DataFileRead, RecordsSpanPieces) {
 TEST(DataFileRead, WhatTheWriterWritesReadsBack) {
     testing::FixtureTree t;
     const std::string file = t.Path("out.csv");
-    const Records written{{"/x/a,b", 2}, {"/x/say \"hi\"", 0}, {"/x/line\nfeed", 7},
-                          {"/x/bad\xff", 18446744073709551615ull}, {"/x", 100}};
+    const Records written{{"/x/a,b", 2},
+                          {"/x/say \"hi\"", 0},
+                          {"/x/line\nfeed", 7},
+                          {"/x/bad\xff", 18446744073709551615ull},
+                          {"/x", 100}};
     {
         CsvDataFile csv;
         csv.Open(file);
