@@ -23,6 +23,7 @@
 #include "outputs/csv_data_file.h"
 #include "scan/drive_of.h"
 #include "scan/drives.h"
+#include "ui/compare_controller.h"
 #include "ui/core_path.h"
 #include "ui/frm_select.h"
 #include "ui/listing_reader.h"
@@ -180,7 +181,8 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     // current directory after a pause.
     listings_ = new ListingReader(this);
     connect(listings_, &ListingReader::Listed, this, [this](const QString& crlf) {
-        tbFiles->setPlainText(QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        tbFiles->setPlainText(QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+                              compare_->GoneSection(listedNode_));
     });
     connect(listings_, &ListingReader::BusyChanged, this, &frmWalk::SetListingBusy);
     listingDelay_.setSingleShot(true);
@@ -193,6 +195,8 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
     actions_->AddTo(*menu_.file);
     AddOrderActions(*menu_.view, tvwDirectories, model_);
+    compare_ = new CompareController(this, tvwDirectories, model_, Separators());
+    compare_->AddTo(*menu_.file);
 
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.
@@ -214,6 +218,8 @@ frmWalk::~frmWalk() {
     // The view and its model go before the tree they show: closing the
     // window lays the view out once more, and the tree is a member that
     // QWidget's destructor would outlive.
+    delete compare_;
+    compare_ = nullptr;
     delete tvwDirectories;
     tvwDirectories = nullptr;
     actions_ = nullptr;
@@ -354,6 +360,11 @@ void frmWalk::RunAndShow() {
     listingDelay_.stop();
     listings_->Abandon();
     shownScan_ = scanFile_;
+    // A new run ends the comparison: its tree is another.
+    compare_->Stop();
+    compare_->SetRunCompleted(false);
+    compare_->SetRunning(true);
+    listedNode_ = kNoNode;
     cmdSelect->setEnabled(false);
     actions_->SetRunning(true);
     MapRunStarting(MapOf(*rightPane_));
@@ -365,6 +376,8 @@ void frmWalk::RunAndShow() {
     FitNameColumn();
     cmdSelect->setEnabled(true);
     actions_->SetRunning(false);
+    compare_->SetRunning(false);
+    compare_->SetRunCompleted(lastOutcome_ == RunOutcome::kCompleted);
     // Whatever the outcome, the program is idle again: the waiting text
     // would say otherwise.
     SetPaneText(kHintText);
@@ -380,11 +393,14 @@ void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
 
 void frmWalk::ListNode(NodeId node) {
     listingDelay_.stop();
+    listedNode_ = node;
     // A scan read from a file holds no files to list, and the directory on
     // this disk may not be the one scanned.
     if (!shownScan_.empty()) {
         SetPaneText("Contents of\r\n" + tree_.Tag(node) + "\r\n\r\nRead from the scan " +
                     shownScan_ + ": its files are not listed.");
+        if (const QString gone = compare_->GoneSection(node); !gone.isEmpty())
+            tbFiles->setPlainText(tbFiles->toPlainText() + gone);
         return;
     }
     // The tag from the store keeps the path's exact bytes.
@@ -424,6 +440,10 @@ RunOutcome frmWalk::WalkAgain(NodeId node) {
     walkingAgain_ = true;
     cmdSelect->setEnabled(false);
     actions_->SetRunning(true);
+    // The comparison is made anew against the same data file once the
+    // directory's new totals are in.
+    compare_->SetRunning(true);
+    compare_->Suspend();
     const RunOutcome outcome = again.Run();
     walkingAgain_ = false;
     cmdSelect->setEnabled(true);
@@ -432,7 +452,11 @@ RunOutcome frmWalk::WalkAgain(NodeId node) {
     if (outcome == RunOutcome::kCompleted) {
         model_->ReplaceSubtree(node, fresh);
         FitNameColumn();
+        // Node numbers changed: the pane's directory is found again by click.
+        listedNode_ = kNoNode;
     }
+    compare_->SetRunning(false);
+    compare_->Resume();
     return outcome;
 }
 

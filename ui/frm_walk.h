@@ -24,6 +24,7 @@ class QTabWidget;
 
 namespace tolvane::ui {
 
+class CompareController;
 class DirectoryTreeModel;
 class frmSelect;
 class ListingReader;
@@ -108,6 +109,8 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
 
     ListingReader* Listings() const { return listings_; }
     TreeActions* Actions() const { return actions_; }
+    // File → Compare with Data File…: the run against an earlier data file.
+    CompareController* Comparison() const { return compare_; }
 
     // `tolvane DIR`: walks `directory` at once with the dialog's current
     // choices, as if it had been picked there and "OK, Start!" pressed.
@@ -199,6 +202,8 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     std::string shownScan_;  // the scan the tree shows
     ListingReader* listings_ = nullptr;
     TreeActions* actions_ = nullptr;
+    CompareController* compare_ = nullptr;
+    NodeId listedNode_ = kNoNode;  // the directory the pane lists
     QTimer listingDelay_;
     QTimer fitColumn_;
     bool listingBusy_ = false;

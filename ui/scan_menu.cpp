@@ -7,6 +7,7 @@
 
 #include "base/run_error.h"
 #include "scan/ncdu_import.h"
+#include "ui/compare_controller.h"
 #include "ui/core_path.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
@@ -91,6 +92,9 @@ void AddScanActions(frmWalk& window, QMenu& file, QMenu& view) {
     links->setToolTip(QStringLiteral("Applies to the next run"));
 
     auto show = [&window](Measure measure) {
+        // The data file compared with holds the other total: the comparison
+        // would mix the two.
+        if (measure != window.TreeStore().ShownMeasure()) window.Comparison()->Stop();
         window.TreeStore().SetMeasure(measure);
         window.setWindowTitle(TitleFor(measure));
         RefreshTexts(window);

@@ -39,8 +39,9 @@ void ShareBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawRect(frame.adjusted(0, 0, -1, -1));
     const int filled = (frame.width() - 2) * permille / 1000;
     if (filled > 0) {
+        const QVariant colour = index.data(kBarColourRole);
         painter->fillRect(QRect(frame.left() + 1, frame.top() + 1, filled, frame.height() - 2),
-                          QColor(0x20, 0x50, 0x90));
+                          colour.isValid() ? colour.value<QColor>() : QColor(0x20, 0x50, 0x90));
     }
     const bool selected = opt.state & QStyle::State_Selected;
     painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
@@ -52,7 +53,10 @@ void ShareBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 QSize ShareBarDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const int text = option.fontMetrics.horizontalAdvance(QStringLiteral("100.0%"));
+    // Room for the bar beside the cell's own text (a change may be long),
+    // and at least for a full share's.
+    const int text = std::max(option.fontMetrics.horizontalAdvance(QStringLiteral("100.0%")),
+                              option.fontMetrics.horizontalAdvance(index.data().toString()));
     size.setWidth(std::max(size.width(), kBarWidth + text + 3 * kGap));
     return size;
 }

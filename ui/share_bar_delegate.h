@@ -1,5 +1,6 @@
 // The Share column: a bar as long as the directory's part of its parent's
-// total, with the percentage beside it.
+// total, with the percentage beside it. A comparison shown in the column's
+// place draws its change the same way, in its own colours.
 #pragma once
 
 #include <QStyledItemDelegate>

@@ -18,6 +18,8 @@ enum TreeColumn { kNameColumn = 0, kSizeColumn = 1, kShareColumn = 2, kTreeColum
 
 // The share in permille (0 to 1000, or -1 with no share to show), for the bar.
 inline constexpr int kSharePermilleRole = Qt::UserRole + 32;
+// The bar's colour when it is not the share's (a QColor; none: the share's).
+inline constexpr int kBarColourRole = Qt::UserRole + 33;
 
 QVariant TreeHeaderData(int section, int role);
 

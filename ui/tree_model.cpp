@@ -17,7 +17,22 @@ DirectoryTreeModel::DirectoryTreeModel(DirectoryTree& tree, QObject* parent)
 
 DirectoryTreeModel::~DirectoryTreeModel() { tree_.SetListener(nullptr); }
 
+const std::vector<NodeId>& DirectoryTreeModel::OverlayChildren(NodeId parent) const {
+    std::vector<NodeId>& kids = overlayChildren_[parent];
+    const std::size_t count = tree_.ChildCount(parent);
+    if (kids.size() != count) {
+        kids.clear();
+        for (std::size_t r = 0; r < count; ++r) kids.push_back(tree_.Child(parent, r));
+        std::stable_sort(kids.begin(), kids.end(),
+                         [this](NodeId a, NodeId b) { return overlay_->Before(a, b); });
+        for (std::size_t r = 0; r < count; ++r)
+            overlayRow_[kids[r]] = static_cast<std::uint32_t>(r);
+    }
+    return kids;
+}
+
 NodeId DirectoryTreeModel::ChildAt(NodeId parent, int row) const {
+    if (overlayOrdered_) return OverlayChildren(parent)[static_cast<std::size_t>(row)];
     if (!foundOrder_.empty()) {
         auto it = std::lower_bound(foundOrder_.begin(), foundOrder_.end(), parent,
                                    [](const auto& entry, NodeId n) { return entry.first < n; });
@@ -30,6 +45,10 @@ NodeId DirectoryTreeModel::ChildAt(NodeId parent, int row) const {
 int DirectoryTreeModel::RowOf(NodeId node) const {
     const NodeId parent = tree_.Parent(node);
     if (parent == kNoNode) return 0;
+    if (overlayOrdered_) {
+        OverlayChildren(parent);
+        return static_cast<int>(overlayRow_[node]);
+    }
     if (!foundOrder_.empty()) {
         auto it = std::lower_bound(foundOrder_.begin(), foundOrder_.end(), parent,
                                    [](const auto& entry, NodeId n) { return entry.first < n; });
@@ -69,6 +88,7 @@ int DirectoryTreeModel::columnCount(const QModelIndex&) const { return kTreeColu
 
 QVariant DirectoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
+    if (overlay_ && section == kShareColumn && role == Qt::DisplayRole) return overlay_->Title();
     return TreeHeaderData(section, role);
 }
 
@@ -89,6 +109,7 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
         case kExpandedRole:
             return tree_.IsExpanded(node);
         default:
+            if (overlay_ && index.column() == kShareColumn) return overlay_->Cell(node, role);
             return TreeCellData(tree_, node, index.column(), role, seps_);
     }
 }
@@ -116,6 +137,9 @@ void DirectoryTreeModel::TreeReset() {
     // The tree is already empty; the view must forget it at once, before
     // anything can ask about a node that no longer exists.
     beginResetModel();
+    overlayOrdered_ = false;
+    overlayChildren_.clear();
+    overlayRow_.clear();
     rows_.clear();
     finished_.clear();
     foundOrder_.clear();

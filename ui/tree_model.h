@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "outputs/directory_tree.h"
+#include "ui/tree_overlay.h"
 
 namespace tolvane::ui {
 
@@ -46,6 +47,16 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
 
     // Every directory's children in `order`, as one layout change.
     void SetChildOrder(ChildOrder order);
+    // Shows `overlay` in the Share column's place (nullptr: the Share column
+    // again); the caller keeps it alive while it is shown.
+    void SetOverlay(const TreeOverlay* overlay);
+    const TreeOverlay* Overlay() const { return overlay_; }
+    // Orders every directory's children as the overlay does, as one layout
+    // change; false returns to the tree's own order. Choosing another order
+    // with SetChildOrder ends it too.
+    void SetOverlayOrder(bool on);
+    bool OverlayOrdered() const { return overlayOrdered_; }
+
     // Walk Again: `node`'s subtree becomes `fresh`'s, announced as removed
     // and inserted rows, then one layout change for the nodes that moved.
     void ReplaceSubtree(NodeId node, const DirectoryTree& fresh);
@@ -73,7 +84,16 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     void KeepFoundOrderOfSortedNodes();
     void ApplySortedOrder();
 
+    // The overlay's order of one node's children, made when first asked for.
+    const std::vector<NodeId>& OverlayChildren(NodeId parent) const;
+
     DirectoryTree& tree_;
+    const TreeOverlay* overlay_ = nullptr;
+    bool overlayOrdered_ = false;
+    // Per node, while the overlay orders: its children in that order (empty
+    // until asked for) and its own row among its siblings.
+    mutable std::vector<std::vector<NodeId>> overlayChildren_;
+    mutable std::vector<std::uint32_t> overlayRow_;
     // Per node: the number of rows the view was told it has, kNotShown for a
     // node the view has not been told about.
     std::vector<std::uint32_t> rows_;

@@ -25,16 +25,61 @@ void DirectoryTreeModel::ChangeLayout(const std::function<void()>& change,
 }
 
 void DirectoryTreeModel::SetChildOrder(ChildOrder order) {
-    if (order == tree_.Order()) return;
+    if (order == tree_.Order() && !overlayOrdered_) return;
     if (rows_.empty()) {
         tree_.SetChildOrder(order);
         return;
     }
-    ChangeLayout([&] { tree_.SetChildOrder(order); }, nullptr);
+    ChangeLayout(
+        [&] {
+            overlayOrdered_ = false;
+            tree_.SetChildOrder(order);
+        },
+        nullptr);
+}
+
+void DirectoryTreeModel::SetOverlay(const TreeOverlay* overlay) {
+    if (overlay == overlay_) return;
+    if (overlayOrdered_) SetOverlayOrder(false);
+    overlay_ = overlay;
+    emit headerDataChanged(Qt::Horizontal, kShareColumn, kShareColumn);
+    // Every row's cell in the column changed; the view repaints what it shows.
+    if (Known(0)) {
+        std::vector<NodeId> stack{0};
+        while (!stack.empty()) {
+            const NodeId node = stack.back();
+            stack.pop_back();
+            const int count = static_cast<int>(rows_[node]);
+            if (count == 0) continue;
+            const QModelIndex parent = IndexOf(node);
+            emit dataChanged(index(0, kShareColumn, parent),
+                             index(count - 1, kShareColumn, parent));
+            for (int r = 0; r < count; ++r) stack.push_back(ChildAt(node, r));
+        }
+        const QModelIndex root = index(0, kShareColumn);
+        emit dataChanged(root, root);
+    }
+}
+
+void DirectoryTreeModel::SetOverlayOrder(bool on) {
+    on = on && overlay_ != nullptr;
+    if (on == overlayOrdered_) return;
+    auto change = [&] {
+        overlayOrdered_ = on;
+        overlayChildren_.assign(on ? tree_.Size() : 0, {});
+        overlayRow_.assign(on ? tree_.Size() : 0, 0);
+    };
+    if (rows_.empty()) {
+        change();
+        return;
+    }
+    ChangeLayout(change, nullptr);
 }
 
 void DirectoryTreeModel::ReplaceSubtree(NodeId node, const DirectoryTree& fresh) {
     if (!Known(node) || !tree_.IsFinished(node) || fresh.Empty() || !fresh.IsFinished(0)) return;
+    // The overlay's order was made for the nodes being replaced.
+    SetOverlayOrder(false);
     const int oldRows = static_cast<int>(rows_[node]);
     if (oldRows > 0) {
         beginRemoveRows(IndexOf(node), 0, oldRows - 1);

@@ -11,8 +11,12 @@
 namespace tolvane::ui {
 namespace {
 
-void ShowOrder(QHeaderView* header, ChildOrder order) {
-    switch (order) {
+void ShowOrder(QHeaderView* header, const DirectoryTreeModel& model) {
+    if (model.OverlayOrdered()) {
+        header->setSortIndicator(kShareColumn, Qt::DescendingOrder);
+        return;
+    }
+    switch (model.Tree().Order()) {
         case ChildOrder::kRun:
             header->setSortIndicator(-1, Qt::AscendingOrder);
             break;
@@ -25,11 +29,21 @@ void ShowOrder(QHeaderView* header, ChildOrder order) {
     }
 }
 
-void Apply(QTreeView* view, DirectoryTreeModel* model, ChildOrder order) {
-    model->SetChildOrder(order);
-    ShowOrder(view->header(), order);
+void KeepCurrentInSight(QTreeView* view) {
     // The current directory stays in sight after its siblings moved.
     if (view->currentIndex().isValid()) view->scrollTo(view->currentIndex());
+}
+
+void Apply(QTreeView* view, DirectoryTreeModel* model, ChildOrder order) {
+    model->SetChildOrder(order);
+    ShowOrder(view->header(), *model);
+    KeepCurrentInSight(view);
+}
+
+void ApplyOverlayOrder(QTreeView* view, DirectoryTreeModel* model) {
+    model->SetOverlayOrder(true);
+    ShowOrder(view->header(), *model);
+    KeepCurrentInSight(view);
 }
 
 }  // namespace
@@ -44,17 +58,27 @@ void ConnectHeaderSorting(QTreeView* view, DirectoryTreeModel* model) {
     QHeaderView* header = view->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    ShowOrder(header, model->Tree().Order());
+    ShowOrder(header, *model);
     // The view's own sorting would call the model's sort(); the order is the
     // store's, so the clicks are taken here instead.
     QObject::connect(header, &QHeaderView::sectionClicked, view, [view, model](int section) {
-        Apply(view, model, OrderAfterHeaderClick(model->Tree().Order(), section));
+        // Over a comparison the column orders by change, largest growth first.
+        if (section == kShareColumn && model->Overlay()) {
+            ApplyOverlayOrder(view, model);
+            return;
+        }
+        const ChildOrder now = model->OverlayOrdered() ? ChildOrder::kRun : model->Tree().Order();
+        Apply(view, model, OrderAfterHeaderClick(now, section));
     });
     // A click moves the indicator by itself; put it back to the order shown.
-    QObject::connect(header, &QHeaderView::sortIndicatorChanged, view, [header, model] {
+    auto showOrder = [header, model] {
         const QSignalBlocker block(header);
-        ShowOrder(header, model->Tree().Order());
-    });
+        ShowOrder(header, *model);
+    };
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, view, showOrder);
+    // An overlay that comes or goes changes the order shown.
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, showOrder);
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, view, showOrder);
 }
 
 void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model) {
@@ -77,9 +101,17 @@ void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model) {
         QObject::connect(action, &QAction::triggered, tree,
                          [tree, model, order] { Apply(tree, model, order); });
     }
+    // While a comparison is shown its order is one more choice.
+    QAction* byChange = menu->addAction(QStringLiteral("By &Change"));
+    byChange->setObjectName(QStringLiteral("actionOrderChange"));
+    byChange->setCheckable(true);
+    byChange->setActionGroup(group);
+    QObject::connect(byChange, &QAction::triggered, tree,
+                     [tree, model] { ApplyOverlayOrder(tree, model); });
     // The checked item follows the header's clicks too.
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, model] {
-        const int current = static_cast<int>(model->Tree().Order());
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, model, byChange] {
+        byChange->setEnabled(model->Overlay() != nullptr);
+        const int current = model->OverlayOrdered() ? 3 : static_cast<int>(model->Tree().Order());
         menu->actions().at(current)->setChecked(true);
     });
 }

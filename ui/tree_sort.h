@@ -18,7 +18,9 @@ ChildOrder OrderAfterHeaderClick(ChildOrder now, int section);
 // Wires the view's header to the model; the header shows the order chosen.
 void ConnectHeaderSorting(QTreeView* view, DirectoryTreeModel* model);
 
-// View → Order of Directories: the run's order, largest first, smallest first.
+// View → Order of Directories: the run's order, largest first, smallest
+// first, and by change while a comparison is shown (its column's header
+// click does the same).
 void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model);
 
 }  // namespace tolvane::ui

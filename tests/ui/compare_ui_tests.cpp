@@ -1,0 +1,269 @@
+// File → Compare with Data File… in the window: the Change column, its
+// order, the gone directories in the pane, a bad file, and what ends a
+// comparison.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QtTest>
+#include <fstream>
+#include <memory>
+
+#include "tests/fixture_tree.h"
+#include "ui/compare_controller.h"
+#include "ui/comparison_overlay.h"
+#include "ui/frm_select.h"
+#include "ui/frm_walk.h"
+#include "ui/message_box.h"
+#include "ui/tree_columns.h"
+#include "ui/tree_model.h"
+
+using tolvane::RunOutcome;
+using tolvane::testing::FixtureTree;
+using tolvane::ui::frmWalk;
+using tolvane::ui::kShareColumn;
+using tolvane::ui::kSizeColumn;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Then: grown 100, shrunk 500, same 50, oldname 70 (gone), root 720. Now:
+// grown 500, shrunk 200, same 50, new 10 (new); root 760.
+void MakeTree(FixtureTree& t, std::string& dataFile) {
+    t.File("grown/f", 500);
+    t.File("shrunk/f", 200);
+    t.File("same/f", 50);
+    t.File("new/f", 10);
+    dataFile = t.Root() + "-then.csv";
+    std::ofstream out(dataFile, std::ios::binary);
+    const std::string r = t.Root();
+    out << "\"" << r << "/grown\",100\r\n\"" << r << "/shrunk\",500\r\n\"" << r
+        << "/same\",50\r\n\"" << r << "/oldname/deep\",30\r\n\"" << r << "/oldname\",70\r\n\""
+        << r << "\",720\r\n";
+}
+
+}  // namespace
+
+class CompareWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<frmWalk> w_;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+    QStringList messages_;
+    FixtureTree* t_ = nullptr;
+    std::string dataFile_;
+
+    QAction* Action(const char* name) {
+        auto* a = w_->findChild<QAction*>(QLatin1String(name));
+        [&] { QVERIFY2(a != nullptr, name); }();
+        return a;
+    }
+    const QAbstractItemModel& M() const { return *w_->Model(); }
+    QModelIndex Root() const { return M().index(0, 0); }
+    // The children's names and the cells of `column`, in the order shown.
+    QStringList Rows(int column) const {
+        QStringList out;
+        for (int r = 0; r < M().rowCount(Root()); ++r) {
+            out << M().index(r, 0, Root()).data().toString().section(QStringLiteral("    "), 0, 0) +
+                       QLatin1Char('=') + M().index(r, column, Root()).data().toString();
+        }
+        return out;
+    }
+    QString Header(int section) const {
+        return M().headerData(section, Qt::Horizontal).toString();
+    }
+    void Walk(const std::string& root) {
+        w_->Select().cbSummary->setChecked(false);
+        w_->Select().obUOM[2]->setChecked(true);  // Bytes
+        w_->WalkDirectory(root);
+        QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
+    }
+    void Compare(const std::string& file) {
+        w_->Comparison()->Load(file);
+        QTRY_VERIFY(!w_->Comparison()->Loading());
+    }
+    void ClickHeader(int section) {
+        QHeaderView* h = w_->tvwDirectories->header();
+        const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2,
+                        h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+
+  private slots:
+    void init() {
+        messages_.clear();
+        tolvane::ui::SetMessageHandler(
+            [this](QWidget*, const QString& text, const QString&) { messages_ << text; });
+        w_ = std::make_unique<frmWalk>();
+        w_->SetDriveLister([] { return std::vector<std::string>{"/"}; });
+        w_->SetEventTurnInterval(std::chrono::milliseconds(0));
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            w_->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+    void cleanup() {
+        tester_.reset();
+        w_.reset();
+        tolvane::ui::SetMessageHandler({});
+        if (!dataFile_.empty()) std::remove(dataFile_.c_str());
+    }
+
+    // Share becomes Change with signed values, colours and tooltips, and
+    // Stop Comparing brings Share back.
+    void changeColumn() {
+        FixtureTree t;
+        MakeTree(t, dataFile_);
+        QVERIFY(!Action("actionCompare")->isEnabled());  // nothing walked yet
+        Walk(t.Root());
+        QVERIFY(Action("actionCompare")->isEnabled());
+        QVERIFY(!Action("actionStopCompare")->isEnabled());
+        const QStringList shares = Rows(kShareColumn);
+        QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
+
+        QSignalSpy changed(w_->Comparison(), &tolvane::ui::CompareController::ComparisonChanged);
+        Compare(dataFile_);
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(w_->Comparison()->Comparing());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Header(kShareColumn), QStringLiteral("Change"));
+        QCOMPARE(Root().siblingAtColumn(kShareColumn).data().toString(), QStringLiteral("+40"));
+        QCOMPARE(Rows(kShareColumn),
+                 (QStringList{"grown=+400", "new=new", "same=0", "shrunk=-300"}));
+        auto cell = [&](int row, int role) {
+            return M().index(row, kShareColumn, Root()).data(role);
+        };
+        QCOMPARE(cell(0, Qt::ForegroundRole).value<QColor>(), tolvane::ui::kGrownColour);
+        QCOMPARE(cell(3, Qt::ForegroundRole).value<QColor>(), tolvane::ui::kShrunkColour);
+        QCOMPARE(cell(1, Qt::ForegroundRole).value<QColor>(), tolvane::ui::kNewColour);
+        QCOMPARE(cell(0, tolvane::ui::kSharePermilleRole).toInt(), 800);  // 400 of 500
+        QCOMPARE(cell(3, tolvane::ui::kSharePermilleRole).toInt(), 600);  // 300 of 500
+        QCOMPARE(cell(3, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Now: 200\nIn the data file: 500\nChange: -300"));
+        QCOMPARE(cell(1, Qt::ToolTipRole).toString(),
+                 QStringLiteral("New since the data file: 10"));
+        QVERIFY(Action("actionStopCompare")->isEnabled());
+
+        Action("actionStopCompare")->trigger();
+        QVERIFY(!w_->Comparison()->Comparing());
+        QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
+        QCOMPARE(Rows(kShareColumn), shares);
+        QVERIFY(!Action("actionStopCompare")->isEnabled());
+    }
+
+    // The Change header orders by change, largest growth first; the menu
+    // offers the same and shows it; Size takes its own order back.
+    void changeOrder() {
+        FixtureTree t;
+        MakeTree(t, dataFile_);
+        Walk(t.Root());
+        QVERIFY(!Action("actionOrderChange")->isEnabled() ||
+                !w_->Model()->Overlay());  // only while comparing
+        Compare(dataFile_);
+        ClickHeader(kShareColumn);
+        QVERIFY(w_->Model()->OverlayOrdered());
+        QCOMPARE(Rows(kShareColumn),
+                 (QStringList{"grown=+400", "new=new", "same=0", "shrunk=-300"}));
+        QCOMPARE(w_->tvwDirectories->header()->sortIndicatorSection(), kShareColumn);
+        auto* menu = w_->findChild<QMenu*>(QStringLiteral("menuOrder"));
+        QVERIFY(menu);
+        emit menu->aboutToShow();
+        QVERIFY(Action("actionOrderChange")->isEnabled());
+        QVERIFY(Action("actionOrderChange")->isChecked());
+
+        ClickHeader(kSizeColumn);
+        QVERIFY(!w_->Model()->OverlayOrdered());
+        QCOMPARE(Rows(kShareColumn),
+                 (QStringList{"grown=+400", "shrunk=-300", "same=0", "new=new"}));
+        Action("actionOrderChange")->trigger();
+        QCOMPARE(Rows(kShareColumn),
+                 (QStringList{"grown=+400", "new=new", "same=0", "shrunk=-300"}));
+        // Stopping returns to the tree's own order.
+        Action("actionStopCompare")->trigger();
+        QVERIFY(!w_->Model()->OverlayOrdered());
+        QCOMPARE(w_->tvwDirectories->header()->sortIndicatorSection(), kSizeColumn);
+    }
+
+    // A click on a directory lists what went from directly below it after
+    // its files.
+    void goneSection() {
+        FixtureTree t;
+        MakeTree(t, dataFile_);
+        Walk(t.Root());
+        Compare(dataFile_);
+        w_->tvwDirectories_NodeClick(Root());
+        QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Root())));
+        QVERIFY2(w_->tbFiles->toPlainText().endsWith(
+                     QStringLiteral("\nGone since the data file:\n  70  oldname\n")),
+                 qPrintable(w_->tbFiles->toPlainText()));
+        // Below a directory that lost nothing, nothing is added.
+        w_->tvwDirectories_NodeClick(M().index(0, 0, Root()));
+        QTRY_VERIFY(w_->tbFiles->toPlainText().contains(QStringLiteral("Contents of")) &&
+                    !w_->tbFiles->toPlainText().contains(Q(t.Root()) + "\n\n"));
+        QTRY_VERIFY(!w_->tbFiles->toPlainText().contains(QStringLiteral("Gone since")));
+    }
+
+    // A file that is not a data file is refused with its reason; the view
+    // stays as it was, comparison or not.
+    void badFile() {
+        FixtureTree t;
+        MakeTree(t, dataFile_);
+        Walk(t.Root());
+        const std::string bad = t.Root() + "-bad.csv";
+        {
+            std::ofstream out(bad, std::ios::binary);
+            out << "\"" << t.Root() << "\",12.5\r\n";
+        }
+        Compare(bad);
+        QCOMPARE(messages_, QStringList{Q(bad + ": line 1: expected a whole number after the "
+                                                "comma, found \".\"")});
+        QVERIFY(!w_->Comparison()->Comparing());
+        QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
+
+        Compare(dataFile_);
+        QVERIFY(w_->Comparison()->Comparing());
+        Compare(t.Root() + "-missing.csv");
+        QCOMPARE(messages_.size(), 2);
+        QVERIFY(messages_[1].startsWith(Q(t.Root() + "-missing.csv: ")));
+        QVERIFY(w_->Comparison()->Comparing());  // the earlier comparison stays
+        QCOMPARE(Header(kShareColumn), QStringLiteral("Change"));
+        std::remove(bad.c_str());
+    }
+
+    // A new run ends the comparison; Walk Again keeps it, with the new totals
+    // of the directory walked again; switching the total shown ends it.
+    void whatEndsIt() {
+        FixtureTree t;
+        MakeTree(t, dataFile_);
+        Walk(t.Root());
+        Compare(dataFile_);
+        t.File("shrunk/more", 400);
+        const QModelIndex shrunk = M().index(3, 0, Root());
+        QCOMPARE(shrunk.data().toString().section(QStringLiteral("    "), 0, 0),
+                 QStringLiteral("shrunk"));
+        QCOMPARE(w_->WalkAgain(w_->Model()->NodeOf(shrunk)), RunOutcome::kCompleted);
+        QVERIFY(w_->Comparison()->Comparing());
+        QCOMPARE(Rows(kShareColumn),
+                 (QStringList{"grown=+400", "new=new", "same=0", "shrunk=+100"}));
+        QCOMPARE(Root().siblingAtColumn(kShareColumn).data().toString(), QStringLiteral("+440"));
+
+        Action("actionSpaceOnDisk")->trigger();
+        QVERIFY(!w_->Comparison()->Comparing());
+        Action("actionLengthOfFiles")->trigger();
+
+        Compare(dataFile_);
+        QVERIFY(w_->Comparison()->Comparing());
+        Walk(t.Root());
+        QVERIFY(!w_->Comparison()->Comparing());
+        QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
+        QVERIFY(Action("actionCompare")->isEnabled());
+    }
+};
+
+QTEST_MAIN(CompareWindowTest)
+#include "compare_ui_tests.moc"

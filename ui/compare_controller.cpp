@@ -1,0 +1,167 @@
+#include "ui/compare_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+#include <thread>
+
+#include "ui/comparison_overlay.h"
+#include "ui/core_path.h"
+#include "ui/message_box.h"
+#include "ui/tree_columns.h"
+#include "ui/tree_model.h"
+
+namespace tolvane::ui {
+
+CompareController::CompareController(QWidget* window, QTreeView* view, DirectoryTreeModel* model,
+                                     NumberSeparators seps)
+    : QObject(window), window_(window), view_(view), model_(model), seps_(std::move(seps)) {
+    compareAction = new QAction(QStringLiteral("Co&mpare with Data File..."), this);
+    compareAction->setObjectName(QStringLiteral("actionCompare"));
+    compareAction->setToolTip(
+        QStringLiteral("Shows what changed since an earlier run's data file (CSV)"));
+    stopAction = new QAction(QStringLiteral("S&top Comparing"), this);
+    stopAction->setObjectName(QStringLiteral("actionStopCompare"));
+    connect(compareAction, &QAction::triggered, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(
+            window_, QStringLiteral("Compare with Data File"), QString(),
+            QStringLiteral("Data files (*.csv);;All files (*)"));
+        if (!name.isEmpty()) Load(ToCorePath(name));
+    });
+    connect(stopAction, &QAction::triggered, this, &CompareController::Stop);
+    UpdateEnabled();
+}
+
+CompareController::~CompareController() {
+    // The model outlives nothing of ours: it must not keep the overlay.
+    if (model_ && model_->Overlay() == overlay_.get()) model_->SetOverlay(nullptr);
+    if (loading_) QApplication::restoreOverrideCursor();
+}
+
+void CompareController::AddTo(QMenu& file) {
+    QAction* exit = file.actions().isEmpty() ? nullptr : file.actions().last();
+    file.insertAction(exit, compareAction);
+    file.insertAction(exit, stopAction);
+    if (exit) file.insertSeparator(exit);
+}
+
+void CompareController::SetRunCompleted(bool completed) {
+    completed_ = completed;
+    UpdateEnabled();
+}
+
+void CompareController::SetRunning(bool running) {
+    running_ = running;
+    UpdateEnabled();
+}
+
+void CompareController::UpdateEnabled() {
+    compareAction->setEnabled(completed_ && !running_ && !loading_);
+    stopAction->setEnabled(Comparing() && !running_);
+}
+
+void CompareController::SetLoading(bool loading) {
+    if (loading == loading_) return;
+    loading_ = loading;
+    if (loading) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    UpdateEnabled();
+}
+
+void CompareController::Load(const std::string& path) {
+    if (!completed_ || running_) return;
+    const std::uint64_t generation = ++generation_;
+    SetLoading(true);
+    QPointer<CompareController> self(this);
+    // The window goes on while the disk answers; a result that comes after
+    // the window closed, or after a newer request, is dropped.
+    std::thread([self, path, generation] {
+        std::shared_ptr<const DataFile> data;
+        QString error;
+        try {
+            data = std::make_shared<const DataFile>(DataFile::Read(path));
+        } catch (const DataFileError& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (const std::bad_alloc&) {
+            error = QString::fromUtf8(path.c_str()) + QStringLiteral(": too large to read");
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, data, error] {
+                if (self) self->Loaded(generation, data, error);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,
+                               const QString& error) {
+    if (generation != generation_) return;
+    SetLoading(false);
+    if (!data) {
+        ShowMessageBox(window_, error);
+        return;
+    }
+    // A run that started meanwhile made another tree: the file is not for it.
+    if (!completed_ || running_) return;
+    Hide();
+    data_ = std::move(data);
+    Show();
+}
+
+void CompareController::Show() {
+    if (!data_ || model_->Tree().Empty()) return;
+    comparison_ = std::make_unique<TreeComparison>(model_->Tree(), *data_);
+    overlay_ = std::make_unique<ComparisonOverlay>(*comparison_, model_->Tree(), seps_);
+    model_->SetOverlay(overlay_.get());
+    if (shareWidth_ < 0) shareWidth_ = view_->header()->sectionSize(kShareColumn);
+    view_->resizeColumnToContents(kShareColumn);
+    UpdateEnabled();
+    emit ComparisonChanged(true);
+}
+
+void CompareController::Hide() {
+    if (!comparison_) return;
+    model_->SetOverlay(nullptr);
+    overlay_.reset();
+    comparison_.reset();
+    if (shareWidth_ >= 0) view_->header()->resizeSection(kShareColumn, shareWidth_);
+    shareWidth_ = -1;
+    UpdateEnabled();
+    emit ComparisonChanged(false);
+}
+
+void CompareController::Stop() {
+    ++generation_;  // a file still being read is no longer wanted
+    SetLoading(false);
+    Hide();
+    data_.reset();
+    UpdateEnabled();
+}
+
+void CompareController::Suspend() {
+    const bool ordered = model_->OverlayOrdered();
+    Hide();
+    resumeOrdered_ = ordered;
+}
+
+void CompareController::Resume() {
+    Show();
+    if (Comparing() && resumeOrdered_) model_->SetOverlayOrder(true);
+    resumeOrdered_ = false;
+}
+
+QString CompareController::GoneSection(NodeId node) const {
+    if (!comparison_ || node == kNoNode) return {};
+    const std::string text = comparison_->GoneSection(node, seps_);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace tolvane::ui

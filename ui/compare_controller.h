@@ -1,0 +1,88 @@
+// File → Compare with Data File… and Stop Comparing: the finished run against
+// an earlier data file. The file is read on a thread of its own (a data file
+// of a million directories takes a second), then the tree's Share column
+// becomes Change and the pane lists the directories gone since. A bad file
+// leaves everything as it was and says why.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "compare/data_file.h"
+#include "compare/tree_comparison.h"
+#include "format/numeric_pattern.h"
+
+class QAction;
+class QMenu;
+class QTreeView;
+class QWidget;
+
+namespace tolvane::ui {
+
+class ComparisonOverlay;
+class DirectoryTreeModel;
+
+class CompareController final : public QObject {
+    Q_OBJECT
+  public:
+    CompareController(QWidget* window, QTreeView* view, DirectoryTreeModel* model,
+                      NumberSeparators seps);
+    ~CompareController() override;
+
+    // Puts the two commands just above File → Exit.
+    void AddTo(QMenu& file);
+    // Whether the tree holds a completed run that can be compared; a run or
+    // Walk Again in progress cannot.
+    void SetRunCompleted(bool completed);
+    void SetRunning(bool running);
+
+    // Reads the data file at `path` (bytes) and shows the comparison when it
+    // has been read; a fault is shown in a message box.
+    void Load(const std::string& path);
+    // Back to the Share column; the data file is forgotten.
+    void Stop();
+    // While the tree changes under it (Walk Again): hidden, then made anew
+    // from the same data file.
+    void Suspend();
+    void Resume();
+
+    bool Comparing() const { return comparison_ != nullptr; }
+    bool Loading() const { return loading_; }
+    const TreeComparison* Comparison() const { return comparison_.get(); }
+    // The pane's lines for the directories gone from below `node`, with
+    // line feeds; empty when not comparing or none went.
+    QString GoneSection(NodeId node) const;
+
+    QAction* compareAction = nullptr;
+    QAction* stopAction = nullptr;
+
+  signals:
+    void ComparisonChanged(bool comparing);
+
+  private:
+    void Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,
+                const QString& error);
+    void Show();
+    void Hide();
+    void UpdateEnabled();
+    void SetLoading(bool loading);
+
+    QWidget* window_;
+    QTreeView* view_;
+    DirectoryTreeModel* model_;
+    NumberSeparators seps_;
+    std::shared_ptr<const DataFile> data_;
+    std::unique_ptr<TreeComparison> comparison_;
+    std::unique_ptr<ComparisonOverlay> overlay_;
+    std::uint64_t generation_ = 0;
+    bool loading_ = false;
+    bool completed_ = false;
+    bool running_ = false;
+    int shareWidth_ = -1;  // the Share column's width before the comparison
+    bool resumeOrdered_ = false;
+};
+
+}  // namespace tolvane::ui
