@@ -43,6 +43,8 @@ class TreeComparison {
     // gone directory; empty when none is gone.
     std::string GoneSection(NodeId node, const NumberSeparators& seps = {}) const;
 
+    // The directories compared: every node of the tree.
+    std::size_t Size() const { return then_.size(); }
     std::size_t ChangedCount() const { return changed_; }
     std::size_t NewCount() const { return new_; }
     std::size_t GoneCount() const { return gone_; }

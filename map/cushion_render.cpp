@@ -16,16 +16,14 @@ int Edge(double v, int limit) { return std::clamp(static_cast<int>(std::lround(v
 
 class Painter final : public LayoutVisitor {
   public:
-    Painter(const FileStore& store, const FileTypes& types, PixelBuffer out)
-        : store_(store), types_(types), out_(out) {}
+    Painter(const TileColours& colours, PixelBuffer out) : colours_(colours), out_(out) {}
 
     void Leaf(const Item& item, const Rect& r, const Surface& s, unsigned) override {
         // Shared edges round the same way, so neighbours meet without a gap.
         const int x0 = Edge(r.x0, out_.width), x1 = Edge(r.x1, out_.width);
         const int y0 = Edge(r.y0, out_.height), y1 = Edge(r.y1, out_.height);
         if (x0 >= x1 || y0 >= y1) return;
-        const Rgb rgb = item.kind == TileKind::kFile ? types_.Colour(store_.FileType(item.file))
-                                                     : kSmallFilesColour;
+        const Rgb rgb = colours_.Colour(item);
         const double red = (rgb >> 16) & 0xff, green = (rgb >> 8) & 0xff, blue = rgb & 0xff;
         column_.resize(static_cast<std::size_t>(x1 - x0));
         for (int x = x0; x < x1; ++x) {
@@ -48,18 +46,17 @@ class Painter final : public LayoutVisitor {
     }
 
   private:
-    const FileStore& store_;
-    const FileTypes& types_;
+    const TileColours& colours_;
     PixelBuffer out_;
     std::vector<double> column_;
 };
 
 }  // namespace
 
-void PaintMap(const MapTree& tree, const FileTypes& types, DirIndex root,
+void PaintMap(const MapTree& tree, const TileColours& colours, DirIndex root,
               const LayoutOptions& options, PixelBuffer out) {
     if (out.width <= 0 || out.height <= 0 || root >= tree.DirectoryCount()) return;
-    Painter painter(tree.Store(), types, out);
+    Painter painter(colours, out);
     Layout(tree, root, Rect{0, 0, static_cast<double>(out.width), static_cast<double>(out.height)},
            options, painter);
 }

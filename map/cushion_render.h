@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "map/file_types.h"
+#include "map/tile_colours.h"
 #include "map/treemap_layout.h"
 
 namespace tolvane::map {
@@ -21,7 +22,12 @@ struct PixelBuffer {
 
 // Lays out `root` over the whole buffer and paints every tile. Pixels no
 // tile covers (an empty tree) are left as they are.
-void PaintMap(const MapTree& tree, const FileTypes& types, DirIndex root,
+void PaintMap(const MapTree& tree, const TileColours& colours, DirIndex root,
               const LayoutOptions& options, PixelBuffer out);
+// Coloured by file type.
+inline void PaintMap(const MapTree& tree, const FileTypes& types, DirIndex root,
+                     const LayoutOptions& options, PixelBuffer out) {
+    PaintMap(tree, TypeColours(tree.Store(), types), root, options, out);
+}
 
 }  // namespace tolvane::map

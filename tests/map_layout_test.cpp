@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "map/file_types.h"
 #include "map/map_tree.h"
 #include "map/squarify.h"
+#include "map/tile_colours.h"
 #include "map/treemap_layout.h"
 #include "outputs/file_store.h"
 
@@ -274,6 +276,62 @@ TEST(CushionRender, PaintsEveryPixelAsALitCushion) {
     // the top left corner brighter than the bottom right one.
     EXPECT_GT(brightness(w / 2, h / 2), brightness(w - 1, h - 1) + 60);
     EXPECT_GT(brightness(2, 2), brightness(w - 1, h - 1));
+}
+
+TEST(GrowthColours, FromGreyToRedOrGreen) {
+    auto channels = [](Rgb c) {
+        return std::array<int, 3>{int(c >> 16) & 0xff, int(c >> 8) & 0xff, int(c) & 0xff};
+    };
+    const struct {
+        float growth;
+        Rgb expected;
+    } exact[] = {{0.0f, GrowthColours::kUnchanged},
+                 {1.0f, GrowthColours::kGrown},
+                 {5.0f, GrowthColours::kGrown},
+                 {-1.0f, GrowthColours::kShrunk},
+                 {std::nanf(""), GrowthColours::kUnchanged}};
+    for (const auto& c : exact)
+        EXPECT_EQ(GrowthColours::ColourOf(c.growth), c.expected) << c.growth;
+    // The least change is a fifth of the way: far enough from grey to see.
+    const auto tiny = channels(GrowthColours::ColourOf(0.001f));
+    const auto grey = channels(GrowthColours::kUnchanged);
+    EXPECT_GT(tiny[0] - tiny[1], 20);
+    EXPECT_GT(tiny[0], grey[0]);
+    const auto shrunk = channels(GrowthColours::ColourOf(-0.001f));
+    EXPECT_GT(shrunk[1] - shrunk[0], 20);
+    // More growth, deeper colour.
+    EXPECT_GT(
+        channels(GrowthColours::ColourOf(0.8f))[0] - channels(GrowthColours::ColourOf(0.8f))[1],
+        channels(GrowthColours::ColourOf(0.3f))[0] - channels(GrowthColours::ColourOf(0.3f))[1]);
+}
+
+// Every tile takes its directory's growth, files and small-files tiles alike.
+TEST(CushionRender, GrowthColoursPaintEachDirectorysTiles) {
+    FileStore store;
+    Fill(store, {{0, {}}, {0, {600, 1}}, {0, {400}}});
+    const MapTree tree(store);
+    constexpr int w = 100, h = 60;
+    std::vector<std::uint32_t> pixels(w * h, 0);
+    const GrowthColours growth({0.0f, 1.0f, -1.0f});
+    PaintMap(tree, growth, 0, LayoutOptions{}, PixelBuffer{pixels.data(), w, h, w});
+    int reddish = 0, greenish = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = pixels[std::size_t(y) * w + x];
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff;
+            const Hit hit = HitTest(tree, 0, Rect{0, 0, w, h}, LayoutOptions{}, x + 0.5, y + 0.5);
+            if (!hit.found) continue;
+            if (hit.item.dir == 1) {
+                EXPECT_GT(r, g) << x << "," << y;
+                ++reddish;
+            } else if (hit.item.dir == 2) {
+                EXPECT_GT(g, r) << x << "," << y;
+                ++greenish;
+            }
+        }
+    }
+    EXPECT_GT(reddish, greenish);  // d1 holds more
+    EXPECT_GT(greenish, 0);
 }
 
 TEST(FileTypes, RankedBySpaceWithTheirCounts) {

@@ -127,7 +127,7 @@ void CompareController::Show() {
     emit ComparisonChanged(true);
 }
 
-void CompareController::Hide() {
+void CompareController::Hide(bool announce) {
     if (!comparison_) return;
     model_->SetOverlay(nullptr);
     overlay_.reset();
@@ -135,7 +135,7 @@ void CompareController::Hide() {
     if (shareWidth_ >= 0) view_->header()->resizeSection(kShareColumn, shareWidth_);
     shareWidth_ = -1;
     UpdateEnabled();
-    emit ComparisonChanged(false);
+    if (announce) emit ComparisonChanged(false);
 }
 
 void CompareController::Stop() {
@@ -148,7 +148,7 @@ void CompareController::Stop() {
 
 void CompareController::Suspend() {
     const bool ordered = model_->OverlayOrdered();
-    Hide();
+    Hide(false);
     resumeOrdered_ = ordered;
 }
 

@@ -60,13 +60,15 @@ class CompareController final : public QObject {
     QAction* stopAction = nullptr;
 
   signals:
+    // Shown (also when made anew after Walk Again) or ended.
     void ComparisonChanged(bool comparing);
 
   private:
     void Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,
                 const QString& error);
     void Show();
-    void Hide();
+    // `announce` false: hidden for a moment, to be shown again (Suspend).
+    void Hide(bool announce = true);
     void UpdateEnabled();
     void SetLoading(bool loading);
 

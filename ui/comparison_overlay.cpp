@@ -11,7 +11,8 @@ namespace {
 
 QString Number(std::uint64_t value, const NumberSeparators& seps, std::string_view suffix) {
     QString text = QString::fromStdString(FormatNumber(value, patterns::kListing, seps));
-    if (!suffix.empty()) text += QLatin1Char(' ') + QString::fromLatin1(suffix.data(), int(suffix.size()));
+    if (!suffix.empty())
+        text += QLatin1Char(' ') + QString::fromLatin1(suffix.data(), int(suffix.size()));
     return text;
 }
 

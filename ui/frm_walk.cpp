@@ -28,6 +28,7 @@
 #include "ui/frm_select.h"
 #include "ui/listing_reader.h"
 #include "ui/main_menu.h"
+#include "ui/map_growth.h"
 #include "ui/map_pane.h"
 #include "ui/map_view.h"
 #include "ui/message_box.h"
@@ -197,6 +198,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     AddOrderActions(*menu_.view, tvwDirectories, model_);
     compare_ = new CompareController(this, tvwDirectories, model_, Separators());
     compare_->AddTo(*menu_.file);
+    AddMapGrowthAction(*menu_.view, MapOf(*rightPane_), *compare_);
 
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.

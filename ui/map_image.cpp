@@ -39,7 +39,7 @@ void Swatch(QPainter& p, const QRect& r, map::Rgb rgb) {
     p.fillRect(r, g);
 }
 
-void PaintLegend(QPainter& p, const QRect& area, const MapData& data) {
+void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growth) {
     p.fillRect(area, QColor::fromRgb(kLegendBackground));
     const int px = FontPixels(QSize(area.width() * 4, area.height()), area.width());
     QFont font(QStringLiteral("Liberation Sans"));
@@ -56,7 +56,9 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data) {
     p.setPen(QColor(0x20, 0x20, 0x20));
     p.setFont(bold);
     p.drawText(QRect(area.left() + margin, y, area.width() - 2 * margin, px * 2),
-               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Largest file types"));
+               Qt::AlignLeft | Qt::AlignVCenter,
+               growth ? QStringLiteral("Change since the data file")
+                      : QStringLiteral("Largest file types"));
     y += px * 3;
     auto row = [&](map::Rgb rgb, const QString& label, const QString& detail) {
         if (y + rowHeight > area.bottom()) return;
@@ -72,15 +74,27 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data) {
                    p.fontMetrics().elidedText(detail, Qt::ElideRight, textWidth));
         y += rowHeight;
     };
+    if (growth) {
+        using map::GrowthColours;
+        row(GrowthColours::kGrown, QStringLiteral("Grown"),
+            QStringLiteral("the deeper, the larger its part"));
+        row(GrowthColours::ColourOf(0.2f), QStringLiteral("Grown a little"), QString());
+        row(GrowthColours::kUnchanged, QStringLiteral("Unchanged"), QString());
+        row(GrowthColours::ColourOf(-0.2f), QStringLiteral("Shrunk a little"), QString());
+        row(GrowthColours::kShrunk, QStringLiteral("Shrunk"),
+            QStringLiteral("each tile: its directory's change"));
+    }
     const auto& ranked = data.types.Ranked();
-    for (std::size_t i = 0; i < ranked.size() && i < map::kLegendRows; ++i) {
+    for (std::size_t i = 0; !growth && i < ranked.size() && i < map::kLegendRows; ++i) {
         const map::TypeTotal& t = ranked[i];
         row(data.types.Colour(t.type), Text(data.types.Label(t.type)),
             Text(map::ShortSize(t.bytes)) + QStringLiteral(", ") + Count(t.files) +
                 (t.files == 1 ? QStringLiteral(" file") : QStringLiteral(" files")));
     }
-    row(map::kSmallFilesColour, QStringLiteral("Small files"),
-        QStringLiteral("grey: too small for a tile"));
+    if (!growth) {
+        row(map::kSmallFilesColour, QStringLiteral("Small files"),
+            QStringLiteral("grey: too small for a tile"));
+    }
     y += px / 2;
     if (y + rowHeight <= area.bottom()) {
         p.setFont(font);
@@ -103,7 +117,8 @@ map::Rect ToMapRect(const QRect& r) {
             double(r.top() + r.height())};
 }
 
-QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size) {
+QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size,
+                       const map::GrowthColours* growth) {
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) return image;
     image.fill(kBackground);
@@ -111,11 +126,16 @@ QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size) {
     if (root < data.tree.DirectoryCount() && !area.isEmpty()) {
         auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
         const std::size_t stride = std::size_t(image.bytesPerLine()) / 4;
-        map::PaintMap(data.tree, data.types, root, map::LayoutOptions{},
-                      map::PixelBuffer{bits, area.width(), area.height(), stride});
+        const map::PixelBuffer out{bits, area.width(), area.height(), stride};
+        if (growth) {
+            map::PaintMap(data.tree, *growth, root, map::LayoutOptions{}, out);
+        } else {
+            map::PaintMap(data.tree, data.types, root, map::LayoutOptions{}, out);
+        }
     }
     QPainter p(&image);
-    PaintLegend(p, QRect(area.right() + 1, 0, size.width() - area.width(), size.height()), data);
+    PaintLegend(p, QRect(area.right() + 1, 0, size.width() - area.width(), size.height()), data,
+                growth != nullptr);
     return image;
 }
 

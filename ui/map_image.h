@@ -11,6 +11,7 @@
 
 #include "map/file_types.h"
 #include "map/map_tree.h"
+#include "map/tile_colours.h"
 #include "map/treemap_layout.h"
 
 namespace tolvane::ui {
@@ -29,8 +30,11 @@ struct MapData {
 QRect MapArea(QSize size);
 map::Rect ToMapRect(const QRect& r);
 
-// A picture of `size` with the map of `root` and the legend.
-QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size);
+// A picture of `size` with the map of `root` and the legend. With `growth`
+// the tiles show each directory's change since a data file instead of the
+// file types, and the legend says so.
+QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size,
+                       const map::GrowthColours* growth = nullptr);
 
 // Writes the picture of the whole run as PNG. On failure returns false and
 // says why in `error`.

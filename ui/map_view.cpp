@@ -63,6 +63,15 @@ void MapView::SetFiles(std::shared_ptr<const FileStore> files) {
     update();
 }
 
+void MapView::SetGrowth(std::shared_ptr<const map::GrowthColours> growth) {
+    if (!growth && !growth_) return;
+    growth_ = std::move(growth);
+    // Another picture of the same data: the key must differ from the one shown.
+    ++generation_;
+    Schedule();
+    update();
+}
+
 void MapView::ShowReason(const QString& reason) {
     data_.reset();
     pendingFiles_.reset();
@@ -108,10 +117,12 @@ void MapView::StartPainting() {
     }
     paintingKey_ = WantedKey();
     std::shared_ptr<const MapData> shared = data_;
+    std::shared_ptr<const map::GrowthColours> growth = growth_;
     const DirIndex root = root_;
     const QSize pictureSize = size();
-    watcher_->setFuture(QtConcurrent::run(
-        [shared, root, pictureSize] { return PaintMapPicture(*shared, root, pictureSize); }));
+    watcher_->setFuture(QtConcurrent::run([shared, growth, root, pictureSize] {
+        return PaintMapPicture(*shared, root, pictureSize, growth.get());
+    }));
 }
 
 void MapView::PaintingDone() {

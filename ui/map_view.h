@@ -25,6 +25,10 @@ class MapView final : public QWidget {
     // No map, and the reason shown in its place.
     void ShowReason(const QString& reason);
 
+    // Colours tiles by each directory's change since a data file; nullptr:
+    // by file type again.
+    void SetGrowth(std::shared_ptr<const map::GrowthColours> growth);
+    bool ShowsGrowth() const { return growth_ != nullptr; }
     void SetSelected(DirIndex dir);
     void ZoomInto(DirIndex dir);
     void ZoomOut();
@@ -69,6 +73,7 @@ class MapView final : public QWidget {
 
     std::shared_ptr<const FileStore> pendingFiles_;
     std::shared_ptr<const MapData> data_;
+    std::shared_ptr<const map::GrowthColours> growth_;
     std::uint64_t generation_ = 0;  // which data a picture was made from
     DirIndex root_ = 0;
     DirIndex selected_ = 0;

@@ -17,6 +17,7 @@
 #include "ui/comparison_overlay.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
+#include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/tree_columns.h"
 #include "ui/tree_model.h"
@@ -42,8 +43,8 @@ void MakeTree(FixtureTree& t, std::string& dataFile) {
     std::ofstream out(dataFile, std::ios::binary);
     const std::string r = t.Root();
     out << "\"" << r << "/grown\",100\r\n\"" << r << "/shrunk\",500\r\n\"" << r
-        << "/same\",50\r\n\"" << r << "/oldname/deep\",30\r\n\"" << r << "/oldname\",70\r\n\""
-        << r << "\",720\r\n";
+        << "/same\",50\r\n\"" << r << "/oldname/deep\",30\r\n\"" << r << "/oldname\",70\r\n\"" << r
+        << "\",720\r\n";
 }
 
 }  // namespace
@@ -74,9 +75,16 @@ class CompareWindowTest : public QObject {
         }
         return out;
     }
-    QString Header(int section) const {
-        return M().headerData(section, Qt::Horizontal).toString();
+    using NodeIdOf = tolvane::NodeId;
+    QModelIndex ChildIndex(const char* name) const {
+        for (int r = 0; r < M().rowCount(Root()); ++r) {
+            const QModelIndex i = M().index(r, 0, Root());
+            if (i.data().toString().section(QStringLiteral("    "), 0, 0) == QLatin1String(name))
+                return i;
+        }
+        return {};
     }
+    QString Header(int section) const { return M().headerData(section, Qt::Horizontal).toString(); }
     void Walk(const std::string& root) {
         w_->Select().cbSummary->setChecked(false);
         w_->Select().obUOM[2]->setChecked(true);  // Bytes
@@ -262,6 +270,59 @@ class CompareWindowTest : public QObject {
         QVERIFY(!w_->Comparison()->Comparing());
         QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
         QVERIFY(Action("actionCompare")->isEnabled());
+    }
+
+    // View → Colour Map by Growth: while comparing, each directory's tiles
+    // show its change; ending the comparison gives back the file types.
+    void mapByGrowth() {
+        namespace map = tolvane::map;
+        FixtureTree t;
+        MakeTree(t, dataFile_);
+        Walk(t.Root());
+        auto& view = *w_->findChild<tolvane::ui::MapView*>(QStringLiteral("mapView"));
+        QAction* byGrowth = Action("actionMapByGrowth");
+        QVERIFY(!byGrowth->isEnabled());
+        Action("actionMap")->trigger();
+        QTRY_VERIFY(view.PictureCurrent());
+        Compare(dataFile_);
+        QVERIFY(byGrowth->isEnabled());
+        byGrowth->trigger();
+        QVERIFY(view.ShowsGrowth());
+        QTRY_VERIFY(view.PictureCurrent());
+
+        // The pixel at the middle of the file tile of each directory.
+        auto colourOf = [&](const char* name) {
+            const NodeIdOf node = w_->Model()->NodeOf(ChildIndex(name));
+            for (int y = 2; y < view.height(); y += 3) {
+                for (int x = 2; x < view.width(); x += 3) {
+                    const map::Hit hit = view.HitAt(QPoint(x, y));
+                    if (hit.found && hit.item.dir == node) {
+                        const QPoint mid(int((hit.rect.x0 + hit.rect.x1) / 2),
+                                         int((hit.rect.y0 + hit.rect.y1) / 2));
+                        return view.Picture().pixelColor(mid);
+                    }
+                }
+            }
+            return QColor();
+        };
+        const QColor grown = colourOf("grown");
+        const QColor shrunk = colourOf("shrunk");
+        const QColor same = colourOf("same");
+        QVERIFY(grown.isValid() && shrunk.isValid() && same.isValid());
+        QVERIFY2(grown.red() > grown.green() + 40, qPrintable(grown.name()));
+        QVERIFY2(shrunk.green() > shrunk.red() + 40, qPrintable(shrunk.name()));
+        QVERIFY2(std::abs(same.red() - same.green()) < 12, qPrintable(same.name()));
+
+        // Walk Again makes the comparison anew and keeps the colouring.
+        QCOMPARE(w_->WalkAgain(w_->Model()->NodeOf(ChildIndex("same"))), RunOutcome::kCompleted);
+        QVERIFY(byGrowth->isChecked());
+        QVERIFY(view.ShowsGrowth());
+
+        Action("actionStopCompare")->trigger();
+        QVERIFY(!byGrowth->isEnabled());
+        QVERIFY(!byGrowth->isChecked());
+        QVERIFY(!view.ShowsGrowth());
+        QTRY_VERIFY(view.PictureCurrent());
     }
 };
 
