@@ -8,6 +8,12 @@ namespace tolvane::cli {
 namespace {
 
 void Print(const ChangeReport& report, const std::string& thenPath, SizeUnit unit) {
+    if (report.commonCount == 0) {
+        std::fprintf(stderr,
+                     "tolvane-scan: warning: %s holds none of the directories compared with it: "
+                     "it was written for another directory\n",
+                     thenPath.c_str());
+    }
     const std::string text = ChangeReportText(report, thenPath, unit);
     std::fwrite(text.data(), 1, text.size(), stdout);
 }

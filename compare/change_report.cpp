@@ -48,9 +48,10 @@ void AppendTable(std::string& out, const std::vector<std::vector<std::string>>& 
 }
 
 std::string CountOf(std::size_t shown, std::size_t all) {
-    return shown == all
-               ? std::to_string(all)
-               : std::string("the ") + std::to_string(shown) + " largest of " + Number(all);
+    if (shown == all) return Number(all);
+    return (shown == 1 ? std::string("the largest")
+                       : std::string("the ") + Number(shown) + " largest") +
+           " of " + Number(all);
 }
 
 }  // namespace
@@ -68,7 +69,10 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
         const std::optional<std::size_t> before = then.Find(path);
         if (!before) {
             report.added.push_back({std::string(path), now.Value(i), 0});
-        } else if (now.Value(i) != then.Value(*before)) {
+            continue;
+        }
+        ++report.commonCount;
+        if (now.Value(i) != then.Value(*before)) {
             report.changed.push_back({std::string(path), now.Value(i), then.Value(*before)});
         }
     }
@@ -133,11 +137,9 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
     };
     section("New directories", report.added, report.addedCount, true);
     section("Gone directories", report.gone, report.goneCount, false);
-    out += std::string("\nTotal: now ") + Number(report.total.now) + ", then " +
-           Number(report.total.then) + ", change " +
-           SignedChange(report.total.now, report.total.then) +
-           (unit.suffix.empty() ? std::string() : std::string(" ") + std::string(unit.suffix)) +
-           "\n";
+    out += std::string("\nTotal in ") + UnitName(unit) + ": now " + Number(report.total.now) +
+           ", then " + Number(report.total.then) + ", change " +
+           SignedChange(report.total.now, report.total.then) + "\n";
     return out;
 }
 

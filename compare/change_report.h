@@ -34,6 +34,8 @@ struct ChangeReport {
     std::size_t changedCount = 0;
     std::size_t addedCount = 0;
     std::size_t goneCount = 0;
+    // Directories in both: none means the files are of different roots.
+    std::size_t commonCount = 0;
     // The root's total now, and the same path's total then (the earlier
     // file's largest when it has no such path: another root was walked).
     ChangedDirectory total;

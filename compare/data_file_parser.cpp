@@ -90,6 +90,13 @@ void DataFileParser::Feed(std::string_view piece) {
                 state_ = State::kLineStart;
                 [[fallthrough]];
             case State::kLineStart:
+                // An editor may leave blank lines at the end; nothing may
+                // follow them.
+                if ((c == '\n' || c == '\r') && out_.Size() > 0) {
+                    state_ = State::kBlankEnd;
+                    if (c == '\n') ++line_;
+                    break;
+                }
                 if (c != '"') {
                     Fail(std::string(out_.Size() == 0 && line_ == 1
                                          ? "not a data file written by Tolvane: expected a "
@@ -130,6 +137,15 @@ void DataFileParser::Feed(std::string_view piece) {
                     Fail(std::string("expected a whole number after the comma, found ") + Shown(c));
                 }
                 break;
+            case State::kBlankEnd:
+                if (c == '\n') {
+                    ++line_;
+                } else if (c != '\r') {
+                    Fail(
+                        "expected a quoted path at the start of the line, found a blank line "
+                        "before it");
+                }
+                break;
             case State::kCarriageReturn:
                 if (c != '\n') Fail("expected LF after CR at the end of the line");
                 EndRecord();
@@ -146,6 +162,8 @@ void DataFileParser::Finish() {
             throw DataFileError(name_ + ": the file is empty: not a data file");
         case State::kLineStart:
             if (out_.Size() == 0) throw DataFileError(name_ + ": holds no directories");
+            break;
+        case State::kBlankEnd:
             break;
         case State::kPath:
             line_ = recordLine_;

@@ -29,7 +29,7 @@ class DataFileParser {
     static constexpr std::size_t kLineLimit = 1u << 20;
 
   private:
-    enum class State { kStart, kLineStart, kPath, kQuote, kValue, kCarriageReturn };
+    enum class State { kStart, kLineStart, kPath, kQuote, kValue, kCarriageReturn, kBlankEnd };
     [[noreturn]] void Fail(const std::string& what) const;
     void EndRecord();
 

@@ -23,7 +23,7 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
 }  // namespace
 
 TreeComparison::TreeComparison(const DirectoryTree& tree, const DataFile& then)
-    : now_(DataFile::FromTree(tree)), then_(now_.Size(), kUnknown) {
+    : now_(DataFile::FromTree(tree)), then_(now_.Size(), kUnknown), unit_(tree.Unit()) {
     for (std::size_t node = 0; node < now_.Size(); ++node) {
         if (tree.IsDetached(static_cast<NodeId>(node))) continue;
         if (const auto before = then.Find(now_.Path(node))) {
@@ -91,19 +91,16 @@ std::vector<TreeComparison::Gone> TreeComparison::GoneBelow(NodeId node) const {
 std::string TreeComparison::GoneSection(NodeId node, const NumberSeparators& seps) const {
     const std::vector<Gone> gone = GoneBelow(node);
     if (gone.empty()) return {};
-    std::string out = "\nGone since the data file:\n";
-    std::vector<std::string> values;
-    std::size_t width = 0;
+    std::string out = "Gone since the data file, in ";
+    out += unit_.suffix.empty() ? std::string_view("bytes") : unit_.suffix;
+    out += ':';
     for (const Gone& g : gone) {
-        values.push_back(FormatNumber(g.then, patterns::kListing, seps));
-        width = std::max(width, CharacterCount(values.back()));
-    }
-    for (std::size_t i = 0; i < gone.size(); ++i) {
-        out += "  ";
-        AppendRightAligned(out, values[i], width);
-        out += "  ";
-        out += VisibleControlCharacters(gone[i].name);
         out += '\n';
+        // The listing's own columns: the value right-aligned in 13, a space,
+        // the name.
+        AppendRightAligned(out, FormatNumber(g.then, patterns::kListing, seps), 13);
+        out += ' ';
+        out += VisibleControlCharacters(g.name);
     }
     return out;
 }

@@ -39,8 +39,9 @@ class TreeComparison {
     // The directories the data file has directly below the node that are not
     // there now, largest first.
     std::vector<Gone> GoneBelow(NodeId node) const;
-    // The text the contents pane adds for the node: a heading and one line a
-    // gone directory; empty when none is gone.
+    // The text the contents pane adds below the node's listing: a heading
+    // naming the unit and one line a gone directory, in the listing's
+    // columns, no final line end; empty when none is gone.
     std::string GoneSection(NodeId node, const NumberSeparators& seps = {}) const;
 
     // The directories compared: every node of the tree.
@@ -53,6 +54,7 @@ class TreeComparison {
     static constexpr std::uint64_t kUnknown = UINT64_MAX;
     DataFile now_;
     std::vector<std::uint64_t> then_;
+    SizeUnit unit_;
     std::vector<std::pair<NodeId, Gone>> goneByParent_;  // sorted by node
     std::size_t changed_ = 0;
     std::size_t new_ = 0;

@@ -31,7 +31,7 @@ out="$("$scan" --compare "$work/old.csv" "$root")"
 check "own data file: status" 0 $?
 check "own data file: report" "No directory's total changed since $work/old.csv.
 
-Total: now 1,500, then 1,500, change 0" "$out"
+Total in bytes: now 1,500, then 1,500, change 0" "$out"
 out="$("$scan" --disk-usage --csv "$work/du.csv" "$root" && "$scan" --disk-usage --compare "$work/du.csv" "$root" | head -n 1)"
 check "space on disk against its own data file" "No directory's total changed since $work/du.csv." "$out"
 
@@ -53,14 +53,14 @@ Gone directories (1, in bytes):
    then  path
     200  $root/goes
 
-Total: now 5,350, then 1,500, change +3,850"
+Total in bytes: now 5,350, then 1,500, change +3,850"
 check "compare after a walk" "$expected" "$("$scan" --compare "$work/old.csv" "$root")"
 check "diff of two data files" "$expected" "$("$scan" --diff "$work/old.csv" "$work/new.csv")"
 check "top 1" "   +4,000  5,000  1,000  $root/grows" \
     "$("$scan" --diff "$work/old.csv" "$work/new.csv" --top 1 | sed -n 3p)"
-check "top 1 counts the rest" "Changed since $work/old.csv (the 1 largest of 2, in bytes):" \
+check "top 1 counts the rest" "Changed since $work/old.csv (the largest of 2, in bytes):" \
     "$("$scan" --diff "$work/old.csv" "$work/new.csv" --top 1 | head -n 1)"
-check "diff names the unit" "Total: now 5,350, then 1,500, change +3,850 KB" \
+check "diff names the unit" "Total in KB: now 5,350, then 1,500, change +3,850" \
     "$("$scan" --diff "$work/old.csv" "$work/new.csv" --unit KB | tail -n 1)"
 
 # The walk's other outputs are as without --compare, and the data file
@@ -80,6 +80,10 @@ check "header line: message" "tolvane-scan: $work/header.csv: line 1: not a data
 check "no walk after a bad data file" "no" "$([[ -e "$work/never.csv" ]] && echo yes || echo no)"
 check "decimal value" "tolvane-scan: $work/decimal.csv: line 1: expected a whole number after the comma, found \".\"" \
     "$("$scan" --diff "$work/decimal.csv" "$work/new.csv" 2>&1)"
+printf '"/elsewhere",5\r\n' > "$work/other.csv"
+check "a data file of another root: warned" \
+    "tolvane-scan: warning: $work/other.csv holds none of the directories compared with it: it was written for another directory" \
+    "$("$scan" --compare "$work/other.csv" "$root" 2>&1 >/dev/null)"
 check "missing data file" 1 "$(status "$scan" --compare "$work/missing.csv" "$root")"
 check "diff with a missing file" 1 "$(status "$scan" --diff "$work/old.csv" "$work/missing.csv")"
 

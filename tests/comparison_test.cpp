@@ -137,10 +137,10 @@ TEST(ChangeReport, TextOfASmallReport) {
               "   then  path\n"
               "      5  /r/old\n"
               "\n"
-              "Total: now 2,107, then 1,105, change +1,002 KB\n");
+              "Total in KB: now 2,107, then 1,105, change +1,002\n");
     EXPECT_EQ(ChangeReportText(CompareDataFiles(then, then, 20), "old.csv", SizeUnit{1, ""}),
               "No directory's total changed since old.csv.\n\n"
-              "Total: now 1,105, then 1,105, change 0\n");
+              "Total in bytes: now 1,105, then 1,105, change 0\n");
 }
 
 // A run's own data file holds what the run holds: compared with the same
@@ -198,9 +198,9 @@ TEST(TreeComparison, ChangePerNodeOrderAndGoneSection) {
 
     // Only what lay directly below: "gone/deep" went with "gone".
     EXPECT_EQ(cmp.GoneSection(root),
-              "\nGone since the data file:\n"
-              "  70  oldname\n"
-              "  30  gone\n");
+              "Gone since the data file, in bytes:\n"
+              "           70 oldname\n"
+              "           30 gone");
     EXPECT_EQ(cmp.GoneSection(byName["grown"]), "");
 }
 

@@ -42,6 +42,7 @@ TEST(DataFileRead, GoodInputs) {
          {{"/a,b", 1}, {"/line\nfeed", 2}, {"/cr\rx", 3}}},
         {"bytes that are not UTF-8", "\"/bad\xff\",5\r\n", {{"/bad\xff", 5}}},
         {"largest value", "\"/a\",18446744073709551615\r\n", {{"/a", UINT64_MAX}}},
+        {"blank lines at the end", "\"/a\",1\r\n\r\n\n", {{"/a", 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,6 +89,9 @@ TEST(DataFileRead, BadInputsNameLineAndExpectation) {
          "\"\xE2\x90\xA1\""},
         {"NUL inside a path", std::string("\"/a\",1\r\n\"/b\0c\",2\r\n", 18),
          "old.csv: line 2: a NUL byte: this is a binary file, not a data file"},
+        {"a blank line between records", "\"/a\",1\r\n\r\n\"/b\",2\r\n",
+         "old.csv: line 3: expected a quoted path at the start of the line, found a blank line "
+         "before it"},
         {"lone CR", "\"/a\",1\rx", "old.csv: line 1: expected LF after CR at the end of the line"},
         {"a part of a mark", "\xEF\xBB\"/a\",1\r\n",
          "old.csv: line 1: not a data file written by Tolvane"},

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 #include <QTreeView>
+#include <algorithm>
 #include <thread>
 
 #include "ui/comparison_overlay.h"
@@ -27,8 +29,10 @@ CompareController::CompareController(QWidget* window, QTreeView* view, Directory
     stopAction = new QAction(QStringLiteral("S&top Comparing"), this);
     stopAction->setObjectName(QStringLiteral("actionStopCompare"));
     connect(compareAction, &QAction::triggered, this, [this] {
+        const QString suggested = suggest_ ? suggest_() : QString();
         const QString name = QFileDialog::getOpenFileName(
-            window_, QStringLiteral("Compare with Data File"), QString(),
+            window_, QStringLiteral("Compare with Data File"),
+            suggested.isEmpty() ? QString() : QFileInfo(suggested).absolutePath(),
             QStringLiteral("Data files (*.csv);;All files (*)"));
         if (!name.isEmpty()) Load(ToCorePath(name));
     });
@@ -78,6 +82,7 @@ void CompareController::SetLoading(bool loading) {
 void CompareController::Load(const std::string& path) {
     if (!completed_ || running_) return;
     const std::uint64_t generation = ++generation_;
+    loadingPath_ = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
     SetLoading(true);
     QPointer<CompareController> self(this);
     // The window goes on while the disk answers; a result that comes after
@@ -111,18 +116,31 @@ void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const D
     }
     // A run that started meanwhile made another tree: the file is not for it.
     if (!completed_ || running_) return;
+    // A file of another directory would call every directory new.
+    auto made = std::make_unique<TreeComparison>(model_->Tree(), *data);
+    if (made->NewCount() == made->Size()) {
+        ShowMessageBox(
+            window_,
+            loadingPath_ + QStringLiteral(": holds none of the directories of this run: it was "
+                                          "written for another directory."));
+        return;
+    }
     Hide();
     data_ = std::move(data);
-    Show();
+    dataPath_ = loadingPath_;
+    Show(std::move(made));
 }
 
-void CompareController::Show() {
+void CompareController::Show(std::unique_ptr<TreeComparison> made) {
     if (!data_ || model_->Tree().Empty()) return;
-    comparison_ = std::make_unique<TreeComparison>(model_->Tree(), *data_);
-    overlay_ = std::make_unique<ComparisonOverlay>(*comparison_, model_->Tree(), seps_);
+    comparison_ = made ? std::move(made) : std::make_unique<TreeComparison>(model_->Tree(), *data_);
+    overlay_ = std::make_unique<ComparisonOverlay>(*comparison_, model_->Tree(), seps_, dataPath_);
     model_->SetOverlay(overlay_.get());
     if (shareWidth_ < 0) shareWidth_ = view_->header()->sectionSize(kShareColumn);
+    // Wide enough for the longest change, never narrower than Share was.
     view_->resizeColumnToContents(kShareColumn);
+    if (view_->header()->sectionSize(kShareColumn) < shareWidth_)
+        view_->header()->resizeSection(kShareColumn, shareWidth_);
     UpdateEnabled();
     emit ComparisonChanged(true);
 }
@@ -161,7 +179,10 @@ void CompareController::Resume() {
 QString CompareController::GoneSection(NodeId node) const {
     if (!comparison_ || node == kNoNode) return {};
     const std::string text = comparison_->GoneSection(node, seps_);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (text.empty()) return {};
+    // A blank line after the listing, as between the listing's own parts.
+    return QStringLiteral("\n\n") +
+           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace tolvane::ui

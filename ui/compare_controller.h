@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ class CompareController final : public QObject {
                       NumberSeparators seps);
     ~CompareController() override;
 
+    // Where the file box opens: the folder of the file this returns (the
+    // data file the runs write), when there is one.
+    void SetSuggestedFile(std::function<QString()> suggest) { suggest_ = std::move(suggest); }
     // Puts the two commands just above File → Exit.
     void AddTo(QMenu& file);
     // Whether the tree holds a completed run that can be compared; a run or
@@ -52,8 +56,9 @@ class CompareController final : public QObject {
     bool Comparing() const { return comparison_ != nullptr; }
     bool Loading() const { return loading_; }
     const TreeComparison* Comparison() const { return comparison_.get(); }
-    // The pane's lines for the directories gone from below `node`, with
-    // line feeds; empty when not comparing or none went.
+    // What the pane adds after `node`'s listing: a blank line, then the
+    // directories gone from directly below it, with line feeds; empty when
+    // not comparing or none went.
     QString GoneSection(NodeId node) const;
 
     QAction* compareAction = nullptr;
@@ -66,7 +71,8 @@ class CompareController final : public QObject {
   private:
     void Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,
                 const QString& error);
-    void Show();
+    // Shows `made`, or a comparison made now from the data file.
+    void Show(std::unique_ptr<TreeComparison> made = nullptr);
     // `announce` false: hidden for a moment, to be shown again (Suspend).
     void Hide(bool announce = true);
     void UpdateEnabled();
@@ -76,7 +82,10 @@ class CompareController final : public QObject {
     QTreeView* view_;
     DirectoryTreeModel* model_;
     NumberSeparators seps_;
+    std::function<QString()> suggest_;
     std::shared_ptr<const DataFile> data_;
+    QString dataPath_;     // the file `data_` was read from, as shown
+    QString loadingPath_;  // the file being read
     std::unique_ptr<TreeComparison> comparison_;
     std::unique_ptr<ComparisonOverlay> overlay_;
     std::uint64_t generation_ = 0;

@@ -19,11 +19,18 @@ inline const QColor kNewColour{0x20, 0x50, 0xb0};
 
 class ComparisonOverlay final : public TreeOverlay {
   public:
+    // `source` names the data file compared with.
     ComparisonOverlay(const TreeComparison& comparison, const DirectoryTree& tree,
-                      NumberSeparators seps)
-        : comparison_(comparison), tree_(tree), seps_(std::move(seps)) {}
+                      NumberSeparators seps, QString source)
+        : comparison_(comparison),
+          tree_(tree),
+          seps_(std::move(seps)),
+          source_(std::move(source)) {}
 
     QString Title() const override { return QStringLiteral("Change"); }
+    QString TitleToolTip() const override {
+        return QStringLiteral("Change since the data file %1").arg(source_);
+    }
     QVariant Cell(NodeId node, int role) const override;
     // Largest growth first (new directories by their whole total), the
     // largest shrinking last.
@@ -33,6 +40,7 @@ class ComparisonOverlay final : public TreeOverlay {
     const TreeComparison& comparison_;
     const DirectoryTree& tree_;
     NumberSeparators seps_;
+    QString source_;
 };
 
 }  // namespace tolvane::ui

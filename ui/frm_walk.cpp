@@ -198,6 +198,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     AddOrderActions(*menu_.view, tvwDirectories, model_);
     compare_ = new CompareController(this, tvwDirectories, model_, Separators());
     compare_->AddTo(*menu_.file);
+    compare_->SetSuggestedFile([this] { return select_ ? select_->DataFileName() : QString(); });
     AddMapGrowthAction(*menu_.view, MapOf(*rightPane_), *compare_);
 
     // Restored, the window has its design size below the menu bar, centred on

@@ -76,25 +76,31 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growt
     };
     if (growth) {
         using map::GrowthColours;
-        row(GrowthColours::kGrown, QStringLiteral("Grown"),
-            QStringLiteral("the deeper, the larger its part"));
+        row(GrowthColours::kGrown, QStringLiteral("New, or grown by its whole size"), QString());
         row(GrowthColours::ColourOf(0.2f), QStringLiteral("Grown a little"), QString());
         row(GrowthColours::kUnchanged, QStringLiteral("Unchanged"), QString());
         row(GrowthColours::ColourOf(-0.2f), QStringLiteral("Shrunk a little"), QString());
-        row(GrowthColours::kShrunk, QStringLiteral("Shrunk"),
-            QStringLiteral("each tile: its directory's change"));
+        row(GrowthColours::kShrunk, QStringLiteral("Emptied"), QString());
+        y += px / 2;
+        if (y + rowHeight <= area.bottom()) {
+            p.setFont(font);
+            p.drawText(QRect(area.left() + margin, y, area.width() - 2 * margin, px * 5),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                       QStringLiteral("Each tile shows its directory's change: the deeper the "
+                                      "colour, the larger the change against the directory's "
+                                      "size."));
+        }
+        return;
     }
     const auto& ranked = data.types.Ranked();
-    for (std::size_t i = 0; !growth && i < ranked.size() && i < map::kLegendRows; ++i) {
+    for (std::size_t i = 0; i < ranked.size() && i < map::kLegendRows; ++i) {
         const map::TypeTotal& t = ranked[i];
         row(data.types.Colour(t.type), Text(data.types.Label(t.type)),
             Text(map::ShortSize(t.bytes)) + QStringLiteral(", ") + Count(t.files) +
                 (t.files == 1 ? QStringLiteral(" file") : QStringLiteral(" files")));
     }
-    if (!growth) {
-        row(map::kSmallFilesColour, QStringLiteral("Small files"),
-            QStringLiteral("grey: too small for a tile"));
-    }
+    row(map::kSmallFilesColour, QStringLiteral("Small files"),
+        QStringLiteral("grey: too small for a tile"));
     y += px / 2;
     if (y + rowHeight <= area.bottom()) {
         p.setFont(font);

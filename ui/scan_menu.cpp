@@ -11,6 +11,7 @@
 #include "ui/core_path.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
+#include "ui/tree_columns.h"
 #include "ui/tree_model.h"
 
 namespace tolvane::ui {
@@ -23,14 +24,16 @@ void RefreshTexts(frmWalk& window) {
     const DirectoryTree& tree = window.Store();
     if (tree.Empty()) return;
     const QModelIndex root = model->IndexOf(tree.Root());
-    if (root.isValid()) emit model->dataChanged(root, root, {Qt::DisplayRole});
+    // Every column: Size and Share follow the total shown as the text does.
+    const int lastColumn = kTreeColumnCount - 1;
+    if (root.isValid()) emit model->dataChanged(root, root.siblingAtColumn(lastColumn));
     for (NodeId node = 0; node < tree.Size(); ++node) {
         const std::size_t children = tree.ChildCount(node);
         if (children == 0) continue;
         const QModelIndex first = model->IndexOf(tree.Child(node, 0));
         const QModelIndex last = model->IndexOf(tree.Child(node, children - 1));
         if (first.isValid() && last.isValid()) {
-            emit model->dataChanged(first, last, {Qt::DisplayRole});
+            emit model->dataChanged(first, last.siblingAtColumn(lastColumn));
         }
     }
 }

@@ -44,6 +44,7 @@ void ShareBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                           colour.isValid() ? colour.value<QColor>() : QColor(0x20, 0x50, 0x90));
     }
     const bool selected = opt.state & QStyle::State_Selected;
+    painter->setFont(opt.font);  // the cell's own (a comparison's "new" is bold)
     painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QRect textRect = cell.adjusted(kBarWidth + kGap, 0, 0, 0);
     painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, text);

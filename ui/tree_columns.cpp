@@ -24,7 +24,7 @@ bool HasShare(const DirectoryTree& tree, NodeId node) {
 
 std::uint64_t Whole(const DirectoryTree& tree, NodeId node) {
     const NodeId parent = tree.Parent(node);
-    return parent == kNoNode ? tree.Bytes(node) : tree.Bytes(parent);
+    return parent == kNoNode ? tree.Shown(node) : tree.Shown(parent);
 }
 
 }  // namespace
@@ -57,18 +57,18 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
                     return FromBytes(VisibleControlCharacters(tree.Text(node)));
                 case kSizeColumn:
                     if (!tree.IsFinished(node)) return QString();
-                    return FromBytes(FormatBinarySize(tree.Bytes(node), seps.decimal));
+                    return FromBytes(FormatBinarySize(tree.Shown(node), seps.decimal));
                 case kShareColumn:
                     if (!HasShare(tree, node)) return QString();
                     return FromBytes(
-                        FormatShare(tree.Bytes(node), Whole(tree, node), seps.decimal));
+                        FormatShare(tree.Shown(node), Whole(tree, node), seps.decimal));
                 default:
                     return {};
             }
         case kSharePermilleRole:
             if (column != kShareColumn || !HasShare(tree, node) || Whole(tree, node) == 0)
                 return -1;
-            return SharePermille(tree.Bytes(node), Whole(tree, node));
+            return SharePermille(tree.Shown(node), Whole(tree, node));
         case Qt::TextAlignmentRole:
             if (column == kNameColumn) return {};
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
@@ -105,8 +105,8 @@ QString NodeToolTip(const DirectoryTree& tree, NodeId node, const NumberSeparato
         lines << QStringLiteral("Being walked: no total yet.");
         return lines.join(QLatin1Char('\n'));
     }
-    lines << Count(tree.Bytes(node), seps) + QStringLiteral(" bytes (") +
-                 FromBytes(FormatBinarySize(tree.Bytes(node), seps.decimal)) + QStringLiteral(")");
+    lines << Count(tree.Shown(node), seps) + QStringLiteral(" bytes (") +
+                 FromBytes(FormatBinarySize(tree.Shown(node), seps.decimal)) + QStringLiteral(")");
     const std::uint64_t files = tree.Files(node);
     const std::uint64_t dirs = tree.Descendants(node);
     lines << Count(files, seps) +

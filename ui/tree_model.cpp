@@ -89,6 +89,8 @@ int DirectoryTreeModel::columnCount(const QModelIndex&) const { return kTreeColu
 QVariant DirectoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     if (overlay_ && section == kShareColumn && role == Qt::DisplayRole) return overlay_->Title();
+    if (overlay_ && section == kShareColumn && role == Qt::ToolTipRole)
+        return overlay_->TitleToolTip();
     return TreeHeaderData(section, role);
 }
 

@@ -14,8 +14,9 @@ namespace tolvane::ui {
 class TreeOverlay {
   public:
     virtual ~TreeOverlay() = default;
-    // The column's header.
+    // The column's header, and its tooltip.
     virtual QString Title() const = 0;
+    virtual QString TitleToolTip() const { return {}; }
     // The column's cell for `node` in `role` (display, tooltip, colours, and
     // the overlay's own roles for its delegate).
     virtual QVariant Cell(NodeId node, int role) const = 0;

@@ -82,7 +82,7 @@ void ConnectHeaderSorting(QTreeView* view, DirectoryTreeModel* model) {
 }
 
 void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model) {
-    QMenu* menu = view.addMenu(QStringLiteral("&Order of Directories"));
+    QMenu* menu = view.addMenu(QStringLiteral("O&rder of Directories"));
     menu->setObjectName(QStringLiteral("menuOrder"));
     auto* group = new QActionGroup(menu);
     const struct {

@@ -207,7 +207,8 @@ class CompareWindowTest : public QObject {
         w_->tvwDirectories_NodeClick(Root());
         QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Root())));
         QVERIFY2(w_->tbFiles->toPlainText().endsWith(
-                     QStringLiteral("\nGone since the data file:\n  70  oldname\n")),
+                     QStringLiteral(" Files\n\nGone since the data file, in bytes:\n"
+                                    "           70 oldname")),
                  qPrintable(w_->tbFiles->toPlainText()));
         // Below a directory that lost nothing, nothing is added.
         w_->tvwDirectories_NodeClick(M().index(0, 0, Root()));
@@ -233,8 +234,24 @@ class CompareWindowTest : public QObject {
         QVERIFY(!w_->Comparison()->Comparing());
         QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
 
+        // A data file of another directory would make every row new.
+        const std::string other = t.Root() + "-other.csv";
+        {
+            std::ofstream out(other, std::ios::binary);
+            out << "\"/elsewhere\",5\r\n";
+        }
+        Compare(other);
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(messages_[1], Q(other + ": holds none of the directories of this run: it was "
+                                         "written for another directory."));
+        QVERIFY(!w_->Comparison()->Comparing());
+        std::remove(other.c_str());
+        messages_.removeLast();
+
         Compare(dataFile_);
         QVERIFY(w_->Comparison()->Comparing());
+        QCOMPARE(M().headerData(kShareColumn, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 Q("Change since the data file " + dataFile_));
         Compare(t.Root() + "-missing.csv");
         QCOMPARE(messages_.size(), 2);
         QVERIFY(messages_[1].startsWith(Q(t.Root() + "-missing.csv: ")));

@@ -14,11 +14,13 @@
 #include <fstream>
 #include <memory>
 
+#include "format/binary_size.h"
 #include "tests/fixture_tree.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
 #include "ui/scan_menu.h"
+#include "ui/tree_columns.h"
 #include "ui/tree_model.h"
 
 using tolvane::RunOutcome;
@@ -119,7 +121,14 @@ class ScanWindowTest : public QObject {
         const std::uint64_t disk = Allocated(t.Path("d/hole")) + Allocated(t.Path("d/full"));
         QVERIFY(disk < 1'000'000);
         QCOMPARE(d.data().toString(), QStringLiteral("d    ") + Grouped(disk) + QLatin1Char(' '));
+        // Size, Share and the tooltip count what the text counts.
+        QCOMPARE(d.siblingAtColumn(tolvane::ui::kSizeColumn).data().toString(),
+                 Q(tolvane::FormatBinarySize(disk, ".")));
+        QVERIFY(d.data(Qt::ToolTipRole).toString().contains(Grouped(disk) + " bytes"));
         QVERIFY(changed.count() >= 2);  // the root and its children
+        QVERIFY(std::any_of(changed.begin(), changed.end(), [](const QList<QVariant>& args) {
+            return args[1].value<QModelIndex>().column() >= tolvane::ui::kSizeColumn;
+        }));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel - Space on Disk"));
         QCOMPARE(w_->LastRunSeconds(), runSeconds);
 

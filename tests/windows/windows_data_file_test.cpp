@@ -54,8 +54,8 @@ TEST(WindowsDataFile, GoneBelowParentsWithBackslashes) {
         "\"C:\\kept\\old\",4\r\n\"C:\\kept\",14\r\n\"C:\\gone\",6\r\n\"C:\",20\r\n", "old.csv");
     const TreeComparison cmp(tree, then);
     EXPECT_EQ(cmp.ChangeText(0), "-10");
-    EXPECT_EQ(cmp.GoneSection(0), "\nGone since the data file:\n  6  gone\n");
-    EXPECT_EQ(cmp.GoneSection(1), "\nGone since the data file:\n  4  old\n");
+    EXPECT_EQ(cmp.GoneSection(0), "Gone since the data file, in bytes:\n            6 gone");
+    EXPECT_EQ(cmp.GoneSection(1), "Gone since the data file, in bytes:\n            4 old");
 }
 
 }  // namespace
