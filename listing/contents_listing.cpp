@@ -23,8 +23,7 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     // slow one is most of it.
     if (host) host->SetBusyPointer(true);
     DirectorySearch search;
-    bool have = search.First(source, tag);
-    SkipDotEntries(search, have);
+    search.First(source, tag);
 
     const Listing& listing = search.Entries();
     std::vector<EntryRow> rows;
@@ -33,8 +32,6 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < listing.Size(); ++i) {
         SearchEntry e = listing.At(i);
-        std::string_view name = TrimAtNul(e.name);
-        if (name == "." || name == "..") continue;
         EntryRow row;
         row.name = static_cast<std::uint32_t>(i);
         if (e.IsDirectory()) {
@@ -69,7 +66,7 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
                                ? std::string(kDirMarker)
                                : FormatNumber(row.key.size, patterns::kListing, seps));
         text += ' ';
-        appendName(TrimAtNul(listing.At(row.name).name));
+        appendName(listing.At(row.name).name);
         text += "\r\n";
         characters += CharacterCount(std::string_view(text).substr(start));
         // Stop building as soon as the cut is certain.

@@ -2,11 +2,6 @@
 
 namespace tolvane {
 
-std::string_view TrimAtNul(std::string_view field) {
-    std::size_t nul = field.find('\0');
-    return nul == std::string_view::npos ? field : field.substr(0, nul);
-}
-
 bool DirectorySearch::First(ListingSource& source, const std::string& path, DirectorySearch* parent,
                             std::string_view name) {
     Close();
@@ -31,14 +26,6 @@ bool DirectorySearch::Close() {
     bool ok = source_->Release(listing_);
     source_ = nullptr;
     return ok;
-}
-
-void SkipDotEntries(DirectorySearch& search, bool& haveEntry) {
-    while (haveEntry) {
-        std::string_view name = TrimAtNul(search.Entry().name);
-        if (name != "." && name != "..") break;
-        haveEntry = search.Next();
-    }
 }
 
 }  // namespace tolvane

@@ -38,9 +38,6 @@ std::unique_ptr<ListingSource> MakeSystemListingSource();
 // asked for (a contents listing, which reads one).
 std::unique_ptr<ListingSource> MakeListingSource(unsigned threads, bool readAhead = true);
 
-// Cuts a name out of a fixed-width field at its first NUL.
-std::string_view TrimAtNul(std::string_view field);
-
 // One open search over a directory's listing.
 class DirectorySearch {
   public:
@@ -69,9 +66,5 @@ class DirectorySearch {
     Listing listing_;
     std::size_t position_ = 0;
 };
-
-// Skips "." and ".." at the head of a new search. `haveEntry` tells, on
-// return, whether a current entry remains.
-void SkipDotEntries(DirectorySearch& search, bool& haveEntry);
 
 }  // namespace tolvane

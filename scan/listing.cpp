@@ -5,7 +5,14 @@
 
 namespace tolvane {
 
+std::string_view TrimAtNul(std::string_view field) {
+    std::size_t nul = field.find('\0');
+    return nul == std::string_view::npos ? field : field.substr(0, nul);
+}
+
 void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size) {
+    name = TrimAtNul(name);
+    if (name == "." || name == "..") return;
     Entry e{static_cast<std::uint32_t>(names_.size()),
             static_cast<std::uint32_t>(name.size()),
             attrs,

@@ -56,6 +56,9 @@ struct SearchEntry {
     }
 };
 
+// Cuts a name out of a fixed-width field at its first NUL.
+std::string_view TrimAtNul(std::string_view field);
+
 class Listing {
   public:
     void Clear() {
@@ -65,6 +68,11 @@ class Listing {
         mountPoint = false;
         readError = 0;
     }
+    // Adds an entry named as the platform gives it: cut at its first NUL,
+    // and left out when it is "." or "..". Windows lists those first except
+    // at a drive root, Linux anywhere, and other file systems reached through
+    // a redirector where they like: done here, no source and no caller need
+    // care.
     void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
     // Byte-wise name order, so identical trees give identical outputs on any
     // machine whatever order the file system's readdir returns. (Windows

@@ -244,9 +244,9 @@ bool ReadNames(int fd, Listing& out) {
         for (long off = 0; off < n;) {
             auto* d = reinterpret_cast<LinuxDirent64*>(buffer + off);
             off += d->d_reclen;
+            // The name field runs to the record's end, padded with NULs;
+            // Add cuts it and leaves the dots out.
             std::size_t field = d->d_reclen - offsetof(LinuxDirent64, d_name);
-            std::string_view name = TrimAtNul(std::string_view(d->d_name, field));
-            if (name == "." || name == "..") continue;
             std::uint32_t attrs;
             switch (d->d_type) {
                 case DT_DIR:
@@ -262,7 +262,7 @@ bool ReadNames(int fd, Listing& out) {
                     attrs = attributes::kArchive | attributes::kUnread;
                     break;
             }
-            out.Add(name, attrs, 0);
+            out.Add(std::string_view(d->d_name, field), attrs, 0);
         }
     }
     out.SortByName();

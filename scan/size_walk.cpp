@@ -37,8 +37,6 @@ void SizeWalk::Begin(std::string_view rootPath) {
     rootError_ = r.search.Entries().readError;
 }
 
-void SizeWalk::SkipRootDots() { SkipDotEntries(levels_[1].search, haveEntry_); }
-
 bool SizeWalk::FirstMeeting(const LinkIdentity& link) {
     if (!countLinksOnce_ || !link.Linked()) return true;
     return seenLinks_.emplace(link.inode, link.device).second;
@@ -70,7 +68,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
     while (level_ != 0) {
         Level* cur = &levels_[level_];
         if (haveEntry_ && cur->search.Entry().IsDirectory()) {
-            std::string_view name = TrimAtNul(cur->search.Entry().name);
+            std::string_view name = cur->search.Entry().name;
             ++level_;
             ++slotCounter_;
             ++directoryCount_;
@@ -91,12 +89,10 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             if (int error = child.search.Entries().readError)
                 sink.DirectoryUnreadable(path_, error);
             haveEntry_ = have;
-            SkipDotEntries(child.search, haveEntry_);
         } else if (haveEntry_) {
             const SearchEntry entry = cur->search.Entry();
             const std::string_view dir = std::string_view(path_).substr(0, cur->pathLength);
-            if (entry.error != 0)
-                sink.EntryUnreadable(JoinPath(dir, TrimAtNul(entry.name)), entry.error);
+            if (entry.error != 0) sink.EntryUnreadable(JoinPath(dir, entry.name), entry.error);
             if (FirstMeeting(entry.link)) {
                 AddTo(cur->size, entry.size, dir);
                 AddTo(cur->allocated, entry.allocated, dir);

@@ -70,7 +70,6 @@ class SizeWalk {
 
     // Opens the root's search. One trailing separator is dropped.
     void Begin(std::string_view rootPath);
-    void SkipRootDots();
     // A file with several hard links counts (size, space and file count) only
     // at the first name the walk meets, as du counts it.
     void SetCountLinksOnce(bool once) { countLinksOnce_ = once; }

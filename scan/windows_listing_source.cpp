@@ -54,10 +54,8 @@ class SystemSource final : public ListingSource {
         }
         std::string name;
         do {
+            // Add leaves out "." and "..".
             std::wstring_view wide(data.cFileName, wcsnlen(data.cFileName, MAX_PATH));
-            // Windows lists "." and ".." first except at a drive root; other
-            // file systems reached through a redirector may put them anywhere.
-            if (wide == L"." || wide == L"..") continue;
             NarrowToUtf8(wide, name);
             out.Add(name, data.dwFileAttributes & ~kOwnBits,
                     CombineSizeWords(data.nFileSizeHigh, data.nFileSizeLow));

@@ -32,8 +32,8 @@ TEST(TrimAtNul, CutsAtTheFirstNul) {
     for (const auto& c : cases) EXPECT_EQ(TrimAtNul(c.field), c.expected);
 }
 
-// A source that hands out listings exactly as given, dots included, the way
-// another platform might.
+// A source that adds names exactly as given, dots and NULs included, the way
+// another platform might hand them out: the listing must leave the dots out.
 class ScriptedSource final : public ListingSource {
   public:
     explicit ScriptedSource(std::vector<std::string> names) : names_(std::move(names)) {}
@@ -50,7 +50,6 @@ std::vector<std::string> RemainingNames(const std::vector<std::string>& listed) 
     ScriptedSource source(listed);
     DirectorySearch search;
     bool have = search.First(source, "x");
-    SkipDotEntries(search, have);
     std::vector<std::string> out;
     while (have) {
         out.emplace_back(search.Entry().name);
@@ -59,7 +58,7 @@ std::vector<std::string> RemainingNames(const std::vector<std::string>& listed) 
     return out;
 }
 
-TEST(SkipDotEntries, SkipsOnlyTheLeadingDotEntries) {
+TEST(Listing, LeavesOutOnlyTheDotEntries) {
     using V = std::vector<std::string>;
     EXPECT_EQ(RemainingNames({".", ".."}), V{});
     EXPECT_EQ(RemainingNames({".", "..", "a", "b"}), (V{"a", "b"}));

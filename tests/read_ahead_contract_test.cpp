@@ -98,7 +98,6 @@ std::string Walk(ListingSource& source, const std::string& root, std::uint64_t s
                  const std::function<void(std::string_view)>& onFound = {}) {
     SizeWalk walk(source);
     walk.Begin(root);
-    walk.SkipRootDots();
     RecordingSink sink(stopAfter);
     struct Observer final : WalkSink {
         RecordingSink* inner;
@@ -376,7 +375,6 @@ TEST(ReadAheadContract, SinkFailureUnwindsCleanly) {
                 auto source = s.make();
                 SizeWalk walk(*source);
                 walk.Begin(tree.Root());
-                walk.SkipRootDots();
                 FailingSink sink(log, failAt);
                 EXPECT_THROW(walk.Run(sink), std::runtime_error) << s.label << " at " << failAt;
             }

@@ -19,13 +19,11 @@ std::vector<std::string> ReadSubdirectories(const std::string& path) {
     std::vector<std::string> names;
     auto source = MakeSystemListingSource();
     DirectorySearch search;
-    bool have = search.First(*source, path);
-    SkipDotEntries(search, have);
+    search.First(*source, path);
     const Listing& listing = search.Entries();
     for (std::size_t i = 0; i < listing.Size(); ++i) {
         const SearchEntry e = listing.At(i);
-        const std::string_view name = TrimAtNul(e.name);
-        if (e.IsDirectory() && name != "." && name != "..") names.emplace_back(name);
+        if (e.IsDirectory()) names.emplace_back(e.name);
     }
     search.Close();
     std::sort(names.begin(), names.end(),

@@ -243,9 +243,7 @@ TEST(WindowsListing, DriveRootKeepsItsFirstEntry) {
 
     auto source = MakeSystemListingSource();
     DirectorySearch search;
-    bool have = search.First(*source, StripTrailingSeparator("C:\\"));
-    SkipDotEntries(search, have);
-    ASSERT_TRUE(have);
+    ASSERT_TRUE(search.First(*source, StripTrailingSeparator("C:\\")));
     EXPECT_EQ("C:\\" + std::string(search.Entry().name), marker);
 
     // Nothing the platform listed at the root went missing.

@@ -58,7 +58,6 @@ inline std::vector<FinishedDirectory> WalkTree(const std::string& root) {
     auto source = MakeSystemListingSource();
     SizeWalk walk(*source);
     walk.Begin(root);
-    walk.SkipRootDots();
     RecordingSink sink;
     walk.Run(sink);
     return sink.finished;
