@@ -22,10 +22,9 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     // The pointer shows the wait before the directory is read: a large or
     // slow one is most of it.
     if (host) host->SetBusyPointer(true);
-    DirectorySearch search;
-    search.First(source, tag);
+    ListingLease lease = source.Read(tag);
 
-    const Listing& listing = search.Entries();
+    const Listing& listing = lease.Entries();
     std::vector<EntryRow> rows;
     rows.reserve(listing.Size() + 1);
     rows.emplace_back();  // row 0 is never a row
@@ -84,7 +83,7 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     text += " Total Bytes\r\n";
     AppendColumn(text, FormatNumber(static_cast<std::uint64_t>(count), patterns::kListing, seps));
     text += " Files";
-    search.Close();
+    lease.Close();
     if (host) host->SetBusyPointer(false);
     return text;
 }

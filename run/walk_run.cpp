@@ -176,8 +176,7 @@ void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     if (!fileStore_) return;
     // Files only, as the walk counts them: subdirectories get their own
     // DirectoryFound.
-    for (std::size_t i = 0; i < entries.Size(); ++i) {
-        const SearchEntry e = entries.At(i);
+    for (const SearchEntry e : entries) {
         if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
         fileStore_->AddFile(slot, e.name, e.size);
     }

@@ -1,7 +1,6 @@
 #include "scan/listing.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace tolvane {
 
@@ -43,17 +42,6 @@ void Listing::SortByName() {
     std::sort(entries_.begin(), entries_.end(), [all](const Entry& a, const Entry& b) {
         return all.substr(a.nameOffset, a.nameLength) < all.substr(b.nameOffset, b.nameLength);
     });
-}
-
-void Listing::Swap(Listing& other) noexcept {
-    names_.swap(other.names_);
-    entries_.swap(other.entries_);
-    std::swap(subdirectories_, other.subdirectories_);
-    std::swap(handle, other.handle);
-    std::swap(subdirectoriesLeft, other.subdirectoriesLeft);
-    std::swap(closeFailed, other.closeFailed);
-    std::swap(mountPoint, other.mountPoint);
-    std::swap(readError, other.readError);
 }
 
 }  // namespace tolvane

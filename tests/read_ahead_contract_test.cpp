@@ -35,6 +35,7 @@ namespace tolvane {
 namespace {
 
 using testing::FixtureTree;
+using testing::OpenDescriptors;
 
 // Everything a walk can tell about the tree, in one string: found and
 // finished events with slots, paths, sizes and counts.
@@ -120,14 +121,6 @@ std::string Walk(ListingSource& source, const std::string& root, std::uint64_t s
     sink.log << (outcome == WalkOutcome::kCompleted ? "completed " : "stopped ")
              << walk.DirectoryCount() << ' ' << walk.RootFiles() << '\n';
     return sink.log.str();
-}
-
-std::size_t OpenDescriptors() {
-    std::size_t n = 0;
-    DIR* d = opendir("/proc/self/fd");
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-    return n;
 }
 
 // Directories whose permissions keep a user (not root) out in each way a

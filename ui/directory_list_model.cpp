@@ -18,14 +18,10 @@ namespace {
 std::vector<std::string> ReadSubdirectories(const std::string& path) {
     std::vector<std::string> names;
     auto source = MakeSystemListingSource();
-    DirectorySearch search;
-    search.First(*source, path);
-    const Listing& listing = search.Entries();
-    for (std::size_t i = 0; i < listing.Size(); ++i) {
-        const SearchEntry e = listing.At(i);
+    const ListingLease lease = source->Read(path);
+    for (const SearchEntry e : lease.Entries()) {
         if (e.IsDirectory()) names.emplace_back(e.name);
     }
-    search.Close();
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
     return names;

@@ -21,14 +21,12 @@ struct ListedEntry {
 // One directory through the system source, as the walk would read it.
 inline std::vector<ListedEntry> ListDirectory(const std::string& path, bool* released = nullptr) {
     auto source = MakeSystemListingSource();
-    Listing listing;
-    source->Read(path, nullptr, {}, listing);
+    ListingLease lease = source->Read(path);
     std::vector<ListedEntry> entries;
-    for (std::size_t i = 0; i < listing.Size(); ++i) {
-        SearchEntry e = listing.At(i);
+    for (const SearchEntry e : lease.Entries()) {
         entries.push_back({std::string(e.name), e.attributes, e.size, e.IsDirectory()});
     }
-    bool ok = source->Release(listing);
+    bool ok = lease.Close();
     if (released) *released = ok;
     return entries;
 }
