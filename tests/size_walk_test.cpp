@@ -83,7 +83,7 @@ TEST(SizeWalk, StopAtTheFirstExhaustedLevelFinishesNothing) {
     t.File("A/B/f", 1);
     for (long stopAfter : {0L, 1L}) {
         RecordingSink sink;
-        sink.stopAfter = stopAfter;
+        sink.stopAt = static_cast<std::uint64_t>(stopAfter) + 1;
         EXPECT_EQ(Walk(t.Root(), sink), WalkOutcome::kStopped);
         EXPECT_EQ(sink.finished.size(), static_cast<std::size_t>(stopAfter));
     }
