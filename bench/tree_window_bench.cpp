@@ -53,18 +53,19 @@ std::uint64_t SizeFor(const std::string& path) {
 // root: big (200,000 leaves), t0..t7, each with 100 directories of 1,000
 // leaves; a leaf holds one file. 1,000,810 directories, the root included.
 // Any path ending in "/files" is a directory of 200,000 files.
-class SyntheticSource final : public ListingSource {
+class SyntheticSource final : public PlainListingSource {
   public:
     explicit SyntheticSource(std::string root) : root_(std::move(root)) {}
-    void Read(const std::string& path, Listing*, std::string_view, Listing& out) override {
-        out.Clear();
+
+  private:
+    bool Fill(const std::string& path, bool, std::string_view, Listing& out) override {
         char name[32];
         if (path.size() >= 6 && path.compare(path.size() - 6, 6, "/files") == 0) {
             for (int i = 0; i < kListedFiles; ++i) {
                 std::snprintf(name, sizeof name, "file%06d", i);
                 out.Add(name, attributes::kArchive, SizeFor(name));
             }
-            return;
+            return true;
         }
         const std::string rel = path.size() > root_.size() ? path.substr(root_.size() + 1) : "";
         const int depth =
@@ -93,10 +94,9 @@ class SyntheticSource final : public ListingSource {
         } else {
             out.Add("f", attributes::kArchive, SizeFor(path));
         }
+        return true;
     }
-    bool Release(Listing&) override { return true; }
 
-  private:
     std::string root_;
 };
 

@@ -22,19 +22,15 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     // The pointer shows the wait before the directory is read: a large or
     // slow one is most of it.
     if (host) host->SetBusyPointer(true);
-    DirectorySearch search;
-    bool have = search.First(source, tag);
-    SkipDotEntries(search, have);
+    ListingLease lease = source.Read(tag);
 
-    const Listing& listing = search.Entries();
+    const Listing& listing = lease.Entries();
     std::vector<EntryRow> rows;
     rows.reserve(listing.Size() + 1);
     rows.emplace_back();  // row 0 is never a row
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < listing.Size(); ++i) {
         SearchEntry e = listing.At(i);
-        std::string_view name = TrimAtNul(e.name);
-        if (name == "." || name == "..") continue;
         EntryRow row;
         row.name = static_cast<std::uint32_t>(i);
         if (e.IsDirectory()) {
@@ -69,7 +65,7 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
                                ? std::string(kDirMarker)
                                : FormatNumber(row.key.size, patterns::kListing, seps));
         text += ' ';
-        appendName(TrimAtNul(listing.At(row.name).name));
+        appendName(listing.At(row.name).name);
         text += "\r\n";
         characters += CharacterCount(std::string_view(text).substr(start));
         // Stop building as soon as the cut is certain.
@@ -87,7 +83,7 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     text += " Total Bytes\r\n";
     AppendColumn(text, FormatNumber(static_cast<std::uint64_t>(count), patterns::kListing, seps));
     text += " Files";
-    search.Close();
+    lease.Close();
     if (host) host->SetBusyPointer(false);
     return text;
 }

@@ -93,7 +93,6 @@ RunOutcome WalkRun::Execute() {
     directories_ = files_ = bytes_ = allocated_ = 0;
     unreadDirectories_ = unreadEntries_ = 0;
     elapsed_ = 0;
-    if (walk) walk->SkipRootDots();
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
     if (!settings_.exportPath.empty()) {
         export_.Open(settings_.exportPath, static_cast<std::int64_t>(std::time(nullptr)));
@@ -177,10 +176,9 @@ void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     if (!fileStore_) return;
     // Files only, as the walk counts them: subdirectories get their own
     // DirectoryFound.
-    for (std::size_t i = 0; i < entries.Size(); ++i) {
-        const SearchEntry e = entries.At(i);
+    for (const SearchEntry e : entries) {
         if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
-        fileStore_->AddFile(slot, TrimAtNul(e.name), e.size);
+        fileStore_->AddFile(slot, e.name, e.size);
     }
 }
 

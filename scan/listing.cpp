@@ -1,11 +1,17 @@
 #include "scan/listing.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace tolvane {
 
+std::string_view TrimAtNul(std::string_view field) {
+    std::size_t nul = field.find('\0');
+    return nul == std::string_view::npos ? field : field.substr(0, nul);
+}
+
 void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size) {
+    name = TrimAtNul(name);
+    if (name == "." || name == "..") return;
     Entry e{static_cast<std::uint32_t>(names_.size()),
             static_cast<std::uint32_t>(name.size()),
             attrs,
@@ -36,17 +42,6 @@ void Listing::SortByName() {
     std::sort(entries_.begin(), entries_.end(), [all](const Entry& a, const Entry& b) {
         return all.substr(a.nameOffset, a.nameLength) < all.substr(b.nameOffset, b.nameLength);
     });
-}
-
-void Listing::Swap(Listing& other) noexcept {
-    names_.swap(other.names_);
-    entries_.swap(other.entries_);
-    std::swap(subdirectories_, other.subdirectories_);
-    std::swap(handle, other.handle);
-    std::swap(subdirectoriesLeft, other.subdirectoriesLeft);
-    std::swap(closeFailed, other.closeFailed);
-    std::swap(mountPoint, other.mountPoint);
-    std::swap(readError, other.readError);
 }
 
 }  // namespace tolvane

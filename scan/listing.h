@@ -2,6 +2,7 @@
 // one array, so a listing of 200,000 files is two allocations, not 200,000.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +24,6 @@ inline constexpr std::uint32_t kUnread = 0x40000000;
 inline constexpr std::uint32_t kVanished = 0x80000000;
 }  // namespace attributes
 
-// The current entry of a search: a view into its listing, valid until the
-// search moves on or closes.
 // A file with more than one hard link, as the file system names it (the
 // device in the kernel's own 32-bit form); all zero for any other entry, so
 // only linked files need remembering to count each once.
@@ -35,6 +34,7 @@ struct LinkIdentity {
     bool Linked() const { return links > 1; }
 };
 
+// One entry of a listing: a view into it, valid while the listing is.
 struct SearchEntry {
     std::string_view name;
     std::uint32_t attributes = 0;
@@ -56,6 +56,9 @@ struct SearchEntry {
     }
 };
 
+// Cuts a name out of a fixed-width field at its first NUL.
+std::string_view TrimAtNul(std::string_view field);
+
 class Listing {
   public:
     void Clear() {
@@ -65,6 +68,11 @@ class Listing {
         mountPoint = false;
         readError = 0;
     }
+    // Adds an entry named as the platform gives it: cut at its first NUL,
+    // and left out when it is "." or "..". Windows lists those first except
+    // at a drive root, Linux anywhere, and other file systems reached through
+    // a redirector where they like: done here, no source and no caller need
+    // care.
     void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
     // Byte-wise name order, so identical trees give identical outputs on any
     // machine whatever order the file system's readdir returns. (Windows
@@ -103,13 +111,33 @@ class Listing {
     }
     std::size_t Subdirectories() const { return subdirectories_; }
     std::size_t ByteSize() const { return names_.capacity() + entries_.capacity() * sizeof(Entry); }
-    void Swap(Listing& other) noexcept;
 
-    // What the source that read this listing still holds for it (on Linux, the
-    // open directory descriptor while subdirectories remain to be opened).
-    long long handle = -1;
-    std::size_t subdirectoriesLeft = 0;
-    bool closeFailed = false;
+    // The entries in order, for a range-for; each a view like At's.
+    class Iterator {
+      public:
+        using value_type = SearchEntry;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        SearchEntry operator*() const { return listing_->At(i_); }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++i_;
+            return was;
+        }
+        bool operator==(const Iterator&) const = default;
+
+      private:
+        friend class Listing;
+        Iterator(const Listing* listing, std::size_t i) : listing_(listing), i_(i) {}
+        const Listing* listing_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, entries_.size()}; }
     // The directory is the root of another mount: found, not descended.
     bool mountPoint = false;
     // The platform's error code when the directory could not be opened or

@@ -27,18 +27,18 @@ class StorageAwareSource final : public ListingSource {
   public:
     explicit StorageAwareSource(bool readAhead) : readAhead_(readAhead) {}
 
-    void Read(const std::string& path, Listing* parent, std::string_view name,
-              Listing& out) override {
+  private:
+    // The inner source lends the directories and takes them back itself.
+    ListingLease Open(const std::string& path, const ListingLease* parent,
+                      std::string_view name) override {
         if (!inner_) {
             const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
             inner_ = MakeSourceFor(PlanReaders(0, StorageOfPath(path), cores), readAhead_);
         }
-        inner_->Read(path, parent, name, out);
+        return inner_->Read(path, parent, name);
     }
+    bool TakeBack(ListedDirectory&) noexcept override { return true; }
 
-    bool Release(Listing& listing) override { return inner_ ? inner_->Release(listing) : true; }
-
-  private:
     bool readAhead_;
     std::unique_ptr<ListingSource> inner_;
 };

@@ -244,9 +244,9 @@ bool ReadNames(int fd, Listing& out) {
         for (long off = 0; off < n;) {
             auto* d = reinterpret_cast<LinuxDirent64*>(buffer + off);
             off += d->d_reclen;
+            // The name field runs to the record's end, padded with NULs;
+            // Add cuts it and leaves the dots out.
             std::size_t field = d->d_reclen - offsetof(LinuxDirent64, d_name);
-            std::string_view name = TrimAtNul(std::string_view(d->d_name, field));
-            if (name == "." || name == "..") continue;
             std::uint32_t attrs;
             switch (d->d_type) {
                 case DT_DIR:
@@ -262,7 +262,7 @@ bool ReadNames(int fd, Listing& out) {
                     attrs = attributes::kArchive | attributes::kUnread;
                     break;
             }
-            out.Add(name, attrs, 0);
+            out.Add(std::string_view(d->d_name, field), attrs, 0);
         }
     }
     out.SortByName();
@@ -309,18 +309,20 @@ bool ReadOpenDirectory(int fd, Listing& out) {
 
 namespace {
 
-// The sequential source. A directory with subdirectories gets a record that
-// its children point to: their way back to an open ancestor once its own
-// descriptor was given back. Parents' descriptors are kept while children
-// remain, up to a budget; past it the oldest kept one is given back, so the
-// directories the walk is working in keep theirs, and a directory is never
-// opened again by a path the kernel would resolve through links.
+// The sequential source. Every directory it lends is a record, recycled with
+// its listing's room. One with subdirectories is also what its children point
+// to: their way back to an open ancestor once its own descriptor was given
+// back. Parents' descriptors are kept while children remain, up to a budget;
+// past it the oldest kept one is given back, so the directories the walk is
+// working in keep theirs, and a directory is never opened again by a path the
+// kernel would resolve through links.
 class SystemSource final : public ListingSource {
   public:
     explicit SystemSource(const SystemSourceOptions& options)
         : budget_(HeldDescriptorBudget(options.heldDescriptors, 0)),
           beforeOpen_(options.beforeOpen) {
         held_.older = held_.newer = &held_;
+        spare_.reserve(kSpareRecords);
     }
 
     ~SystemSource() override {
@@ -328,10 +330,15 @@ class SystemSource final : public ListingSource {
         for (Record* r : spare_) delete r;
     }
 
-    void Read(const std::string& path, Listing* parentListing, std::string_view name,
-              Listing& out) override {
+  private:
+    ListingLease Open(const std::string& path, const ListingLease* parentLease,
+                      std::string_view name) override {
+        Record* parent = static_cast<Record*>(Lent(parentLease));
+        Record& r = NewRecord();
+        // From here the lease gives the record back on every way out.
+        ListingLease lease = Lend(r);
+        Listing& out = r.listing;
         out.Clear();
-        Record* parent = parentListing ? RecordOf(*parentListing) : nullptr;
         bool mountPoint = false;
         int error = 0;
         int opened = -1;
@@ -359,36 +366,28 @@ class SystemSource final : public ListingSource {
         out.mountPoint = mountPoint;
         if (fd.Get() < 0) {
             if (!mountPoint) NoteOpenFailure(out, error, parent != nullptr);
-            return;
+            return lease;
         }
         if (!ReadOpenDirectory(fd.Get(), out)) out.readError = errno;
         if (out.Subdirectories() == 0) {
-            if (close(fd.Release()) != 0) out.closeFailed = true;
-            return;
+            if (close(fd.Release()) != 0) r.closeFailed = true;
+            return lease;
         }
-        Record* r = NewRecord();
-        try {
-            r->name.assign(parent ? name : std::string_view(path));
-        } catch (...) {
-            Recycle(r);
-            throw;
-        }
-        r->parent = parent;
+        // Only a directory with subdirectories is a way back for children.
+        r.name.assign(parent ? name : std::string_view(path));
+        r.parent = parent;
         if (parent) ++parent->refs;
-        r->refs = 1;
-        r->depth = parent ? parent->depth + 1 : 0;
-        r->subdirectoriesLeft = out.Subdirectories();
-        IdentifyDirectory(fd.Get(), r->id);
-        Keep(*r, fd.Release());
-        out.handle = static_cast<long long>(reinterpret_cast<std::intptr_t>(r));
+        r.depth = parent ? parent->depth + 1 : 0;
+        r.subdirectoriesLeft = out.Subdirectories();
+        IdentifyDirectory(fd.Get(), r.id);
+        Keep(r, fd.Release());
+        return lease;
     }
 
-    bool Release(Listing& listing) override {
-        bool ok = !listing.closeFailed;
-        listing.closeFailed = false;
-        Record* r = RecordOf(listing);
-        listing.handle = -1;
-        // A child keeps its parent's record: released in any order, records
+    bool TakeBack(ListedDirectory& directory) noexcept override {
+        bool ok = true;
+        Record* r = static_cast<Record*>(&directory);
+        // A child keeps its parent's record: given back in any order, records
         // go children first.
         while (r != nullptr && --r->refs == 0) {
             GiveBack(*r);
@@ -405,9 +404,9 @@ class SystemSource final : public ListingSource {
     }
 
   private:
-    struct Record {
+    struct Record final : ListedDirectory {
         Record* parent = nullptr;  // holds a reference on it
-        int refs = 0;              // its listing's and its children's
+        int refs = 0;              // its lease's and its children's
         std::size_t depth = 0;
         std::string name;  // a root's is its path
         DirectoryId id;
@@ -418,23 +417,25 @@ class SystemSource final : public ListingSource {
         Record* newer = nullptr;
     };
 
-    static Record* RecordOf(const Listing& listing) {
-        return listing.handle < 0
-                   ? nullptr
-                   : reinterpret_cast<Record*>(static_cast<std::intptr_t>(listing.handle));
+    // A record lent once, with no parent and nothing kept.
+    Record& NewRecord() {
+        Record* r;
+        if (spare_.empty()) {
+            r = new Record;
+        } else {
+            r = spare_.back();
+            spare_.pop_back();
+        }
+        r->refs = 1;
+        r->depth = 0;
+        r->subdirectoriesLeft = 0;
+        return *r;
     }
-
-    Record* NewRecord() {
-        if (spare_.empty()) return new Record;
-        Record* r = spare_.back();
-        spare_.pop_back();
-        return r;
-    }
-    void Recycle(Record* r) {
+    void Recycle(Record* r) noexcept {
         r->parent = nullptr;
         r->closeFailed = false;
         if (spare_.size() < kSpareRecords) {
-            spare_.push_back(r);
+            spare_.push_back(r);  // within the room reserved: cannot throw
         } else {
             delete r;
         }

@@ -28,10 +28,11 @@ namespace {
 // directory before it is published, and only read afterwards.
 //
 // A node lives while anything refers to it: the source (until the walk takes
-// it), the walk (until it releases it), and each of its children, so a
-// worker reading deep below a directory the walk already released still finds
-// every ancestor on its way up, whatever order the walk releases them in.
-struct Node {
+// it), the walk's lease (until it is given back), and each of its children,
+// so a worker reading deep below a directory the walk already gave back still
+// finds every ancestor on its way up, whatever order the walk gives them back
+// in. Its listing is lent to the walk as it is, never copied.
+struct Node final : ListedDirectory {
     Node* parent = nullptr;  // holds a reference on it
     std::atomic<int> refs{1};
     std::size_t index = 0;  // among the parent's subdirectories
@@ -41,7 +42,6 @@ struct Node {
     // asked for it by name.
     bool stray = false;
 
-    Listing listing;
     // Subdirectories in listing order, the order the walk asks for them.
     std::string subdirNames;
     std::vector<std::uint32_t> subdirEnds;
@@ -153,10 +153,10 @@ class ReadAheadSource final : public ListingSource {
         delete spare_;
     }
 
-    void Read(const std::string& path, Listing* parentListing, std::string_view name,
-              Listing& out) override {
-        out.Clear();
-        Node* parent = NodeOf(parentListing);
+  private:
+    ListingLease Open(const std::string& path, const ListingLease* parentLease,
+                      std::string_view name) override {
+        Node* parent = static_cast<Node*>(Lent(parentLease));
         std::size_t index = parent ? FindSubdir(*parent, name) : 0;
         Node* node = nullptr;
         if (parent == nullptr || index == parent->Subdirs()) {
@@ -226,16 +226,11 @@ class ReadAheadSource final : public ListingSource {
             }
             ++parent->handed;
         }
-        out.Swap(node->listing);
-        out.handle = static_cast<long long>(reinterpret_cast<std::intptr_t>(node));
-        out.closeFailed = false;
-        out.subdirectoriesLeft = 0;
+        return Lend(*node);
     }
 
-    bool Release(Listing& listing) override {
-        Node* node = NodeOf(&listing);
-        if (node == nullptr) return true;
-        listing.handle = -1;
+    bool TakeBack(ListedDirectory& directory) noexcept override {
+        Node* node = static_cast<Node*>(&directory);
         bool ok = !node->closeFailed.exchange(false);
         if (node->handed < node->Subdirs()) {
             // The walk stopped early: no more of its children are read ahead.
@@ -247,7 +242,6 @@ class ReadAheadSource final : public ListingSource {
         return ok;
     }
 
-  private:
     struct ChunkJob {
         Listing* listing;
         int fd;
@@ -255,11 +249,6 @@ class ReadAheadSource final : public ListingSource {
         std::size_t end;
         int active = 0;
     };
-
-    static Node* NodeOf(const Listing* listing) {
-        if (listing == nullptr || listing->handle < 0) return nullptr;
-        return reinterpret_cast<Node*>(static_cast<std::intptr_t>(listing->handle));
-    }
 
     // (walk, or the destructor) Drops a reference; a node nothing refers to
     // any more is freed, and its reference on its parent dropped in turn.

@@ -3,6 +3,25 @@
 // keeping every core in the kernel is what makes a large walk fast. The walk
 // itself stays on its own thread and sees exactly what the sequential source
 // would give it, in the same order.
+//
+// Its threads, besides the protocol every source keeps (directory_search.h):
+// - The walk's thread (the one that calls Read and gives leases back) is the
+//   only one that lends and takes back. A listing lent to it is complete and
+//   no other thread touches it while it is lent.
+// - Reader threads take, in the walk's order (depth first, each directory's
+//   subdirectories in listing order), the subdirectories of the listings read
+//   so far and read them ahead, until maxReadyListings or maxReadyBytes are
+//   waiting; the walk taking one makes room. A directory with many entries
+//   has its sizes read in chunks by every thread, the walk's included.
+// - Read takes the child's listing when a reader has it; when a reader is
+//   still on it, the walk's thread reads ahead or sizes chunks meanwhile;
+//   when none has started it, the walk's thread reads it itself. A reader
+//   that failed on one (memory, descriptors) leaves it to the walk's thread,
+//   which reads it again and meets any error itself.
+// - A lease given back before all its subdirectories were asked for (a walk
+//   that stopped) stops their reading ahead; those already read, or being
+//   read, are kept until the source is destroyed, which stops and joins the
+//   readers and frees them.
 #pragma once
 
 #include <atomic>
@@ -34,19 +53,22 @@ struct ReadAheadLimits {
     // Seams for tests. Called before a directory below the root is opened,
     // on whichever thread opens it, with its depth and name.
     std::function<void(std::size_t depth, std::string_view name)> beforeOpen;
-    // Called before reader thread `i` is started; may throw std::system_error
-    // as a refused thread start would.
+    // Called before reader thread `i` is started, on the thread that starts
+    // it (the constructor's, or whichever read a sample that asked for more);
+    // may throw std::system_error as a refused thread start would.
     std::function<void(unsigned i)> beforeThreadStart;
 
     // More reader threads, up to this many, while sampled reads keep
     // waiting on the device (see ReaderGovernor); 0: the count is fixed.
     unsigned maxThreads = 0;
     // Seam for tests: when set, every read is sampled and this says whether
-    // it waited, in place of the thread's context switches.
+    // it waited, in place of the thread's context switches. Called on the
+    // thread that read.
     std::function<bool()> readWaited;
 };
 
 // What a source did, for tests and benchmarks to check that it did read ahead.
+// Written by any of its threads; read them once the walk is done.
 struct ReadAheadCounters {
     // Listings a reader thread read before the walk took them.
     std::atomic<std::uint64_t> readAhead{0};

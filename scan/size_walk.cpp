@@ -13,7 +13,7 @@ SizeWalk::Level& SizeWalk::At(std::size_t n) {
 SizeWalk::~SizeWalk() { CloseAll(); }
 
 void SizeWalk::CloseAll() {
-    for (std::size_t n = levels_.size(); n-- > 1;) levels_[n].search.Close();
+    for (std::size_t n = levels_.size(); n-- > 1;) levels_[n].lease.Close();
 }
 
 void SizeWalk::Begin(std::string_view rootPath) {
@@ -33,11 +33,11 @@ void SizeWalk::Begin(std::string_view rootPath) {
     level_ = 1;
     rootListed_ = false;
     seenLinks_.clear();
-    haveEntry_ = r.search.First(source_, path_);
-    rootError_ = r.search.Entries().readError;
+    r.lease = source_.Read(path_);
+    r.position = 0;
+    haveEntry_ = r.HasEntry();
+    rootError_ = r.Entries().readError;
 }
-
-void SizeWalk::SkipRootDots() { SkipDotEntries(levels_[1].search, haveEntry_); }
 
 bool SizeWalk::FirstMeeting(const LinkIdentity& link) {
     if (!countLinksOnce_ || !link.Linked()) return true;
@@ -55,13 +55,13 @@ void AddTo(std::uint64_t& total, std::uint64_t add, std::string_view directory) 
 }  // namespace
 
 void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
-    if (!level.search.Close() && sink) sink->SearchCloseFailed();
+    if (!level.lease.Close() && sink) sink->SearchCloseFailed();
 }
 
 WalkOutcome SizeWalk::Run(WalkSink& sink) {
     if (!rootListed_ && level_ == 1) {
         rootListed_ = true;
-        sink.DirectoryListed(levels_[1].slot, levels_[1].search.Entries());
+        sink.DirectoryListed(levels_[1].slot, levels_[1].Entries());
     }
     if (rootError_ != 0) {
         sink.DirectoryUnreadable(rootPath_, rootError_);
@@ -69,8 +69,8 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
     }
     while (level_ != 0) {
         Level* cur = &levels_[level_];
-        if (haveEntry_ && cur->search.Entry().IsDirectory()) {
-            std::string_view name = TrimAtNul(cur->search.Entry().name);
+        if (haveEntry_ && cur->Entry().IsDirectory()) {
+            std::string_view name = cur->Entry().name;
             ++level_;
             ++slotCounter_;
             ++directoryCount_;
@@ -84,25 +84,23 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             child.pathLength = path_.size();
             child.nameOffset = path_.size() - name.size();
             child.slot = slotCounter_;
-            bool have = child.search.First(source_, path_, &parent.search, name);
+            child.lease = source_.Read(path_, &parent.lease, name);
+            child.position = 0;
             std::string_view childName = std::string_view(path_).substr(child.nameOffset);
             sink.DirectoryFound(parent.slot, child.slot, childName, path_);
-            sink.DirectoryListed(child.slot, child.search.Entries());
-            if (int error = child.search.Entries().readError)
-                sink.DirectoryUnreadable(path_, error);
-            haveEntry_ = have;
-            SkipDotEntries(child.search, haveEntry_);
+            sink.DirectoryListed(child.slot, child.Entries());
+            if (int error = child.Entries().readError) sink.DirectoryUnreadable(path_, error);
+            haveEntry_ = child.HasEntry();
         } else if (haveEntry_) {
-            const SearchEntry entry = cur->search.Entry();
+            const SearchEntry entry = cur->Entry();
             const std::string_view dir = std::string_view(path_).substr(0, cur->pathLength);
-            if (entry.error != 0)
-                sink.EntryUnreadable(JoinPath(dir, TrimAtNul(entry.name)), entry.error);
+            if (entry.error != 0) sink.EntryUnreadable(JoinPath(dir, entry.name), entry.error);
             if (FirstMeeting(entry.link)) {
                 AddTo(cur->size, entry.size, dir);
                 AddTo(cur->allocated, entry.allocated, dir);
                 cur->files += 1;
             }
-            haveEntry_ = cur->search.Next();
+            haveEntry_ = ++cur->position < cur->Entries().Size();
         } else {
             if (!sink.LevelExhausted(directoryCount_)) {
                 for (std::size_t n = level_; n >= 1; --n) CloseSearch(levels_[n], &sink);
@@ -123,7 +121,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
                 parent.allocated += cur->allocated;
             }
             parent.files += cur->files;
-            if (level_ != 0) haveEntry_ = parent.search.Next();
+            if (level_ != 0) haveEntry_ = ++parent.position < parent.Entries().Size();
             CloseSearch(*cur, &sink);
         }
     }

@@ -1,6 +1,26 @@
 // The size walk: visits every directory below a root depth first, without
 // recursion, and rolls each directory's file sizes and counts up into its
 // ancestors. It reports through WalkSink and touches nothing else.
+//
+// The protocol between the walk and its sink. Every call comes from the
+// thread that calls Run, while Run runs, in this order:
+// - The root: DirectoryListed, then DirectoryUnreadable when it could not be
+//   read. (No DirectoryFound: the root was named, not found.)
+// - Then its entries in listing order, and the same for every directory
+//   below, depth first (pre-order for found, post-order for finished):
+//   - a file that could not be stat'ed: EntryUnreadable; it still counts;
+//   - a subdirectory: DirectoryFound, DirectoryListed, DirectoryUnreadable
+//     when it could not be read, then its own entries;
+//   - at the end of a directory's listing: LevelExhausted. True goes on with
+//     DirectoryAllocated, DirectoryFinished, and SearchCloseFailed when its
+//     lease could not be given back cleanly; then the parent's next entry.
+//     False stops the walk: each open directory is given back, deepest
+//     first, with a SearchCloseFailed for each that failed, and Run returns
+//     kStopped; none of them is finished.
+// Run returns kCompleted once the root is finished and given back. A sink that
+// throws unwinds Run; the walk's destructor then gives back the open
+// directories without telling the sink. Begin, Run and the destructor each
+// use the listing source, one at a time (see directory_search.h).
 #pragma once
 
 #include <cstdint>
@@ -37,14 +57,15 @@ class WalkSink {
     // alike, "." and ".." excluded, and is valid only during the call. For
     // sinks that keep or write every file (a map, an export); others ignore it.
     virtual void DirectoryListed(SlotNumber /*slot*/, const Listing& /*entries*/) {}
-    // A search could not be closed; the walk goes on.
+    // A directory's lease could not be given back cleanly (the platform's
+    // close failed); the walk goes on.
     virtual void SearchCloseFailed() {}
     // Post-order, right before DirectoryFinished: the space the directory's
     // files take on disk, rolled up like `size`, for sinks that show it.
     virtual void DirectoryAllocated(SlotNumber /*slot*/, std::uint64_t /*allocated*/) {}
     // A directory could not be opened or read: it counts as empty. Comes
-    // right after its DirectoryFound (for the root, first of all). `error` is
-    // an errno value. The walk goes on.
+    // right after its DirectoryListed. `error` is an errno value. The walk
+    // goes on.
     virtual void DirectoryUnreadable(std::string_view /*path*/, int /*error*/) {}
     // An entry was listed but could not be stat'ed: it counts as a file of 0
     // bytes. The walk goes on.
@@ -68,9 +89,8 @@ class SizeWalk {
     // also when an error thrown by a sink unwinds it.
     ~SizeWalk();
 
-    // Opens the root's search. One trailing separator is dropped.
+    // Reads the root's listing. One trailing separator is dropped.
     void Begin(std::string_view rootPath);
-    void SkipRootDots();
     // A file with several hard links counts (size, space and file count) only
     // at the first name the walk meets, as du counts it.
     void SetCountLinksOnce(bool once) { countLinksOnce_ = once; }
@@ -96,7 +116,11 @@ class SizeWalk {
         std::uint64_t allocated = 0;
         std::uint64_t files = 0;
         SlotNumber slot = 0;
-        DirectorySearch search;
+        ListingLease lease;
+        std::size_t position = 0;  // its current entry
+        const Listing& Entries() const { return lease.Entries(); }
+        bool HasEntry() const { return position < lease.Entries().Size(); }
+        SearchEntry Entry() const { return lease.Entries().At(position); }
     };
 
     Level& At(std::size_t n);
@@ -105,7 +129,7 @@ class SizeWalk {
     void CloseSearch(Level& level, WalkSink* sink);
 
     ListingSource& source_;
-    std::deque<Level> levels_;  // grows without moving open searches
+    std::deque<Level> levels_;  // grows without moving open leases
     // The deepest open level's path, of which every open level's path is a
     // prefix: one string, so a 2,000-level chain does not hold 2,000 ever
     // longer copies.

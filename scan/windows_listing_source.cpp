@@ -38,10 +38,9 @@ int ReadError(DWORD error, bool child) {
     }
 }
 
-class SystemSource final : public ListingSource {
-  public:
-    void Read(const std::string& path, Listing* parent, std::string_view, Listing& out) override {
-        out.Clear();
+class SystemSource final : public PlainListingSource {
+  private:
+    bool Fill(const std::string& path, bool child, std::string_view, Listing& out) override {
         std::wstring pattern = SearchPattern(path);
         WIN32_FIND_DATAW data;
         // The basic level skips the short 8.3 name, and the large fetch asks
@@ -49,29 +48,21 @@ class SystemSource final : public ListingSource {
         HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (search == INVALID_HANDLE_VALUE) {
-            out.readError = ReadError(GetLastError(), parent != nullptr);
-            return;
+            out.readError = ReadError(GetLastError(), child);
+            return true;
         }
         std::string name;
         do {
+            // Add leaves out "." and "..".
             std::wstring_view wide(data.cFileName, wcsnlen(data.cFileName, MAX_PATH));
-            // Windows lists "." and ".." first except at a drive root; other
-            // file systems reached through a redirector may put them anywhere.
-            if (wide == L"." || wide == L"..") continue;
             NarrowToUtf8(wide, name);
             out.Add(name, data.dwFileAttributes & ~kOwnBits,
                     CombineSizeWords(data.nFileSizeHigh, data.nFileSizeLow));
         } while (FindNextFileW(search, &data));
-        if (!FindClose(search)) out.closeFailed = true;
         // The entries stay in the order the platform returned them, as
         // Explorer and dir show them: NTFS lists names case-insensitively by
         // its upcase table, FAT in the order they were made.
-    }
-
-    bool Release(Listing& listing) override {
-        bool ok = !listing.closeFailed;
-        listing.closeFailed = false;
-        return ok;
+        return FindClose(search) != 0;
     }
 };
 

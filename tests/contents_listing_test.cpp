@@ -216,15 +216,16 @@ TEST(ShowContents, PointerIsBusyWhileTheDirectoryIsRead) {
     class WatchingSource : public ListingSource {
       public:
         explicit WatchingSource(const std::vector<bool>& pointer) : pointer_(pointer) {}
-        void Read(const std::string& path, Listing* parent, std::string_view name,
-                  Listing& out) override {
-            busyWhileRead = !pointer_.empty() && pointer_.back();
-            inner_->Read(path, parent, name, out);
-        }
-        bool Release(Listing& listing) override { return inner_->Release(listing); }
         bool busyWhileRead = false;
 
       private:
+        ListingLease Open(const std::string& path, const ListingLease* parent,
+                          std::string_view name) override {
+            busyWhileRead = !pointer_.empty() && pointer_.back();
+            return inner_->Read(path, parent, name);
+        }
+        bool TakeBack(ListedDirectory&) noexcept override { return true; }
+
         const std::vector<bool>& pointer_;
         std::unique_ptr<ListingSource> inner_ = MakeSystemListingSource();
     };

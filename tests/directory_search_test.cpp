@@ -32,34 +32,30 @@ TEST(TrimAtNul, CutsAtTheFirstNul) {
     for (const auto& c : cases) EXPECT_EQ(TrimAtNul(c.field), c.expected);
 }
 
-// A source that hands out listings exactly as given, dots included, the way
-// another platform might.
-class ScriptedSource final : public ListingSource {
+// A source that adds names exactly as given, dots and NULs included, the way
+// another platform might hand them out: the listing must leave the dots out.
+class ScriptedSource final : public PlainListingSource {
   public:
     explicit ScriptedSource(std::vector<std::string> names) : names_(std::move(names)) {}
-    void Read(const std::string&, Listing*, std::string_view, Listing& out) override {
-        for (const auto& n : names_) out.Add(n, n == "dir" ? attributes::kDirectory : 0, 1);
-    }
-    bool Release(Listing&) override { return true; }
 
   private:
+    bool Fill(const std::string&, bool, std::string_view, Listing& out) override {
+        for (const auto& n : names_) out.Add(n, n == "dir" ? attributes::kDirectory : 0, 1);
+        return true;
+    }
+
     std::vector<std::string> names_;
 };
 
 std::vector<std::string> RemainingNames(const std::vector<std::string>& listed) {
     ScriptedSource source(listed);
-    DirectorySearch search;
-    bool have = search.First(source, "x");
-    SkipDotEntries(search, have);
+    const ListingLease lease = source.Read("x");
     std::vector<std::string> out;
-    while (have) {
-        out.emplace_back(search.Entry().name);
-        have = search.Next();
-    }
+    for (const SearchEntry e : lease.Entries()) out.emplace_back(e.name);
     return out;
 }
 
-TEST(SkipDotEntries, SkipsOnlyTheLeadingDotEntries) {
+TEST(Listing, LeavesOutOnlyTheDotEntries) {
     using V = std::vector<std::string>;
     EXPECT_EQ(RemainingNames({".", ".."}), V{});
     EXPECT_EQ(RemainingNames({".", "..", "a", "b"}), (V{"a", "b"}));
@@ -71,12 +67,12 @@ TEST(SkipDotEntries, SkipsOnlyTheLeadingDotEntries) {
     EXPECT_EQ(RemainingNames({std::string(".\0x", 3), "a"}), V{"a"});
 }
 
+// The entries are views into `keep`, a copy of the listing.
 std::vector<SearchEntry> ReadAll(const std::string& path, Listing& keep) {
     auto source = MakeSystemListingSource();
-    source->Read(path, nullptr, {}, keep);
+    keep = source->Read(path).Entries();
     std::vector<SearchEntry> out;
-    for (std::size_t i = 0; i < keep.Size(); ++i) out.push_back(keep.At(i));
-    source->Release(keep);
+    for (const SearchEntry e : keep) out.push_back(e);
     return out;
 }
 
@@ -156,14 +152,15 @@ TEST(SystemListingSource, UnreadableOrMissingDirectoryIsAnEmptyListing) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        Listing l;
         auto source = MakeSystemListingSource();
-        source->Read(t.Path("locked"), nullptr, {}, l);
-        if (!l.Empty()) _exit(1);
-        if (l.readError != EACCES) _exit(4);
-        source->Read(t.Path("listed"), nullptr, {}, l);
-        if (l.Size() != 1 || l.readError != 0) _exit(5);
-        _exit(l.At(0).error == EACCES && l.At(0).size == 0 ? 0 : 6);
+        ListingLease lease = source->Read(t.Path("locked"));
+        const Listing* l = &lease.Entries();
+        if (!l->Empty()) _exit(1);
+        if (l->readError != EACCES) _exit(4);
+        lease = source->Read(t.Path("listed"));
+        l = &lease.Entries();
+        if (l->Size() != 1 || l->readError != 0) _exit(5);
+        _exit(l->At(0).error == EACCES && l->At(0).size == 0 ? 0 : 6);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -202,15 +199,13 @@ TEST(SystemListingSource, EntriesThatVanishAreNoErrors) {
                                                 MakeReadAheadSource(2, noReadAhead)};
     for (auto& source : sources) {
         t.Dir("gone-dir");
-        Listing parent;
-        source->Read(t.Root(), nullptr, {}, parent);
+        ListingLease parent = source->Read(t.Root());
         ASSERT_EQ(rmdir(t.Path("gone-dir").c_str()), 0);
-        Listing child;
-        source->Read(t.Path("gone-dir"), &parent, "gone-dir", child);
-        EXPECT_TRUE(child.Empty());
-        EXPECT_EQ(child.readError, 0);
-        source->Release(child);
-        source->Release(parent);
+        ListingLease child = source->Read(t.Path("gone-dir"), &parent, "gone-dir");
+        EXPECT_TRUE(child.Entries().Empty());
+        EXPECT_EQ(child.Entries().readError, 0);
+        child.Close();
+        parent.Close();
     }
 }
 
@@ -228,27 +223,55 @@ TEST(SystemListingSource, DoesNotDescendIntoAnotherMount) {
         posix::SystemSourceOptions options;
         options.heldDescriptors = held ? 256 : 0;
         auto source = posix::MakeSystemSource(options);
-        Listing parent;
-        source->Read(t.Root(), nullptr, {}, parent);
-        ASSERT_EQ(parent.Size(), 2u);
+        ListingLease parent = source->Read(t.Root());
+        ASSERT_EQ(parent.Entries().Size(), 2u);
         for (const char* name : {"mnt", "plain"}) {
-            Listing child;
-            source->Read(t.Path(name), &parent, name, child);
+            ListingLease lease = source->Read(t.Path(name), &parent, name);
+            const Listing& child = lease.Entries();
             const bool mounted = std::string(name) == "mnt";
             EXPECT_EQ(child.mountPoint, mounted) << name << " held " << held;
             EXPECT_EQ(child.Size(), mounted ? 0u : 1u) << name << " held " << held;
             EXPECT_EQ(child.readError, 0) << name << " held " << held;
-            source->Release(child);
         }
-        EXPECT_TRUE(source->Release(parent));
+        EXPECT_TRUE(parent.Close());
     }
     // The walk's own root may be a mount: it is listed.
     auto source = MakeSystemListingSource();
-    Listing root;
-    source->Read(mnt, nullptr, {}, root);
-    EXPECT_EQ(root.Size(), 1u);
-    source->Release(root);
+    ListingLease root = source->Read(mnt);
+    EXPECT_EQ(root.Entries().Size(), 1u);
+    root.Close();
     umount(mnt.c_str());
+}
+
+// A lease gives its directory back exactly once, however it ends: closed,
+// destroyed, or replaced by a lease moved onto it; a lease moved from gives
+// nothing back. What a directory held (the descriptor kept for its
+// subdirectories) is then closed.
+TEST(ListingLease, GivesItsDirectoryBackOnceHoweverItEnds) {
+    FixtureTree t;
+    t.Dir("a/sub");
+    t.Dir("b/sub");
+    ReadAheadLimits noReadAhead;
+    noReadAhead.readAhead = false;
+    std::unique_ptr<ListingSource> sources[] = {MakeSystemListingSource(),
+                                                MakeReadAheadSource(2, noReadAhead)};
+    for (auto& source : sources) {
+        const std::size_t before = testing::OpenDescriptors();
+        {
+            ListingLease root = source->Read(t.Root());
+            EXPECT_GT(testing::OpenDescriptors(), before);  // kept for its children
+            ListingLease moved = std::move(root);
+            EXPECT_FALSE(root.IsOpen());
+            EXPECT_TRUE(root.Entries().Empty());
+            EXPECT_TRUE(root.Close());
+            ASSERT_EQ(moved.Entries().Size(), 2u);
+            ListingLease child = source->Read(t.Path("a"), &moved, "a");
+            EXPECT_EQ(child.Entries().Size(), 1u);
+            child = source->Read(t.Path("b"), &moved, "b");
+            EXPECT_EQ(child.Entries().At(0).name, "sub");
+        }
+        EXPECT_EQ(testing::OpenDescriptors(), before);
+    }
 }
 
 TEST(SystemListingSource, OpensPathsLongerThanPathMax) {
@@ -258,12 +281,10 @@ TEST(SystemListingSource, OpensPathsLongerThanPathMax) {
     int fd = posix::OpenDirectory(-1, {}, deep);
     ASSERT_GE(fd, 0);
     close(fd);
-    Listing keep;
     auto source = MakeSystemListingSource();
-    source->Read(deep.substr(0, deep.rfind('/')), nullptr, {}, keep);
-    ASSERT_EQ(keep.Size(), 1u);
-    EXPECT_TRUE(keep.At(0).IsDirectory());
-    source->Release(keep);
+    const ListingLease keep = source->Read(deep.substr(0, deep.rfind('/')));
+    ASSERT_EQ(keep.Entries().Size(), 1u);
+    EXPECT_TRUE(keep.Entries().At(0).IsDirectory());
 }
 
 }  // namespace

@@ -22,14 +22,15 @@ class FailingSource final : public ListingSource {
     std::map<std::string, int> unstatableEntries;
     std::map<std::string, std::uint64_t> sizes;
 
-    void Read(const std::string& path, Listing* parent, std::string_view name,
-              Listing& out) override {
-        system_->Read(path, parent, name, out);
+  private:
+    ListingLease Open(const std::string& path, const ListingLease* parent,
+                      std::string_view name) override {
+        ListingLease lease = system_->Read(path, parent, name);
+        Listing& out = EntriesOf(lease);
         if (auto it = unreadableDirectories.find(path); it != unreadableDirectories.end()) {
-            system_->Release(out);
             out.Clear();
             out.readError = it->second;
-            return;
+            return lease;
         }
         for (std::size_t i = 0; i < out.Size(); ++i) {
             const SearchEntry e = out.At(i);
@@ -40,10 +41,11 @@ class FailingSource final : public ListingSource {
             if (auto it = sizes.find(entry); it != sizes.end())
                 out.Set(i, e.attributes, it->second);
         }
+        return lease;
     }
-    bool Release(Listing& listing) override { return system_->Release(listing); }
+    // The system source lends the directories and takes them back itself.
+    bool TakeBack(ListedDirectory&) noexcept override { return true; }
 
-  private:
     std::unique_ptr<ListingSource> system_ = MakeSystemListingSource();
 };
 

@@ -162,6 +162,15 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+    // Less the one that read the list.
+    return n - 1;
+}
+
 std::string InChild(const std::function<std::string()>& work, bool asOrdinaryUser) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";

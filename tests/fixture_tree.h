@@ -2,6 +2,7 @@
 // however deep it went.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,5 +43,7 @@ void RemoveTree(const std::string& path);
 std::string InChild(const std::function<std::string()>& work, bool asOrdinaryUser = false);
 // Reads a whole file as bytes.
 std::string ReadFile(const std::string& path);
+// Descriptors this process has open now.
+std::size_t OpenDescriptors();
 
 }  // namespace tolvane::testing

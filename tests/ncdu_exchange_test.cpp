@@ -67,7 +67,6 @@ ExportingSink Walk(const std::string& root, bool linksOnce, NcduExport* out = nu
     SizeWalk walk(*source);
     walk.Begin(root);
     walk.SetCountLinksOnce(linksOnce);
-    walk.SkipRootDots();
     ExportingSink sink;
     sink.out = out;
     if (out) out->Found(walk.RootPath());

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -26,6 +25,7 @@
 
 #include "fixture_tree.h"
 #include "listing/contents_listing.h"
+#include "recording_sink.h"
 #include "scan/posix_listing_source.h"
 #include "scan/read_ahead_source.h"
 #include "scan/reader_policy.h"
@@ -35,40 +35,8 @@ namespace tolvane {
 namespace {
 
 using testing::FixtureTree;
-
-// Everything a walk can tell about the tree, in one string: found and
-// finished events with slots, paths, sizes and counts.
-class RecordingSink final : public WalkSink {
-  public:
-    explicit RecordingSink(std::uint64_t stopAfter = 0) : stopAfter_(stopAfter) {}
-
-    void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
-                        std::string_view path) override {
-        log << "found " << parentSlot << ' ' << slot << " [" << name << "] [" << path << "]\n";
-    }
-    bool LevelExhausted(std::uint64_t directoryCount) override {
-        log << "exhausted " << directoryCount << '\n';
-        return stopAfter_ == 0 || ++exhausted_ < stopAfter_;
-    }
-    void DirectoryFinished(std::uint64_t level, std::string_view path, SlotNumber slot,
-                           std::uint64_t size, std::uint64_t files) override {
-        log << "finished " << level << " [" << path << "] " << slot << ' ' << size << ' ' << files
-            << '\n';
-    }
-    void SearchCloseFailed() override { log << "close failed\n"; }
-    void DirectoryUnreadable(std::string_view path, int error) override {
-        log << "unreadable [" << path << "] " << error << '\n';
-    }
-    void EntryUnreadable(std::string_view path, int error) override {
-        log << "unstatable [" << path << "] " << error << '\n';
-    }
-
-    std::ostringstream log;
-
-  private:
-    std::uint64_t stopAfter_;
-    std::uint64_t exhausted_ = 0;
-};
+using testing::OpenDescriptors;
+using testing::RecordingSink;
 
 // Fails the walk, as a data file on a full disk would, at the k-th finished
 // directory.
@@ -98,8 +66,9 @@ std::string Walk(ListingSource& source, const std::string& root, std::uint64_t s
                  const std::function<void(std::string_view)>& onFound = {}) {
     SizeWalk walk(source);
     walk.Begin(root);
-    walk.SkipRootDots();
-    RecordingSink sink(stopAfter);
+    // Everything a walk can tell about the tree, in one string.
+    RecordingSink sink;
+    sink.stopAt = stopAfter;
     struct Observer final : WalkSink {
         RecordingSink* inner;
         const std::function<void(std::string_view)>* onFound;
@@ -121,14 +90,6 @@ std::string Walk(ListingSource& source, const std::string& root, std::uint64_t s
     sink.log << (outcome == WalkOutcome::kCompleted ? "completed " : "stopped ")
              << walk.DirectoryCount() << ' ' << walk.RootFiles() << '\n';
     return sink.log.str();
-}
-
-std::size_t OpenDescriptors() {
-    std::size_t n = 0;
-    DIR* d = opendir("/proc/self/fd");
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-    return n;
 }
 
 // Directories whose permissions keep a user (not root) out in each way a
@@ -376,7 +337,6 @@ TEST(ReadAheadContract, SinkFailureUnwindsCleanly) {
                 auto source = s.make();
                 SizeWalk walk(*source);
                 walk.Begin(tree.Root());
-                walk.SkipRootDots();
                 FailingSink sink(log, failAt);
                 EXPECT_THROW(walk.Run(sink), std::runtime_error) << s.label << " at " << failAt;
             }

@@ -4,11 +4,13 @@
 
 #include "base/run_error.h"
 #include "fixture_tree.h"
+#include "recording_print_device.h"
 
 namespace tolvane {
 namespace {
 
 using I = PrintItem;
+using testing::RecordingPrintDevice;
 
 TEST(LayoutPrintLine, TabsPadToTheirColumnOrWrapToTheNextLine) {
     struct Case {
@@ -28,24 +30,8 @@ TEST(LayoutPrintLine, TabsPadToTheirColumnOrWrapToTheNextLine) {
     for (const auto& c : cases) EXPECT_EQ(LayoutPrintLine(c.items), c.lines);
 }
 
-class RecordingDevice : public PrintDevice {
-  public:
-    explicit RecordingDevice(int orientation) : orientation_(orientation) {}
-    int Orientation() override { return orientation_; }
-    void PrintLine(const std::vector<PrintItem>& items) override {
-        for (auto& l : LayoutPrintLine(items)) lines.push_back(l);
-    }
-    void NewPage() override { lines.push_back("<page>"); }
-    void EndDocument() override { ended = true; }
-    std::vector<std::string> lines;
-    bool ended = false;
-
-  private:
-    int orientation_;
-};
-
 TEST(ReportPrinter, HeaderAndDetailLinesLineUp) {
-    RecordingDevice dev(1);
+    RecordingPrintDevice dev(1);
     ReportPrinter report(dev);
     report.Start();
     report.PrintHeader("KB");
@@ -71,7 +57,7 @@ TEST(ReportPrinter, PagesHoldOneLineMoreThanTheLimit) {
         int detailPerPage;
     };
     for (const Case c : {Case{1, 51}, Case{2, 36}}) {
-        RecordingDevice dev(c.orientation);
+        RecordingPrintDevice dev(c.orientation);
         ReportPrinter report(dev);
         report.Start();
         report.PrintHeader("");

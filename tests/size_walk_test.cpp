@@ -22,7 +22,6 @@ WalkOutcome Walk(const std::string& root, RecordingSink& sink, SizeWalk** keep =
     static std::unique_ptr<SizeWalk> walk;
     walk = std::make_unique<SizeWalk>(*source);
     walk->Begin(root);
-    walk->SkipRootDots();
     if (keep) *keep = walk.get();
     return walk->Run(sink);
 }
@@ -84,7 +83,7 @@ TEST(SizeWalk, StopAtTheFirstExhaustedLevelFinishesNothing) {
     t.File("A/B/f", 1);
     for (long stopAfter : {0L, 1L}) {
         RecordingSink sink;
-        sink.stopAfter = stopAfter;
+        sink.stopAt = static_cast<std::uint64_t>(stopAfter) + 1;
         EXPECT_EQ(Walk(t.Root(), sink), WalkOutcome::kStopped);
         EXPECT_EQ(sink.finished.size(), static_cast<std::size_t>(stopAfter));
     }
@@ -131,7 +130,6 @@ TEST(SizeWalk, ReadFailuresAreToldWhereTheyHappen) {
         source.unstatableEntries = {{r + "/C/c", EIO}};
         SizeWalk walk(source);
         walk.Begin(r);
-        walk.SkipRootDots();
         RecordingSink sink;
         ASSERT_EQ(walk.Run(sink), WalkOutcome::kCompleted);
         EXPECT_EQ(sink.events,
@@ -149,7 +147,6 @@ TEST(SizeWalk, ReadFailuresAreToldWhereTheyHappen) {
         source.unreadableDirectories = {{r, EACCES}};
         SizeWalk walk(source);
         walk.Begin(r);
-        walk.SkipRootDots();
         RecordingSink sink;
         ASSERT_EQ(walk.Run(sink), WalkOutcome::kCompleted);
         EXPECT_EQ(sink.events,
@@ -183,7 +180,6 @@ TEST(SizeWalk, TotalsPastTwoToTheSixtyFourAreAnError) {
         source.sizes = c.sizes;
         SizeWalk walk(source);
         walk.Begin(r);
-        walk.SkipRootDots();
         RecordingSink sink;
         if (c.failsIn.empty()) {
             ASSERT_EQ(walk.Run(sink), WalkOutcome::kCompleted) << c.what;

@@ -235,13 +235,12 @@ TEST(ListingFlags, ADirectoryThatCannotBeReadSaysSoFromEverySource) {
     for (unsigned threads : {1u, 2u}) {
         for (const std::string& path : {t.Path("missing"), t.Path("plain"), t.Path("d")}) {
             auto source = MakeListingSource(threads);
-            Listing l;
-            source->Read(path, nullptr, {}, l);
+            const ListingLease lease = source->Read(path);
+            const Listing& l = lease.Entries();
             const bool readable = path == t.Path("d");
             EXPECT_EQ(l.readError != 0, !readable) << path << " threads " << threads;
             EXPECT_FALSE(l.mountPoint) << path;
             EXPECT_EQ(l.Size(), readable ? 1u : 0u) << path;
-            source->Release(l);
         }
     }
 }

@@ -56,7 +56,6 @@ struct WalkResult {
 WalkResult Walk(ListingSource& source, const std::string& root) {
     SizeWalk walk(source);
     walk.Begin(root);
-    walk.SkipRootDots();
     LogSink sink;
     WalkOutcome outcome = walk.Run(sink);
     sink.log << (outcome == WalkOutcome::kCompleted ? "completed " : "stopped ")

@@ -9,6 +9,7 @@
 
 #include "failing_source.h"
 #include "fixture_tree.h"
+#include "recording_print_device.h"
 
 namespace tolvane {
 namespace {
@@ -16,24 +17,6 @@ namespace {
 using testing::FailingSource;
 using testing::FixtureTree;
 using testing::ReadFile;
-
-class RecordingPrinter : public PrintDevice {
-  public:
-    int Orientation() override { return 1; }
-    void PrintLine(const std::vector<PrintItem>& items) override {
-        if (failAtLine >= 0 && lines.size() >= static_cast<std::size_t>(failAtLine)) {
-            throw RunError::Ours(error_numbers::kPrinterFailed, "out of paper");
-        }
-        for (auto& l : LayoutPrintLine(items)) lines.push_back(l);
-    }
-    void NewPage() override {}
-    void EndDocument() override { ended = true; }
-    void Abandon() noexcept override { abandoned = true; }
-    std::vector<std::string> lines;
-    bool ended = false;
-    bool abandoned = false;
-    int failAtLine = -1;  // throws once this many lines are printed
-};
 
 // The run owns the printer it opens; this one passes everything on to a
 // recording printer the test can look at afterwards.
@@ -110,7 +93,7 @@ class RecordingHost : public RunHost {
     std::vector<std::pair<std::string, std::string>> messages;
     DirectoryTree tree;
     FileStore* files = nullptr;
-    RecordingPrinter printer;
+    testing::RecordingPrintDevice printer;
 };
 
 void MakeFixture(FixtureTree& t) {

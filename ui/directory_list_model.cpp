@@ -18,16 +18,10 @@ namespace {
 std::vector<std::string> ReadSubdirectories(const std::string& path) {
     std::vector<std::string> names;
     auto source = MakeSystemListingSource();
-    DirectorySearch search;
-    bool have = search.First(*source, path);
-    SkipDotEntries(search, have);
-    const Listing& listing = search.Entries();
-    for (std::size_t i = 0; i < listing.Size(); ++i) {
-        const SearchEntry e = listing.At(i);
-        const std::string_view name = TrimAtNul(e.name);
-        if (e.IsDirectory() && name != "." && name != "..") names.emplace_back(name);
+    const ListingLease lease = source->Read(path);
+    for (const SearchEntry e : lease.Entries()) {
+        if (e.IsDirectory()) names.emplace_back(e.name);
     }
-    search.Close();
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
     return names;

@@ -95,8 +95,9 @@ class ScriptedSource final : public ListingSource {
     explicit ScriptedSource(std::shared_ptr<Script> script)
         : script_(std::move(script)), system_(tolvane::MakeSystemListingSource()) {}
 
-    void Read(const std::string& path, Listing* parent, std::string_view name,
-              Listing& out) override {
+  private:
+    tolvane::ListingLease Open(const std::string& path, const tolvane::ListingLease* parent,
+                               std::string_view name) override {
         ++script_->reads;
         if (path == script_->blockedPath) {
             std::unique_lock lock(script_->mutex);
@@ -106,18 +107,18 @@ class ScriptedSource final : public ListingSource {
         }
         if (script_->unreadable.count(path) || script_->mountPoints.count(path)) {
             // Reading it by path keeps the parent's held state in step.
-            system_->Read(path, nullptr, {}, out);
-            system_->Release(out);
+            tolvane::ListingLease lease = system_->Read(path);
+            Listing& out = EntriesOf(lease);
             out.Clear();
             out.readError = script_->unreadable.count(path) > 0 ? EACCES : 0;
             out.mountPoint = script_->mountPoints.count(path) > 0;
-            return;
+            return lease;
         }
-        system_->Read(path, parent, name, out);
+        return system_->Read(path, parent, name);
     }
-    bool Release(Listing& listing) override { return system_->Release(listing); }
+    // The system source lends the directories and takes them back itself.
+    bool TakeBack(tolvane::ListedDirectory&) noexcept override { return true; }
 
-  private:
     std::shared_ptr<Script> script_;
     std::unique_ptr<ListingSource> system_;
 };

@@ -242,11 +242,10 @@ TEST(WindowsListing, DriveRootKeepsItsFirstEntry) {
     CloseHandle(f);
 
     auto source = MakeSystemListingSource();
-    DirectorySearch search;
-    bool have = search.First(*source, StripTrailingSeparator("C:\\"));
-    SkipDotEntries(search, have);
-    ASSERT_TRUE(have);
-    EXPECT_EQ("C:\\" + std::string(search.Entry().name), marker);
+    ListingLease lease = source->Read(StripTrailingSeparator("C:\\"));
+    const Listing& listing = lease.Entries();
+    ASSERT_FALSE(listing.Empty());
+    EXPECT_EQ("C:\\" + std::string(listing.At(0).name), marker);
 
     // Nothing the platform listed at the root went missing.
     std::size_t raw = 0;
@@ -258,12 +257,9 @@ TEST(WindowsListing, DriveRootKeepsItsFirstEntry) {
         if (name != L"." && name != L"..") ++raw;
     } while (FindNextFileW(h, &data));
     FindClose(h);
-    EXPECT_EQ(search.Entries().Size(), raw);
-    for (std::size_t i = 0; i < search.Entries().Size(); ++i) {
-        std::string_view name = search.Entries().At(i).name;
-        EXPECT_TRUE(name != "." && name != "..");
-    }
-    EXPECT_TRUE(search.Close());
+    EXPECT_EQ(listing.Size(), raw);
+    for (const SearchEntry e : listing) EXPECT_TRUE(e.name != "." && e.name != "..");
+    EXPECT_TRUE(lease.Close());
     DeleteFileW(WidenUtf8(marker).c_str());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_sink.h"
 #include "scan/directory_search.h"
 #include "scan/size_walk.h"
 
@@ -21,44 +22,23 @@ struct ListedEntry {
 // One directory through the system source, as the walk would read it.
 inline std::vector<ListedEntry> ListDirectory(const std::string& path, bool* released = nullptr) {
     auto source = MakeSystemListingSource();
-    Listing listing;
-    source->Read(path, nullptr, {}, listing);
+    ListingLease lease = source->Read(path);
     std::vector<ListedEntry> entries;
-    for (std::size_t i = 0; i < listing.Size(); ++i) {
-        SearchEntry e = listing.At(i);
+    for (const SearchEntry e : lease.Entries()) {
         entries.push_back({std::string(e.name), e.attributes, e.size, e.IsDirectory()});
     }
-    bool ok = source->Release(listing);
+    bool ok = lease.Close();
     if (released) *released = ok;
     return entries;
 }
 
-struct FinishedDirectory {
-    std::string path;
-    std::uint64_t size;
-    std::uint64_t files;
-};
-
-class RecordingSink final : public WalkSink {
-  public:
-    void DirectoryFound(SlotNumber, SlotNumber, std::string_view, std::string_view) override {}
-    bool LevelExhausted(std::uint64_t) override { return true; }
-    void DirectoryFinished(std::uint64_t, std::string_view path, SlotNumber, std::uint64_t size,
-                           std::uint64_t files) override {
-        finished.push_back({std::string(path), size, files});
-    }
-    void SearchCloseFailed() override { ++closeFailures; }
-
-    std::vector<FinishedDirectory> finished;
-    int closeFailures = 0;
-};
+using FinishedDirectory = RecordingSink::Finished;
 
 // Walks `root` to the end; directories in the order they finished, the root last.
 inline std::vector<FinishedDirectory> WalkTree(const std::string& root) {
     auto source = MakeSystemListingSource();
     SizeWalk walk(*source);
     walk.Begin(root);
-    walk.SkipRootDots();
     RecordingSink sink;
     walk.Run(sink);
     return sink.finished;
