@@ -3,22 +3,11 @@
 # on a small tree with awkward names.
 set -uo pipefail
 scan="$1"
-fails=0
-passes=0
+CHECK_BYTES=1
+source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
 work="$(mktemp -d)"
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 
-check() {  # name expected actual
-    if [[ "$2" == "$3" ]]; then
-        passes=$((passes + 1))
-    else
-        fails=$((fails + 1))
-        echo "FAIL: $1"
-        diff <(printf '%s' "$2" | od -c) <(printf '%s' "$3" | od -c) | head -20
-    fi
-}
-
-status() { "$@" >/dev/null 2>&1; echo $?; }
 status_to_full() { "$@" >/dev/full 2>/dev/null; echo $?; }
 
 # Usage errors: status 2 and the usage text.
@@ -252,5 +241,4 @@ for target in open csv report; do
     check "no temporary file after SIGTERM ($target)" "" "$(ls -A "$work" | grep tolvane-)"
 done
 
-echo "$passes passed, $fails failed"
-[[ $fails -eq 0 ]]
+finish

@@ -3,21 +3,9 @@
 # report's lines, and that a bad data file stops before the walk.
 set -uo pipefail
 scan="$(realpath "$1")"
-fails=0
-passes=0
+source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-
-check() {  # name expected actual
-    if [[ "$2" == "$3" ]]; then
-        passes=$((passes + 1))
-    else
-        fails=$((fails + 1))
-        echo "FAIL: $1"
-        diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -20
-    fi
-}
-status() { "$@" >/dev/null 2>&1; echo $?; }
 
 root="$work/t"
 mkdir -p "$root/grows" "$root/same" "$root/goes"
@@ -98,5 +86,4 @@ check "compare needs a file" 2 "$(status "$scan" --compare)"
 mkdir -p "$work/--diff"
 check "-- then --diff is a root" "$work/--diff    0 " "$(cd "$work" && "$scan" --tree -- --diff)"
 
-echo "$passes passed, $fails failed"
-((fails == 0))
+finish

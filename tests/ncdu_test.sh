@@ -5,21 +5,9 @@
 # and files --from must refuse.
 set -uo pipefail
 scan="$1"
-fails=0
-passes=0
+source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-
-check() {  # name expected actual
-    if [[ "$2" == "$3" ]]; then
-        passes=$((passes + 1))
-    else
-        fails=$((fails + 1))
-        echo "FAIL: $1"
-        diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -20
-    fi
-}
-status() { "$@" >/dev/null 2>&1; echo $?; }
 
 root="$work/t"
 mkdir -p "$root/sparse/deep" "$root/links/a" "$root/links/b" "$root/names/$(printf 'q"b\\s')" \
@@ -186,5 +174,4 @@ check "every cut refused" yes "$cuts_ok"
   printf ',{"name":"f","asize":5}'; for i in $(seq 20001); do printf ']'; done; printf ']'; } > "$work/deep.json"
 check "deep nesting" "\"/r\",5" "$("$scan" --from "$work/deep.json" --csv /dev/stdout | tail -n 1 | tr -d '\r')"
 
-echo "$passes passed, $fails failed"
-[[ $fails -eq 0 ]]
+finish

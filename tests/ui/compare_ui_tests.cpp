@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "tests/fixture_tree.h"
+#include "tests/ui/window_test.h"
 #include "ui/compare_controller.h"
 #include "ui/comparison_overlay.h"
 #include "ui/frm_select.h"
@@ -49,21 +50,12 @@ void MakeTree(FixtureTree& t, std::string& dataFile) {
 
 }  // namespace
 
-class CompareWindowTest : public QObject {
+class CompareWindowTest : public WindowTest {
     Q_OBJECT
 
   private:
-    std::unique_ptr<frmWalk> w_;
-    std::unique_ptr<QAbstractItemModelTester> tester_;
-    QStringList messages_;
-    FixtureTree* t_ = nullptr;
     std::string dataFile_;
 
-    QAction* Action(const char* name) {
-        auto* a = w_->findChild<QAction*>(QLatin1String(name));
-        [&] { QVERIFY2(a != nullptr, name); }();
-        return a;
-    }
     const QAbstractItemModel& M() const { return *w_->Model(); }
     QModelIndex Root() const { return M().index(0, 0); }
     // The children's names and the cells of `column`, in the order shown.
@@ -103,22 +95,9 @@ class CompareWindowTest : public QObject {
     }
 
   private slots:
-    void init() {
-        messages_.clear();
-        tolvane::ui::SetMessageHandler(
-            [this](QWidget*, const QString& text, const QString&) { messages_ << text; });
-        w_ = std::make_unique<frmWalk>();
-        w_->SetDriveLister([] { return std::vector<std::string>{"/"}; });
-        w_->SetEventTurnInterval(std::chrono::milliseconds(0));
-        tester_ = std::make_unique<QAbstractItemModelTester>(
-            w_->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
-    }
+    void init() { OpenWindow(); }
     void cleanup() {
-        tester_.reset();
-        w_.reset();
-        tolvane::ui::SetMessageHandler({});
+        CloseWindow();
         if (!dataFile_.empty()) std::remove(dataFile_.c_str());
     }
 

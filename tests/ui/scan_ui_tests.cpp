@@ -16,6 +16,7 @@
 
 #include "format/binary_size.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/window_test.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
@@ -46,40 +47,16 @@ QString Grouped(std::uint64_t n) {
 
 }  // namespace
 
-class ScanWindowTest : public QObject {
+class ScanWindowTest : public WindowTest {
     Q_OBJECT
 
   private:
-    std::unique_ptr<frmWalk> w_;
-    std::unique_ptr<QAbstractItemModelTester> tester_;
-    QStringList messages_;
-
-    QAction* Action(const char* name) {
-        auto* a = w_->findChild<QAction*>(QLatin1String(name));
-        [&] { QVERIFY2(a != nullptr, name); }();
-        return a;
-    }
     QString RootText() { return w_->Model()->index(0, 0).data().toString(); }
     void Quiet() { w_->Select().cbSummary->setChecked(false); }
 
   private slots:
-    void init() {
-        messages_.clear();
-        tolvane::ui::SetMessageHandler(
-            [this](QWidget*, const QString& text, const QString&) { messages_ << text; });
-        w_ = std::make_unique<frmWalk>();
-        w_->SetDriveLister([] { return std::vector<std::string>{"/"}; });
-        w_->SetEventTurnInterval(std::chrono::milliseconds(0));
-        tester_ = std::make_unique<QAbstractItemModelTester>(
-            w_->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
-    }
-    void cleanup() {
-        tester_.reset();
-        w_.reset();
-        tolvane::ui::SetMessageHandler({});
-    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     // `tolvane DIR`: the dialog's choices, no dialog on screen, DIR walked.
     void walkDirectoryAtOnce() {
