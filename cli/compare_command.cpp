@@ -33,7 +33,16 @@ std::optional<DataFile> ReadDataFile(const std::string& path) {
 
 void PrintTreeChanges(const DirectoryTree& tree, const DataFile& then, const std::string& thenPath,
                       std::size_t top) {
-    Print(CompareDataFiles(DataFile::FromTree(tree), then, top), thenPath, tree.Unit());
+    const ChangeReport report = CompareDataFiles(DataFile::FromTree(tree), then, top);
+    const UnitChoice runUnit = UnitChoiceOf(tree.Unit());
+    const auto fileUnit = report.sameRoot
+                              ? LikelyFileUnit(report.total.now, report.total.then, runUnit)
+                              : std::nullopt;
+    if (fileUnit) {
+        std::fprintf(stderr, "tolvane-scan: warning: %s\n",
+                     UnitMismatchText(thenPath, *fileUnit, runUnit).c_str());
+    }
+    Print(report, thenPath, tree.Unit());
 }
 
 int RunDiff(const std::string& oldPath, const std::string& newPath, std::size_t top,
@@ -42,7 +51,14 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, std::size_t 
     if (!then) return 1;
     const std::optional<DataFile> now = ReadDataFile(newPath);
     if (!now) return 1;
-    Print(CompareDataFiles(*now, *then, top), oldPath, ChooseSizeUnit(unit));
+    const ChangeReport report = CompareDataFiles(*now, *then, top);
+    if (report.sameRoot && ThousandfoldSteps(report.total.now, report.total.then) != 0) {
+        std::fprintf(stderr,
+                     "tolvane-scan: warning: %s and %s look written in different units (their "
+                     "totals differ about 1,024 or 1,048,576 times)\n",
+                     oldPath.c_str(), newPath.c_str());
+    }
+    Print(report, oldPath, ChooseSizeUnit(unit));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "compare/change_report.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "format/numeric_pattern.h"
 #include "format/text_columns.h"
@@ -56,6 +57,57 @@ std::string CountOf(std::size_t shown, std::size_t all) {
 
 }  // namespace
 
+namespace {
+
+// Powers of 1,024 above bytes: B 0, KB 1, MB 2.
+int Exponent(UnitChoice unit) {
+    return unit == UnitChoice::kMB ? 2 : unit == UnitChoice::kKB ? 1 : 0;
+}
+
+const char* UnitWord(UnitChoice unit) {
+    return unit == UnitChoice::kMB ? "MB" : unit == UnitChoice::kKB ? "KB" : "bytes";
+}
+
+}  // namespace
+
+int ThousandfoldSteps(std::uint64_t now, std::uint64_t then) {
+    // Small totals round too coarsely to tell a unit by.
+    if (now < 64 && then < 64) return 0;
+    if (now == 0 || then == 0) return 0;
+    const double steps =
+        std::log(static_cast<double>(then) / static_cast<double>(now)) / std::log(1024.0);
+    const double nearest = std::round(steps);
+    // A whole run growing or shrinking a thousandfold is far rarer than a
+    // file of another unit; anything within a factor of two of it counts.
+    if (std::fabs(steps - nearest) > 0.1) return 0;
+    return static_cast<int>(nearest);
+}
+
+std::optional<UnitChoice> LikelyFileUnit(std::uint64_t now, std::uint64_t then,
+                                         UnitChoice runUnit) {
+    const int steps = ThousandfoldSteps(now, then);
+    if (steps == 0) return std::nullopt;
+    const int fileExponent = Exponent(runUnit) - steps;
+    if (fileExponent == 0) return UnitChoice::kBytes;
+    if (fileExponent == 1) return UnitChoice::kKB;
+    if (fileExponent == 2) return UnitChoice::kMB;
+    return std::nullopt;
+}
+
+std::string UnitMismatchText(std::string_view thenName, UnitChoice fileUnit, UnitChoice runUnit) {
+    std::string text = VisibleControlCharacters(thenName);
+    text += " looks written in ";
+    text += UnitWord(fileUnit);
+    text += ", and this run counts in ";
+    text += UnitWord(runUnit);
+    text += ": a data file records no unit, so its totals are read as ";
+    text += UnitWord(runUnit);
+    text += ". Compare with a run in ";
+    text += UnitWord(fileUnit);
+    text += ".";
+    return text;
+}
+
 std::string SignedChange(std::uint64_t now, std::uint64_t then, const NumberSeparators& seps) {
     if (now == then) return "0";
     return std::string(now > then ? "+" : "-") +
@@ -100,6 +152,7 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
         const std::optional<std::size_t> before = then.Find(now.Path(root));
         if (before) {
             report.total.then = then.Value(*before);
+            report.sameRoot = true;
         } else if (then.Size() > 0) {
             report.total.then = then.Value(then.Largest());
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ struct ChangeReport {
     // The root's total now, and the same path's total then (the earlier
     // file's largest when it has no such path: another root was walked).
     ChangedDirectory total;
+    bool sameRoot = false;  // the earlier file holds the root's path
 };
 
 ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::size_t top);
@@ -46,6 +48,19 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
 // The report as the command line prints it. `thenName` names the earlier
 // file; paths are drawn with their control characters visible.
 std::string ChangeReportText(const ChangeReport& report, std::string_view thenName, SizeUnit unit);
+
+// How many steps of 1,024 `then` lies above `now` (below: negative) when the
+// two differ by about 1,024 or 1,048,576 times either way; 0 when they are
+// alike, too small to tell, or off by another factor.
+int ThousandfoldSteps(std::uint64_t now, std::uint64_t then);
+// A data file records no unit. When a directory's total in it (`then`) and
+// now, both read in `runUnit`, differ by about 1,024 or 1,048,576 times
+// either way, the file was most likely written in another unit: that unit.
+// Nothing when the totals are alike, too small to tell, or off by another
+// factor.
+std::optional<UnitChoice> LikelyFileUnit(std::uint64_t now, std::uint64_t then, UnitChoice runUnit);
+// "OLD.csv looks written in bytes, and this run counts in KB: ..."
+std::string UnitMismatchText(std::string_view thenName, UnitChoice fileUnit, UnitChoice runUnit);
 
 // "+1,234", "-56", "0": the signed change as every view shows it.
 std::string SignedChange(std::uint64_t now, std::uint64_t then, const NumberSeparators& seps = {});

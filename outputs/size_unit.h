@@ -17,6 +17,13 @@ struct SizeUnit {
     std::string_view suffix;
 };
 
+// The choice a unit was made from, by its divisor.
+inline UnitChoice UnitChoiceOf(SizeUnit unit) {
+    return unit.divisor == 1048576 ? UnitChoice::kMB
+           : unit.divisor == 1024  ? UnitChoice::kKB
+                                   : UnitChoice::kBytes;
+}
+
 inline SizeUnit ChooseSizeUnit(UnitChoice choice) {
     if (choice == UnitChoice::kMB) return {1048576, "MB"};
     if (choice == UnitChoice::kKB) return {1024, "KB"};

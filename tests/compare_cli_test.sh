@@ -68,6 +68,15 @@ check "header line: message" "tolvane-scan: $work/header.csv: line 1: not a data
 check "no walk after a bad data file" "no" "$([[ -e "$work/never.csv" ]] && echo yes || echo no)"
 check "decimal value" "tolvane-scan: $work/decimal.csv: line 1: expected a whole number after the comma, found \".\"" \
     "$("$scan" --diff "$work/decimal.csv" "$work/new.csv" 2>&1)"
+# A data file of another unit: read in the run's unit, with a warning.
+check "a data file in bytes against a run in KB: warned" \
+    "tolvane-scan: warning: $work/new.csv looks written in bytes, and this run counts in KB: a data file records no unit, so its totals are read as KB. Compare with a run in bytes." \
+    "$("$scan" --unit KB --compare "$work/new.csv" "$root" 2>&1 >/dev/null)"
+"$scan" --unit KB --csv "$work/new-kb.csv" "$root"
+check "two data files of different units: warned" \
+    "tolvane-scan: warning: $work/new.csv and $work/new-kb.csv look written in different units (their totals differ about 1,024 or 1,048,576 times)" \
+    "$("$scan" --diff "$work/new.csv" "$work/new-kb.csv" 2>&1 >/dev/null)"
+check "no warning for files of one unit" "" "$("$scan" --diff "$work/old.csv" "$work/new.csv" 2>&1 >/dev/null)"
 printf '"/elsewhere",5\r\n' > "$work/other.csv"
 check "a data file of another root: warned" \
     "tolvane-scan: warning: $work/other.csv holds none of the directories compared with it: it was written for another directory" \

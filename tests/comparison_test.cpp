@@ -143,6 +143,36 @@ TEST(ChangeReport, TextOfASmallReport) {
               "Total in bytes: now 1,105, then 1,105, change 0\n");
 }
 
+// A data file records no unit; a root a thousandfold off says which it was
+// written in.
+TEST(ChangeReport, LikelyFileUnitOfAThousandfoldRoot) {
+    using U = UnitChoice;
+    const struct {
+        std::uint64_t now, then;
+        U run;
+        std::optional<U> expected;
+    } cases[] = {
+        {10'000, 10'500, U::kBytes, std::nullopt},       // a change
+        {10'000, 10'240'000, U::kKB, U::kBytes},         // bytes read as KB
+        {10'000'000, 9'800, U::kBytes, U::kKB},          // KB read as bytes
+        {10'000'000, 10, U::kBytes, U::kMB},             // MB read as bytes
+        {40, 40'000, U::kKB, U::kBytes},                 // small, yet clear
+        {40, 50, U::kKB, std::nullopt},                  // too small to tell
+        {20'000'000'000, 19'073, U::kBytes, U::kMB},     // MB read as bytes
+        {500'000, 5'000'000'000, U::kKB, std::nullopt},  // 10,000 times: no unit
+        {9'000, 9'000'000, U::kMB, U::kKB},              // KB read as MB
+        {9'000, 9'000'000'000, U::kMB, U::kBytes},       // bytes read as MB
+        {9'000, 9'000'000, U::kKB, U::kBytes},           // bytes read as KB
+        {0, 9'000'000, U::kKB, std::nullopt},            // nothing now
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LikelyFileUnit(c.now, c.then, c.run), c.expected) << c.now << " " << c.then;
+    }
+    EXPECT_EQ(UnitMismatchText("old.csv", U::kBytes, U::kKB),
+              "old.csv looks written in bytes, and this run counts in KB: a data file records "
+              "no unit, so its totals are read as KB. Compare with a run in bytes.");
+}
+
 // A run's own data file holds what the run holds: compared with the same
 // tree nothing changed, whatever the unit and the measure.
 TEST(ChangeReport, RoundTripGivesNoChange) {

@@ -1,9 +1,11 @@
 #include "ui/autorun.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
@@ -14,10 +16,13 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <functional>
 
+#include "ui/compare_controller.h"
 #include "ui/core_path.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
+#include "ui/listing_reader.h"
 #include "ui/map_pane.h"
 #include "ui/map_view.h"
 #include "ui/message_box.h"
@@ -85,6 +90,38 @@ void ApplyOptions(frmSelect& dialog, const QString& options) {
     }
 }
 
+// Waits, events going, until `done` holds or 30 s have passed.
+void WaitFor(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&done, &loop] {
+        if (done()) loop.quit();
+    });
+    poll.start(50);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The run against an earlier data file: the Change column with the root's
+// gone directories listed, then the map coloured by growth.
+void ShootComparison(frmWalk& window, const QString& shots, const QString& dataFile) {
+    CompareController& compare = *window.Comparison();
+    compare.Load(ToCorePath(dataFile));
+    WaitFor([&compare] { return !compare.Loading(); });
+    if (!compare.Comparing()) return;
+    window.RightPane()->setCurrentIndex(kContentsTab);
+    const QModelIndex rootIndex = window.Model()->index(0, 0);
+    window.tvwDirectories_NodeClick(rootIndex);
+    WaitFor([&window] { return !window.Listings()->Busy(); });
+    SettleThenShot(shots, QStringLiteral("7-compare.png"));
+    window.RightPane()->setCurrentIndex(kMapTab);
+    if (auto* growth = window.findChild<QAction*>(QStringLiteral("actionMapByGrowth")))
+        growth->trigger();
+    MapView& map = MapOf(*window.RightPane());
+    WaitFor([&map] { return map.PictureCurrent(); });
+    SettleThenShot(shots, QStringLiteral("8-map-growth.png"));
+}
+
 void RunUnattended(frmWalk& window) {
     const QString root = Env("TOLVANE_AUTORUN");
     const QString shots = Env("TOLVANE_SCREENSHOTS");
@@ -146,6 +183,8 @@ void RunUnattended(frmWalk& window) {
             QTimer::singleShot(30000, &loop, &QEventLoop::quit);
             loop.exec();
             SettleThenShot(shots, QStringLiteral("6-map.png"));
+            const QString compare = Env("TOLVANE_AUTORUN_COMPARE");
+            if (!compare.isEmpty()) ShootComparison(window, shots, compare);
         }
     }
     const RunOutcome outcome = window.LastOutcome();

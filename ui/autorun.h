@@ -5,6 +5,9 @@
 //   TOLVANE_AUTORUN_OPTIONS=...  comma list: interruptible, expand, unsorted,
 //                                report, summary, csv=FILE, unit=MB|KB|Bytes
 //   TOLVANE_SCREENSHOTS=DIR      save screen shots of each step into DIR
+//   TOLVANE_AUTORUN_COMPARE=FILE with screen shots: after the map, compare
+//                                the run with the data file FILE and shoot
+//                                the Change column and the map by growth
 //
 // The run's own time goes to standard error as "run seconds: N".
 #pragma once

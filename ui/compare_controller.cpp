@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "compare/change_report.h"
 #include "ui/comparison_overlay.h"
 #include "ui/core_path.h"
 #include "ui/message_box.h"
@@ -129,6 +130,17 @@ void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const D
     data_ = std::move(data);
     dataPath_ = loadingPath_;
     Show(std::move(made));
+    // The comparison stays shown, as asked; but every total a thousandfold
+    // off is far more likely a file of another unit than a change.
+    const NodeId root = model_->Tree().Root();
+    const UnitChoice runUnit = UnitChoiceOf(model_->Tree().Unit());
+    if (comparison_ && comparison_->Known(root)) {
+        if (const auto fileUnit =
+                LikelyFileUnit(comparison_->Now(root), comparison_->Then(root), runUnit)) {
+            const std::string text = UnitMismatchText(ToCorePath(dataPath_), *fileUnit, runUnit);
+            ShowMessageBox(window_, QString::fromUtf8(text.data(), qsizetype(text.size())));
+        }
+    }
 }
 
 void CompareController::Show(std::unique_ptr<TreeComparison> made) {

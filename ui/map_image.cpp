@@ -76,11 +76,11 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growt
     };
     if (growth) {
         using map::GrowthColours;
-        row(GrowthColours::kGrown, QStringLiteral("New, or grown by its whole size"), QString());
+        row(GrowthColours::kGrown, QStringLiteral("New"), QStringLiteral("or grown from empty"));
         row(GrowthColours::ColourOf(0.2f), QStringLiteral("Grown a little"), QString());
         row(GrowthColours::kUnchanged, QStringLiteral("Unchanged"), QString());
         row(GrowthColours::ColourOf(-0.2f), QStringLiteral("Shrunk a little"), QString());
-        row(GrowthColours::kShrunk, QStringLiteral("Emptied"), QString());
+        row(GrowthColours::kShrunk, QStringLiteral("Emptied"), QStringLiteral("all of it gone"));
         y += px / 2;
         if (y + rowHeight <= area.bottom()) {
             p.setFont(font);

@@ -239,6 +239,28 @@ class CompareWindowTest : public WindowTest {
         std::remove(bad.c_str());
     }
 
+    // A data file a thousandfold off (bytes against a run in KB) is shown,
+    // with a warning that names the likely unit.
+    void unitMismatch() {
+        FixtureTree t;
+        t.File("big/f", 5'000'000);
+        dataFile_ = t.Root() + "-bytes.csv";
+        {
+            std::ofstream out(dataFile_, std::ios::binary);
+            out << "\"" << t.Root() << "/big\",5000000\r\n\"" << t.Root() << "\",5000000\r\n";
+        }
+        w_->Select().cbSummary->setChecked(false);
+        w_->Select().obUOM[1]->setChecked(true);  // KB
+        w_->WalkDirectory(t.Root());
+        Compare(dataFile_);
+        QVERIFY(w_->Comparison()->Comparing());
+        QCOMPARE(messages_,
+                 QStringList{Q(dataFile_ + " looks written in bytes, and this run counts "
+                                           "in KB: a data file records no unit, so its "
+                                           "totals are read as KB. Compare with a run "
+                                           "in bytes.")});
+    }
+
     // A new run ends the comparison; Walk Again keeps it, with the new totals
     // of the directory walked again; switching the total shown ends it.
     void whatEndsIt() {
