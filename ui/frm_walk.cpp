@@ -30,6 +30,7 @@
 #include "ui/main_menu.h"
 #include "ui/map_growth.h"
 #include "ui/map_pane.h"
+#include "ui/map_tree_link.h"
 #include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/print_device.h"
@@ -175,7 +176,8 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
     connect(tvwDirectories, &QTreeView::clicked, this, &frmWalk::tvwDirectories_NodeClick);
     connect(model_, &DirectoryTreeModel::ExpandRequested, this, &frmWalk::ExpandNodes);
-    ConnectMapToTree(MapOf(*rightPane_), *tvwDirectories, *model_,
+    mapLink_ = new MapTreeLink(*model_, this);
+    ConnectMapToTree(MapOf(*rightPane_), *tvwDirectories, *model_, *mapLink_,
                      [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); });
 
     // The pane's listings are read off this thread; the keyboard lists the
@@ -199,7 +201,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     compare_ = new CompareController(this, tvwDirectories, model_, Separators());
     compare_->AddTo(*menu_.file);
     compare_->SetSuggestedFile([this] { return select_ ? select_->DataFileName() : QString(); });
-    AddMapGrowthAction(*menu_.view, MapOf(*rightPane_), *compare_);
+    AddMapGrowthAction(*menu_.view, MapOf(*rightPane_), *compare_, *mapLink_);
 
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.
@@ -374,6 +376,7 @@ void frmWalk::RunAndShow() {
     LetEventsThrough();
     run_.SetSourceMaker(WalkSourceMaker());
     lastOutcome_ = run_.Run();
+    if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
     model_->Publish(true);
     FitNameColumn();

@@ -28,6 +28,7 @@ class CompareController;
 class DirectoryTreeModel;
 class frmSelect;
 class ListingReader;
+class MapTreeLink;
 class TreeActions;
 
 // The tree control; the window expands many nodes at once after a run and
@@ -203,7 +204,8 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     ListingReader* listings_ = nullptr;
     TreeActions* actions_ = nullptr;
     CompareController* compare_ = nullptr;
-    NodeId listedNode_ = kNoNode;  // the directory the pane lists
+    MapTreeLink* mapLink_ = nullptr;  // the map's directories in the tree
+    NodeId listedNode_ = kNoNode;     // the directory the pane lists
     QTimer listingDelay_;
     QTimer fitColumn_;
     bool listingBusy_ = false;

@@ -6,33 +6,38 @@
 #include <vector>
 
 #include "ui/compare_controller.h"
+#include "ui/map_tree_link.h"
 #include "ui/map_view.h"
 
 namespace tolvane::ui {
 namespace {
 
-// The map numbers directories as the run found them, as the tree does.
+// By the map's own directory numbers; a directory walked again since the map
+// was made is no longer in the tree and shows unchanged.
 std::shared_ptr<const map::GrowthColours> GrowthOf(const TreeComparison& comparison,
-                                                   std::size_t directories) {
-    std::vector<float> growth(directories);
-    for (std::size_t dir = 0; dir < directories; ++dir)
-        growth[dir] = comparison.Growth(static_cast<NodeId>(dir));
+                                                   const MapTreeLink& link) {
+    std::vector<float> growth(link.Size());
+    for (DirIndex dir = 0; dir < link.Size(); ++dir) {
+        const NodeId node = link.NodeOf(dir);
+        if (node != kNoNode && node < comparison.Size()) growth[dir] = comparison.Growth(node);
+    }
     return std::make_shared<const map::GrowthColours>(std::move(growth));
 }
 
 }  // namespace
 
-QAction* AddMapGrowthAction(QMenu& view, MapView& map, CompareController& compare) {
+QAction* AddMapGrowthAction(QMenu& view, MapView& map, CompareController& compare,
+                            const MapTreeLink& link) {
     auto* action = new QAction(QStringLiteral("Colour Map by &Growth"), &view);
     action->setObjectName(QStringLiteral("actionMapByGrowth"));
     action->setCheckable(true);
     action->setEnabled(false);
     action->setToolTip(QStringLiteral("While comparing with a data file"));
     view.addAction(action);
-    auto apply = [action, &map, &compare] {
+    auto apply = [action, &map, &compare, &link] {
         const TreeComparison* comparison = compare.Comparison();
         if (action->isChecked() && comparison) {
-            map.SetGrowth(GrowthOf(*comparison, comparison->Size()));
+            map.SetGrowth(GrowthOf(*comparison, link));
         } else {
             map.SetGrowth(nullptr);
         }

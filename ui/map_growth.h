@@ -9,10 +9,12 @@ class QMenu;
 namespace tolvane::ui {
 
 class CompareController;
+class MapTreeLink;
 class MapView;
 
 // Adds the checkable command to `view`; it is enabled only while comparing,
 // and ending the comparison gives the map its file types back.
-QAction* AddMapGrowthAction(QMenu& view, MapView& map, CompareController& compare);
+QAction* AddMapGrowthAction(QMenu& view, MapView& map, CompareController& compare,
+                            const MapTreeLink& link);
 
 }  // namespace tolvane::ui

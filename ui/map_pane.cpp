@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include "outputs/directory_tree.h"
+#include "ui/map_tree_link.h"
 #include "ui/map_view.h"
 #include "ui/tree_model.h"
 
@@ -40,24 +41,24 @@ void AddMapActions(QMenu& view, QTabWidget& pane) {
 }
 
 void ConnectMapToTree(MapView& map, QTreeView& tree, DirectoryTreeModel& model,
-                      std::function<void(const QModelIndex&)> list) {
-    // Directory indices and tree nodes both follow the walk's slot numbers.
+                      const MapTreeLink& link, std::function<void(const QModelIndex&)> list) {
     QObject::connect(&map, &MapView::DirectoryClicked, &tree,
-                     [&tree, &model, list = std::move(list)](DirIndex dir) {
-                         const QModelIndex index = model.IndexOf(DirectoryTree::FromSlot(dir + 1));
+                     [&tree, &model, &link, list = std::move(list)](DirIndex dir) {
+                         const NodeId node = link.NodeOf(dir);
+                         if (node == kNoNode) return;
+                         const QModelIndex index = model.IndexOf(node);
                          if (!index.isValid()) return;
                          tree.setCurrentIndex(index);
                          tree.scrollTo(index);
                          list(index);
                      });
-    QObject::connect(
-        tree.selectionModel(), &QItemSelectionModel::currentChanged, &map,
-        [&map, &model](const QModelIndex& current) {
-            const NodeId node = model.NodeOf(current);
-            if (node != kNoNode) {
-                map.SetSelected(static_cast<DirIndex>(DirectoryTree::SlotOf(node) - 1));
-            }
-        });
+    QObject::connect(tree.selectionModel(), &QItemSelectionModel::currentChanged, &map,
+                     [&map, &model, &link](const QModelIndex& current) {
+                         const NodeId node = model.NodeOf(current);
+                         if (node == kNoNode) return;
+                         if (const std::optional<DirIndex> dir = link.DirOf(node))
+                             map.SetSelected(*dir);
+                     });
 }
 
 void MapRunStarting(MapView& map) {

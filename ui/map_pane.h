@@ -18,6 +18,7 @@ class QTreeView;
 namespace tolvane::ui {
 
 class DirectoryTreeModel;
+class MapTreeLink;
 class MapView;
 
 inline constexpr int kContentsTab = 0;
@@ -31,9 +32,10 @@ MapView& MapOf(QTabWidget& pane);
 void AddMapActions(QMenu& view, QTabWidget& pane);
 
 // A click on the map selects and lists its directory in the tree; the tree's
-// current directory is outlined on the map.
+// current directory is outlined on the map. `link` says which node is which
+// directory (it outlives the connections).
 void ConnectMapToTree(MapView& map, QTreeView& tree, DirectoryTreeModel& model,
-                      std::function<void(const QModelIndex&)> list);
+                      const MapTreeLink& link, std::function<void(const QModelIndex&)> list);
 
 // Before a run: the map waits. After it: the completed run's map, or why
 // there is none.

@@ -111,6 +111,7 @@ void DirectoryTreeModel::ReplaceSubtree(NodeId node, const DirectoryTree& fresh)
             tree_.ReorderAncestors(node);
         },
         &ids);
+    emit NodesRenumbered(ids);
 
     // Totals changed along the path to the root, and with them the shares
     // of every sibling on the way.

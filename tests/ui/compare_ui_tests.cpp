@@ -68,6 +68,7 @@ class CompareWindowTest : public WindowTest {
         return out;
     }
     using NodeIdOf = tolvane::NodeId;
+    using DirIndexOf = tolvane::DirIndex;
     QModelIndex ChildIndex(const char* name) const {
         for (int r = 0; r < M().rowCount(Root()); ++r) {
             const QModelIndex i = M().index(r, 0, Root());
@@ -341,6 +342,68 @@ class CompareWindowTest : public WindowTest {
         QVERIFY(!byGrowth->isChecked());
         QVERIFY(!view.ShowsGrowth());
         QTRY_VERIFY(view.PictureCurrent());
+    }
+
+    // Walk Again packs the tree and renumbers its nodes; the map, still of
+    // the run, must keep finding its directories in the tree: a click, the
+    // outline and the growth colours.
+    void mapAfterWalkAgain() {
+        namespace map = tolvane::map;
+        FixtureTree t;
+        t.File("a/x/f", 100);
+        t.File("a/y/f", 100);
+        t.File("b/f", 3000);
+        t.File("c/f", 2000);
+        dataFile_ = t.Root() + "-then.csv";
+        {
+            std::ofstream out(dataFile_, std::ios::binary);
+            out << "\"" << t.Root() << "/b\",1000\r\n\"" << t.Root() << "/c\",4000\r\n\""
+                << t.Root() << "\",5200\r\n";
+        }
+        Walk(t.Root());
+        auto& view = *w_->findChild<tolvane::ui::MapView*>(QStringLiteral("mapView"));
+        Action("actionMap")->trigger();
+        QTRY_VERIFY(view.PictureCurrent());
+        auto dirNamed = [&](const std::string& path) {
+            const auto& store = *view.Data()->store;
+            for (DirIndexOf d = 0; d < store.DirectoryCount(); ++d)
+                if (store.Path(d) == path) return d;
+            return DirIndexOf(~0u);
+        };
+        auto pointOn = [&](DirIndexOf dir) {
+            for (int y = 2; y < view.height(); y += 3) {
+                for (int x = 2; x < view.width(); x += 3) {
+                    const map::Hit hit = view.HitAt(QPoint(x, y));
+                    if (hit.found && hit.item.dir == dir) return QPoint(x, y);
+                }
+            }
+            return QPoint(-1, -1);
+        };
+        const DirIndexOf b = dirNamed(t.Path("b"));
+        const DirIndexOf c = dirNamed(t.Path("c"));
+
+        // "a" loses x: every node after it moves down.
+        tolvane::testing::RemoveTree(t.Path("a/x"));
+        QCOMPARE(w_->WalkAgain(w_->Model()->NodeOf(ChildIndex("a"))), RunOutcome::kCompleted);
+        const QPoint onB = pointOn(b);
+        QVERIFY(onB.x() >= 0);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, onB);
+        QCOMPARE(w_->Model()
+                     ->data(w_->tvwDirectories->currentIndex(),
+                            tolvane::ui::DirectoryTreeModel::kTagRole)
+                     .toString(),
+                 Q(t.Path("b")));
+        w_->tvwDirectories->setCurrentIndex(ChildIndex("c"));
+        QCOMPARE(view.Selected(), c);
+
+        // b grew, c shrank: their tiles say so, by the map's numbers.
+        Compare(dataFile_);
+        Action("actionMapByGrowth")->trigger();
+        QTRY_VERIFY(view.PictureCurrent() && view.ShowsGrowth());
+        const QColor grown = view.Picture().pixelColor(pointOn(b));
+        const QColor shrunk = view.Picture().pixelColor(pointOn(c));
+        QVERIFY2(grown.red() > grown.green() + 30, qPrintable(grown.name()));
+        QVERIFY2(shrunk.green() > shrunk.red() + 30, qPrintable(shrunk.name()));
     }
 };
 
