@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "tests/fixture_tree.h"
 #include "tests/ui/window_test.h"
@@ -33,6 +34,15 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A data file as a run writes one: `records` are paths below `root` ("" is
+// the root itself) with their totals.
+void WriteDataFile(const std::string& file, const std::string& root,
+                   const std::vector<std::pair<std::string, std::uint64_t>>& records) {
+    std::ofstream out(file, std::ios::binary);
+    for (const auto& [path, value] : records)
+        out << "\"" << root << path << "\"," << value << "\r\n";
+}
+
 // Then: grown 100, shrunk 500, same 50, oldname 70 (gone), root 720. Now:
 // grown 500, shrunk 200, same 50, new 10 (new); root 760.
 void MakeTree(FixtureTree& t, std::string& dataFile) {
@@ -41,11 +51,13 @@ void MakeTree(FixtureTree& t, std::string& dataFile) {
     t.File("same/f", 50);
     t.File("new/f", 10);
     dataFile = t.Root() + "-then.csv";
-    std::ofstream out(dataFile, std::ios::binary);
-    const std::string r = t.Root();
-    out << "\"" << r << "/grown\",100\r\n\"" << r << "/shrunk\",500\r\n\"" << r
-        << "/same\",50\r\n\"" << r << "/oldname/deep\",30\r\n\"" << r << "/oldname\",70\r\n\"" << r
-        << "\",720\r\n";
+    WriteDataFile(dataFile, t.Root(),
+                  {{"/grown", 100},
+                   {"/shrunk", 500},
+                   {"/same", 50},
+                   {"/oldname/deep", 30},
+                   {"/oldname", 70},
+                   {"", 720}});
 }
 
 }  // namespace
@@ -216,10 +228,7 @@ class CompareWindowTest : public WindowTest {
 
         // A data file of another directory would make every row new.
         const std::string other = t.Root() + "-other.csv";
-        {
-            std::ofstream out(other, std::ios::binary);
-            out << "\"/elsewhere\",5\r\n";
-        }
+        WriteDataFile(other, "/elsewhere", {{"", 5}});
         Compare(other);
         QCOMPARE(messages_.size(), 2);
         QCOMPARE(messages_[1], Q(other + ": holds none of the directories of this run: it was "
@@ -246,10 +255,7 @@ class CompareWindowTest : public WindowTest {
         FixtureTree t;
         t.File("big/f", 5'000'000);
         dataFile_ = t.Root() + "-bytes.csv";
-        {
-            std::ofstream out(dataFile_, std::ios::binary);
-            out << "\"" << t.Root() << "/big\",5000000\r\n\"" << t.Root() << "\",5000000\r\n";
-        }
+        WriteDataFile(dataFile_, t.Root(), {{"/big", 5'000'000}, {"", 5'000'000}});
         w_->Select().cbSummary->setChecked(false);
         w_->Select().obUOM[1]->setChecked(true);  // KB
         w_->WalkDirectory(t.Root());
@@ -355,11 +361,7 @@ class CompareWindowTest : public WindowTest {
         t.File("b/f", 3000);
         t.File("c/f", 2000);
         dataFile_ = t.Root() + "-then.csv";
-        {
-            std::ofstream out(dataFile_, std::ios::binary);
-            out << "\"" << t.Root() << "/b\",1000\r\n\"" << t.Root() << "/c\",4000\r\n\""
-                << t.Root() << "\",5200\r\n";
-        }
+        WriteDataFile(dataFile_, t.Root(), {{"/b", 1000}, {"/c", 4000}, {"", 5200}});
         Walk(t.Root());
         auto& view = *w_->findChild<tolvane::ui::MapView*>(QStringLiteral("mapView"));
         Action("actionMap")->trigger();
