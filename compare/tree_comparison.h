@@ -44,6 +44,8 @@ class TreeComparison {
     // columns, no final line end; empty when none is gone.
     std::string GoneSection(NodeId node, const NumberSeparators& seps = {}) const;
 
+    // The run's unit, which the data file is read in.
+    SizeUnit Unit() const { return unit_; }
     // The directories compared: every node of the tree.
     std::size_t Size() const { return then_.size(); }
     std::size_t ChangedCount() const { return changed_; }

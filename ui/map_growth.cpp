@@ -37,7 +37,22 @@ QAction* AddMapGrowthAction(QMenu& view, MapView& map, CompareController& compar
     auto apply = [action, &map, &compare, &link] {
         const TreeComparison* comparison = compare.Comparison();
         if (action->isChecked() && comparison) {
-            map.SetGrowth(GrowthOf(*comparison, link));
+            map.SetGrowth(GrowthOf(*comparison, link), [comparison, &link, &compare](DirIndex dir) {
+                // The comparison this was made with, while it is shown.
+                if (compare.Comparison() != comparison) return QString();
+                const NodeId node = link.NodeOf(dir);
+                if (node == kNoNode || node >= comparison->Size()) return QString();
+                if (!comparison->Known(node))
+                    return QStringLiteral("Its directory is new since the data file");
+                if (comparison->Now(node) == comparison->Then(node))
+                    return QStringLiteral("Its directory is unchanged since the data file");
+                const std::string_view suffix = comparison->Unit().suffix;
+                return QStringLiteral("Its directory: %1 %2 since the data file")
+                    .arg(QString::fromStdString(comparison->ChangeText(node)),
+                         suffix.empty()
+                             ? QStringLiteral("bytes")
+                             : QString::fromLatin1(suffix.data(), qsizetype(suffix.size())));
+            });
         } else {
             map.SetGrowth(nullptr);
         }

@@ -63,7 +63,8 @@ void MapView::SetFiles(std::shared_ptr<const FileStore> files) {
     update();
 }
 
-void MapView::SetGrowth(std::shared_ptr<const map::GrowthColours> growth) {
+void MapView::SetGrowth(std::shared_ptr<const map::GrowthColours> growth, GrowthText describe) {
+    growthText_ = growth ? std::move(describe) : GrowthText();
     if (!growth && !growth_) return;
     growth_ = std::move(growth);
     // Another picture of the same data: the key must differ from the one shown.
@@ -146,6 +147,12 @@ map::Hit MapView::HitAt(QPoint pos) const {
 
 QString MapView::Describe(const map::Hit& hit) const {
     if (!hit.found) return {};
+    QString text = DescribeTile(hit);
+    if (growth_ && growthText_) text += QLatin1Char('\n') + growthText_(hit.item.dir);
+    return text;
+}
+
+QString MapView::DescribeTile(const map::Hit& hit) const {
     const FileStore& store = *data_->store;
     const QString dir = Text(store.Path(hit.item.dir));
     if (hit.item.kind == map::TileKind::kFile) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "ui/map_image.h"
@@ -26,8 +27,10 @@ class MapView final : public QWidget {
     void ShowReason(const QString& reason);
 
     // Colours tiles by each directory's change since a data file; nullptr:
-    // by file type again.
-    void SetGrowth(std::shared_ptr<const map::GrowthColours> growth);
+    // by file type again. `describe` gives the hover text's line on a
+    // directory's change.
+    using GrowthText = std::function<QString(DirIndex)>;
+    void SetGrowth(std::shared_ptr<const map::GrowthColours> growth, GrowthText describe = {});
     bool ShowsGrowth() const { return growth_ != nullptr; }
     void SetSelected(DirIndex dir);
     void ZoomInto(DirIndex dir);
@@ -70,10 +73,12 @@ class MapView final : public QWidget {
     void StartPainting();
     void PaintingDone();
     QString Describe(const map::Hit& hit) const;
+    QString DescribeTile(const map::Hit& hit) const;
 
     std::shared_ptr<const FileStore> pendingFiles_;
     std::shared_ptr<const MapData> data_;
     std::shared_ptr<const map::GrowthColours> growth_;
+    GrowthText growthText_;
     std::uint64_t generation_ = 0;  // which data a picture was made from
     DirIndex root_ = 0;
     DirIndex selected_ = 0;

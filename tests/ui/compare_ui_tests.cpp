@@ -330,6 +330,22 @@ class CompareWindowTest : public WindowTest {
             }
             return QColor();
         };
+        // Hovering says the directory's change too.
+        const QModelIndex grownIndex = ChildIndex("grown");
+        QPoint onGrown(-1, -1);
+        for (int y = 2; y < view.height() && onGrown.x() < 0; y += 3) {
+            for (int x = 2; x < view.width() && onGrown.x() < 0; x += 3) {
+                const map::Hit hit = view.HitAt(QPoint(x, y));
+                if (hit.found && hit.item.dir == w_->Model()->NodeOf(grownIndex))
+                    onGrown = QPoint(x, y);
+            }
+        }
+        QMouseEvent move(QEvent::MouseMove, QPointF(onGrown), view.mapToGlobal(QPointF(onGrown)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+        QVERIFY2(view.HoverText().endsWith(
+                     QStringLiteral("\nIts directory: +400 bytes since the data file")),
+                 qPrintable(view.HoverText()));
         const QColor grown = colourOf("grown");
         const QColor shrunk = colourOf("shrunk");
         const QColor same = colourOf("same");
