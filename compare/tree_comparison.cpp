@@ -23,7 +23,16 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
 }  // namespace
 
 TreeComparison::TreeComparison(const DirectoryTree& tree, const DataFile& then)
-    : now_(DataFile::FromTree(tree)), then_(now_.Size(), kUnknown), unit_(tree.Unit()) {
+    : now_(DataFile::FromTree(tree)),
+      then_(now_.Size(), kUnknown),
+      newBelow_(now_.Size(), 0),
+      goneBelow_(now_.Size(), 0),
+      unit_(tree.Unit()) {
+    // Counted in every directory above, so one whose total stayed the same
+    // can still say that something below it came or went (a rename).
+    auto countAbove = [&tree](std::vector<std::uint32_t>& counts, NodeId from) {
+        for (NodeId n = from; n != kNoNode; n = tree.Parent(n)) ++counts[n];
+    };
     for (std::size_t node = 0; node < now_.Size(); ++node) {
         if (tree.IsDetached(static_cast<NodeId>(node))) continue;
         if (const auto before = then.Find(now_.Path(node))) {
@@ -31,12 +40,19 @@ TreeComparison::TreeComparison(const DirectoryTree& tree, const DataFile& then)
             if (then_[node] != now_.Value(node)) ++changed_;
         } else {
             ++new_;
+            countAbove(newBelow_, tree.Parent(static_cast<NodeId>(node)));
         }
     }
     for (std::size_t i = 0; i < then.Size(); ++i) {
         const std::string_view path = then.Path(i);
         if (now_.Find(path)) continue;
         ++gone_;
+        for (std::string_view up = SplitLast(path).first; !up.empty(); up = SplitLast(up).first) {
+            if (const auto kept = now_.Find(up)) {
+                countAbove(goneBelow_, static_cast<NodeId>(*kept));
+                break;
+            }
+        }
         // Listed under the nearest directory that is still there only when
         // that is its parent: what lay inside a gone directory went with it.
         const auto [parentPath, name] = SplitLast(path);

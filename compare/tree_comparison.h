@@ -32,6 +32,10 @@ class TreeComparison {
     // count as growing by their whole total.
     bool GrewMore(NodeId a, NodeId b) const;
 
+    // Directories anywhere below the node that are new, and that are gone.
+    std::uint32_t NewBelow(NodeId node) const { return newBelow_[node]; }
+    std::uint32_t GoneBelowCount(NodeId node) const { return goneBelow_[node]; }
+
     struct Gone {
         std::string name;
         std::uint64_t then;
@@ -56,6 +60,8 @@ class TreeComparison {
     static constexpr std::uint64_t kUnknown = UINT64_MAX;
     DataFile now_;
     std::vector<std::uint64_t> then_;
+    std::vector<std::uint32_t> newBelow_;
+    std::vector<std::uint32_t> goneBelow_;
     SizeUnit unit_;
     std::vector<std::pair<NodeId, Gone>> goneByParent_;  // sorted by node
     std::size_t changed_ = 0;

@@ -226,6 +226,12 @@ TEST(TreeComparison, ChangePerNodeOrderAndGoneSection) {
     for (NodeId k : kids) order.emplace_back(tree.Name(k));
     EXPECT_EQ(order, (std::vector<std::string>{"grown", "newname", "new", "same", "shrunk"}));
 
+    // Counted in every directory above: newname, new; oldname, gone, gone/deep.
+    EXPECT_EQ(cmp.NewBelow(root), 2u);
+    EXPECT_EQ(cmp.GoneBelowCount(root), 3u);
+    EXPECT_EQ(cmp.NewBelow(byName["grown"]), 0u);
+    EXPECT_EQ(cmp.GoneBelowCount(byName["grown"]), 0u);
+
     // Only what lay directly below: "gone/deep" went with "gone".
     EXPECT_EQ(cmp.GoneSection(root),
               "Gone since the data file, in bytes:\n"

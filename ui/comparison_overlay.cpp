@@ -44,14 +44,21 @@ QVariant ComparisonOverlay::Cell(NodeId node, int role) const {
             return growth >= 0 ? (known ? kGrownColour : kNewColour) : kShrunkColour;
         case Qt::ToolTipRole: {
             const std::string_view suffix = tree_.Unit().suffix;
-            if (!known) {
-                return QStringLiteral("New since the data file: %1")
-                    .arg(Number(comparison_.Now(node), seps_, suffix));
+            QString tip =
+                !known ? QStringLiteral("New since the data file: %1")
+                             .arg(Number(comparison_.Now(node), seps_, suffix))
+                       : QStringLiteral("Now: %1\nIn the data file: %2\nChange: %3")
+                             .arg(Number(comparison_.Now(node), seps_, suffix),
+                                  Number(comparison_.Then(node), seps_, suffix),
+                                  QString::fromStdString(comparison_.ChangeText(node, seps_)));
+            // A total that stayed the same can hide a rename below it.
+            const std::uint32_t added = comparison_.NewBelow(node);
+            const std::uint32_t gone = comparison_.GoneBelowCount(node);
+            if (added + gone > 0) {
+                tip += QStringLiteral("\nBelow it: %1 new, %2 gone")
+                           .arg(QString::number(added), QString::number(gone));
             }
-            return QStringLiteral("Now: %1\nIn the data file: %2\nChange: %3")
-                .arg(Number(comparison_.Now(node), seps_, suffix),
-                     Number(comparison_.Then(node), seps_, suffix),
-                     QString::fromStdString(comparison_.ChangeText(node, seps_)));
+            return tip;
         }
         default:
             return {};

@@ -147,6 +147,9 @@ class CompareWindowTest : public WindowTest {
                  QStringLiteral("Now: 200\nIn the data file: 500\nChange: -300"));
         QCOMPARE(cell(1, Qt::ToolTipRole).toString(),
                  QStringLiteral("New since the data file: 10"));
+        QCOMPARE(Root().siblingAtColumn(kShareColumn).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Now: 760\nIn the data file: 720\nChange: +40\n"
+                                "Below it: 1 new, 2 gone"));
         QVERIFY(Action("actionStopCompare")->isEnabled());
 
         Action("actionStopCompare")->trigger();
