@@ -24,10 +24,6 @@ void KeepTop(std::vector<ChangedDirectory>& rows, std::size_t top, Before before
 
 std::string Number(std::uint64_t value) { return FormatNumber(value, patterns::kListing); }
 
-std::string UnitName(SizeUnit unit) {
-    return unit.suffix.empty() ? std::string("bytes") : std::string(unit.suffix);
-}
-
 // Right-aligns every column but the last (the path) to its widest cell.
 void AppendTable(std::string& out, const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
@@ -55,18 +51,12 @@ std::string CountOf(std::size_t shown, std::size_t all) {
            " of " + Number(all);
 }
 
-}  // namespace
-
-namespace {
-
 // Powers of 1,024 above bytes: B 0, KB 1, MB 2.
 int Exponent(UnitChoice unit) {
     return unit == UnitChoice::kMB ? 2 : unit == UnitChoice::kKB ? 1 : 0;
 }
 
-const char* UnitWord(UnitChoice unit) {
-    return unit == UnitChoice::kMB ? "MB" : unit == UnitChoice::kKB ? "KB" : "bytes";
-}
+std::string_view UnitWord(UnitChoice unit) { return UnitName(ChooseSizeUnit(unit)); }
 
 }  // namespace
 
@@ -167,8 +157,8 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
         out += std::string("No directory's total changed since ") + since + ".\n";
     } else {
         out += std::string("Changed since ") + since + " (" +
-               CountOf(report.changed.size(), report.changedCount) + ", in " + UnitName(unit) +
-               "):\n";
+               CountOf(report.changed.size(), report.changedCount) + ", in " +
+               std::string(UnitName(unit)) + "):\n";
         std::vector<std::vector<std::string>> rows{{"change", "now", "then", "path"}};
         for (const ChangedDirectory& d : report.changed) {
             rows.push_back({SignedChange(d.now, d.then), Number(d.now), Number(d.then),
@@ -181,7 +171,8 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
         if (count == 0) return;
         out += "\n";
         out += title;
-        out += std::string(" (") + CountOf(rows.size(), count) + ", in " + UnitName(unit) + "):\n";
+        out += std::string(" (") + CountOf(rows.size(), count) + ", in " +
+               std::string(UnitName(unit)) + "):\n";
         std::vector<std::vector<std::string>> table{{isNew ? "now" : "then", "path"}};
         for (const ChangedDirectory& d : rows) {
             table.push_back({Number(isNew ? d.now : d.then), VisibleControlCharacters(d.path)});
@@ -190,8 +181,8 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
     };
     section("New directories", report.added, report.addedCount, true);
     section("Gone directories", report.gone, report.goneCount, false);
-    out += std::string("\nTotal in ") + UnitName(unit) + ": now " + Number(report.total.now) +
-           ", then " + Number(report.total.then) + ", change " +
+    out += std::string("\nTotal in ") + std::string(UnitName(unit)) + ": now " +
+           Number(report.total.now) + ", then " + Number(report.total.then) + ", change " +
            SignedChange(report.total.now, report.total.then) + "\n";
     return out;
 }

@@ -9,15 +9,12 @@
 #include <functional>
 #include <memory>
 
+#include "base/open_for_reading.h"
 #include "base/path_rules.h"
 #include "compare/data_file_parser.h"
 #include "format/numeric_pattern.h"
 #include "format/visible_text.h"
 #include "outputs/directory_tree.h"
-
-#ifdef _WIN32
-#include "base/windows_path.h"
-#endif
 
 namespace tolvane {
 namespace {
@@ -25,14 +22,6 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-std::FILE* OpenForReading(const std::string& path) {
-#ifdef _WIN32
-    return _wfopen(windows::WidePath(path).c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
 
 [[noreturn]] void FailToRead(const std::string& path, int err) {
     throw DataFileError(VisibleControlCharacters(path) + ": " + std::strerror(err));
@@ -88,18 +77,22 @@ DataFile DataFile::Parse(std::string_view text, std::string_view name) {
 DataFile DataFile::FromTree(const DirectoryTree& tree) {
     DataFile data;
     const SizeUnit unit = tree.Unit();
-    // Paths in node order; each is its parent's path and its name, so the
-    // parents' paths are kept by node while they are needed.
-    std::vector<std::string> pathOf(tree.Size());
+    // Parents come before their children, so a node's path is its parent's
+    // record and its name: no path is made twice, nor kept twice.
+    std::string path;
     for (NodeId node = 0; node < tree.Size(); ++node) {
         if (tree.IsDetached(node)) {
             data.Add({}, 0);
             continue;
         }
         const NodeId parent = tree.Parent(node);
-        pathOf[node] =
-            parent == kNoNode ? tree.Tag(node) : JoinPath(pathOf[parent], tree.Name(node));
-        data.Add(pathOf[node], RoundedQuotient(Ratio{tree.Shown(node), unit.divisor}));
+        if (parent == kNoNode) {
+            path = tree.Tag(node);
+        } else {
+            path.assign(data.Path(parent));  // a copy: Add may move the buffer
+            AppendChild(path, tree.Name(node));
+        }
+        data.Add(path, RoundedQuotient(Ratio{tree.Shown(node), unit.divisor}));
     }
     data.Index();
     return data;

@@ -108,7 +108,7 @@ std::string TreeComparison::GoneSection(NodeId node, const NumberSeparators& sep
     const std::vector<Gone> gone = GoneBelow(node);
     if (gone.empty()) return {};
     std::string out = "Gone since the data file, in ";
-    out += unit_.suffix.empty() ? std::string_view("bytes") : unit_.suffix;
+    out += UnitName(unit_);
     out += ':';
     for (const Gone& g : gone) {
         out += '\n';

@@ -17,6 +17,11 @@ struct SizeUnit {
     std::string_view suffix;
 };
 
+// The unit as a report names it: "MB", "KB" or "bytes".
+inline std::string_view UnitName(SizeUnit unit) {
+    return unit.suffix.empty() ? std::string_view("bytes") : unit.suffix;
+}
+
 // The choice a unit was made from, by its divisor.
 inline UnitChoice UnitChoiceOf(SizeUnit unit) {
     return unit.divisor == 1048576 ? UnitChoice::kMB

@@ -8,12 +8,9 @@
 #include <cstdio>
 #include <new>
 
+#include "base/open_for_reading.h"
 #include "base/path_rules.h"
 #include "base/run_error.h"
-
-#ifdef _WIN32
-#include "base/windows_path.h"
-#endif
 
 namespace tolvane {
 
@@ -27,11 +24,7 @@ class NcduImport::Reader {
         if (file_ == nullptr) throw RunError::FromErrno(errno ? errno : ENOMEM, path);
         gzbuffer(file_, 128 * 1024);
 #else
-#ifdef _WIN32
-        file_ = _wfopen(windows::WidePath(path).c_str(), L"rb");
-#else
-        file_ = std::fopen(path.c_str(), "rb");
-#endif
+        file_ = OpenForReading(path);
         if (file_ == nullptr) throw RunError::FromErrno(errno, path);
 #endif
     }

@@ -15,6 +15,7 @@ namespace tolvane {
 namespace {
 
 using testing::FixtureTree;
+using testing::NamesIn;
 using testing::ReadFile;
 
 TEST(CsvRecord, QuotesThePathAndFormatsTheValue) {
@@ -81,18 +82,6 @@ TEST(CsvDataFile, CloseAllKeepsWhatWasWritten) {
     CloseAllDataFiles();
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(ReadFile(path), "\"/one\",1\r\n");
-}
-
-std::set<std::string> NamesIn(const std::string& dir) {
-    std::set<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d)) {
-        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") {
-            names.insert(e->d_name);
-        }
-    }
-    closedir(d);
-    return names;
 }
 
 // The earlier file stays as it was until Close puts the new one in its

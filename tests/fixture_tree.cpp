@@ -155,6 +155,18 @@ void RemoveTree(const std::string& path) {
     RemoveAt(AT_FDCWD, path.c_str());
 }
 
+std::set<std::string> NamesIn(const std::string& dir) {
+    std::set<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") {
+            names.insert(e->d_name);
+        }
+    }
+    closedir(d);
+    return names;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;

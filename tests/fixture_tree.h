@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ void RemoveTree(const std::string& path);
 // `asOrdinaryUser`, a child running as root first becomes uid/gid 65534, so
 // that permissions bite.
 std::string InChild(const std::function<std::string()>& work, bool asOrdinaryUser = false);
+// The names in a directory, "." and ".." left out.
+std::set<std::string> NamesIn(const std::string& dir);
+
 // Reads a whole file as bytes.
 std::string ReadFile(const std::string& path);
 // Descriptors this process has open now.

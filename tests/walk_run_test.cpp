@@ -16,6 +16,7 @@ namespace {
 
 using testing::FailingSource;
 using testing::FixtureTree;
+using testing::NamesIn;
 using testing::ReadFile;
 
 // The run owns the printer it opens; this one passes everything on to a
@@ -362,18 +363,6 @@ TEST(WalkRun, SummarySaysHowManyDirectoriesCouldNotBeRead) {
     EXPECT_EQ(SummaryText(3, 4, 12.0, {}, 1234),
               "Total number of Directories: 3\nTotal number of files: 4\n"
               "Execution Time: 12. seconds.\n1,234 directories could not be read.");
-}
-
-std::set<std::string> NamesIn(const std::string& dir) {
-    std::set<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d)) {
-        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") {
-            names.insert(e->d_name);
-        }
-    }
-    closedir(d);
-    return names;
 }
 
 // A run that fails, before the walk or in the middle of it, keeps the data

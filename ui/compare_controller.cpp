@@ -44,7 +44,6 @@ CompareController::CompareController(QWidget* window, QTreeView* view, Directory
 CompareController::~CompareController() {
     // The model outlives nothing of ours: it must not keep the overlay.
     if (model_ && model_->Overlay() == overlay_.get()) model_->SetOverlay(nullptr);
-    if (loading_) QApplication::restoreOverrideCursor();
 }
 
 void CompareController::AddTo(QMenu& file) {
@@ -65,18 +64,12 @@ void CompareController::SetRunning(bool running) {
 }
 
 void CompareController::UpdateEnabled() {
-    compareAction->setEnabled(completed_ && !running_ && !loading_);
+    compareAction->setEnabled(completed_ && !running_ && !Loading());
     stopAction->setEnabled(Comparing() && !running_);
 }
 
 void CompareController::SetLoading(bool loading) {
-    if (loading == loading_) return;
-    loading_ = loading;
-    if (loading) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
+    loadingPointer_.Set(loading);
     UpdateEnabled();
 }
 

@@ -15,6 +15,7 @@
 #include "compare/data_file.h"
 #include "compare/tree_comparison.h"
 #include "format/numeric_pattern.h"
+#include "ui/busy_pointer.h"
 
 class QAction;
 class QMenu;
@@ -54,7 +55,7 @@ class CompareController final : public QObject {
     void Resume();
 
     bool Comparing() const { return comparison_ != nullptr; }
-    bool Loading() const { return loading_; }
+    bool Loading() const { return loadingPointer_.Busy(); }
     const TreeComparison* Comparison() const { return comparison_.get(); }
     // What the pane adds after `node`'s listing: a blank line, then the
     // directories gone from directly below it, with line feeds; empty when
@@ -89,7 +90,7 @@ class CompareController final : public QObject {
     std::unique_ptr<TreeComparison> comparison_;
     std::unique_ptr<ComparisonOverlay> overlay_;
     std::uint64_t generation_ = 0;
-    bool loading_ = false;
+    BusyPointer loadingPointer_{Qt::BusyCursor};  // busy while a file is read
     bool completed_ = false;
     bool running_ = false;
     int shareWidth_ = -1;  // the Share column's width before the comparison

@@ -426,16 +426,7 @@ void frmWalk::SetListingDelay(std::chrono::milliseconds delay) {
     listingDelay_.setInterval(static_cast<int>(delay.count()));
 }
 
-void frmWalk::SetListingBusy(bool busy) {
-    // The pointer shows the wait from the click on, not once the disk answers.
-    if (busy == listingBusy_) return;
-    listingBusy_ = busy;
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
-}
+void frmWalk::SetListingBusy(bool busy) { listingPointer_.Set(busy); }
 
 RunOutcome frmWalk::WalkAgain(NodeId node) {
     if (Running() || node >= tree_.Size() || !tree_.IsFinished(node)) return RunOutcome::kRefused;
@@ -547,15 +538,7 @@ void frmWalk::LetEventsThrough() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void frmWalk::SetBusyPointer(bool busy) {
-    if (busy == busy_) return;
-    busy_ = busy;
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
-}
+void frmWalk::SetBusyPointer(bool busy) { runPointer_.Set(busy); }
 
 void frmWalk::Beep() { QApplication::beep(); }
 

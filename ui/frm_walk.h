@@ -15,6 +15,7 @@
 
 #include "listing/contents_listing.h"
 #include "run/walk_run.h"
+#include "ui/busy_pointer.h"
 #include "ui/main_menu.h"
 
 class QLabel;
@@ -192,7 +193,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     frmSelect* select_ = nullptr;
     bool cancelFlag_ = false;  // CancelFlag: true is "-1"
     std::string rootPath_;     // lblPath's directory, as bytes
-    bool busy_ = false;
+    BusyPointer runPointer_;
     std::string caption_;
     bool captionShown_ = true;
     std::chrono::steady_clock::time_point lastTurn_{};
@@ -208,7 +209,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     NodeId listedNode_ = kNoNode;     // the directory the pane lists
     QTimer listingDelay_;
     QTimer fitColumn_;
-    bool listingBusy_ = false;
+    BusyPointer listingPointer_;  // from the click on, not once the disk answers
     bool walkingAgain_ = false;
     SourceFactory walkSource_;
 

@@ -46,12 +46,10 @@ QAction* AddMapGrowthAction(QMenu& view, MapView& map, CompareController& compar
                     return QStringLiteral("Its directory is new since the data file");
                 if (comparison->Now(node) == comparison->Then(node))
                     return QStringLiteral("Its directory is unchanged since the data file");
-                const std::string_view suffix = comparison->Unit().suffix;
+                const std::string_view unit = UnitName(comparison->Unit());
                 return QStringLiteral("Its directory: %1 %2 since the data file")
                     .arg(QString::fromStdString(comparison->ChangeText(node)),
-                         suffix.empty()
-                             ? QStringLiteral("bytes")
-                             : QString::fromLatin1(suffix.data(), qsizetype(suffix.size())));
+                         QString::fromLatin1(unit.data(), qsizetype(unit.size())));
             });
         } else {
             map.SetGrowth(nullptr);

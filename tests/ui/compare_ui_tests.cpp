@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixture_tree.h"
+#include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
 #include "ui/compare_controller.h"
 #include "ui/comparison_overlay.h"
@@ -25,14 +26,15 @@
 #include "ui/tree_model.h"
 
 using tolvane::RunOutcome;
+using tolvane::testing::ChildNamed;
 using tolvane::testing::FixtureTree;
+using tolvane::testing::NameOf;
+using tolvane::testing::Q;
 using tolvane::ui::frmWalk;
 using tolvane::ui::kShareColumn;
 using tolvane::ui::kSizeColumn;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A data file as a run writes one: `records` are paths below `root` ("" is
 // the root itself) with their totals.
@@ -74,20 +76,15 @@ class CompareWindowTest : public WindowTest {
     QStringList Rows(int column) const {
         QStringList out;
         for (int r = 0; r < M().rowCount(Root()); ++r) {
-            out << M().index(r, 0, Root()).data().toString().section(QStringLiteral("    "), 0, 0) +
-                       QLatin1Char('=') + M().index(r, column, Root()).data().toString();
+            out << NameOf(M().index(r, 0, Root())) + QLatin1Char('=') +
+                       M().index(r, column, Root()).data().toString();
         }
         return out;
     }
     using NodeIdOf = tolvane::NodeId;
     using DirIndexOf = tolvane::DirIndex;
     QModelIndex ChildIndex(const char* name) const {
-        for (int r = 0; r < M().rowCount(Root()); ++r) {
-            const QModelIndex i = M().index(r, 0, Root());
-            if (i.data().toString().section(QStringLiteral("    "), 0, 0) == QLatin1String(name))
-                return i;
-        }
-        return {};
+        return ChildNamed(M(), Root(), QLatin1String(name));
     }
     QString Header(int section) const { return M().headerData(section, Qt::Horizontal).toString(); }
     void Walk(const std::string& root) {
@@ -280,8 +277,7 @@ class CompareWindowTest : public WindowTest {
         Compare(dataFile_);
         t.File("shrunk/more", 400);
         const QModelIndex shrunk = M().index(3, 0, Root());
-        QCOMPARE(shrunk.data().toString().section(QStringLiteral("    "), 0, 0),
-                 QStringLiteral("shrunk"));
+        QCOMPARE(NameOf(shrunk), QStringLiteral("shrunk"));
         QCOMPARE(w_->WalkAgain(w_->Model()->NodeOf(shrunk)), RunOutcome::kCompleted);
         QVERIFY(w_->Comparison()->Comparing());
         QCOMPARE(Rows(kShareColumn),

@@ -16,6 +16,7 @@
 
 #include "format/binary_size.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
@@ -26,11 +27,10 @@
 
 using tolvane::RunOutcome;
 using tolvane::testing::FixtureTree;
+using tolvane::testing::Q;
 using tolvane::ui::frmWalk;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::uint64_t Allocated(const std::string& path) {
     struct stat st {};

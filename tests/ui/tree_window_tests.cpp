@@ -26,6 +26,7 @@
 
 #include "listing/contents_listing.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/tree_rows.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/listing_reader.h"
@@ -38,45 +39,18 @@
 using tolvane::Listing;
 using tolvane::ListingSource;
 using tolvane::RunOutcome;
+using tolvane::testing::ChildNamed;
+using tolvane::testing::Column;
 using tolvane::testing::FixtureTree;
+using tolvane::testing::MakeSmallTree;
+using tolvane::testing::NameOf;
+using tolvane::testing::Names;
+using tolvane::testing::Q;
 using tolvane::ui::DirectoryTreeModel;
 using tolvane::ui::frmSelect;
 using tolvane::ui::frmWalk;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// root: r.bin 2048; a/x/f 3000; B2/g 1536; b10 empty. Total 6,584 bytes.
-void MakeSmallTree(FixtureTree& t) {
-    t.File("r.bin", 2048);
-    t.File("a/x/f", 3000);
-    t.File("B2/g", 1536);
-    t.Dir("b10");
-}
-
-QStringList Column(const QAbstractItemModel& m, const QModelIndex& parent, int column) {
-    QStringList out;
-    for (int r = 0; r < m.rowCount(parent); ++r)
-        out << m.index(r, column, parent).data().toString();
-    return out;
-}
-
-QStringList Names(const QAbstractItemModel& m, const QModelIndex& parent) {
-    QStringList out;
-    for (const QString& text : Column(m, parent, 0))
-        out << text.section(QStringLiteral("    "), 0, 0);
-    return out;
-}
-
-QModelIndex ChildNamed(const QAbstractItemModel& m, const QModelIndex& parent,
-                       const QString& name) {
-    for (int r = 0; r < m.rowCount(parent); ++r) {
-        QModelIndex i = m.index(r, 0, parent);
-        if (i.data().toString().section(QStringLiteral("    "), 0, 0) == name) return i;
-    }
-    return {};
-}
 
 // The system's listings, with some directories made to fail as a dead disk
 // or a mount point would, and reads counted.
@@ -253,7 +227,7 @@ class TreeWindowTest : public QObject {
             QStringList shown;
             for (QModelIndex i = w_->tvwDirectories->indexBelow(Root()); i.isValid();
                  i = w_->tvwDirectories->indexBelow(i)) {
-                shown << i.data().toString().section(QStringLiteral("    "), 0, 0);
+                shown << NameOf(i);
             }
             QCOMPARE(shown.mid(0, 3), c.names);
             QVERIFY(w_->tvwDirectories->currentIndex().data().toString().startsWith(

@@ -25,6 +25,7 @@
 #include "outputs/report_printer.h"
 #include "scan/drive_of.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/tree_rows.h"
 #include "ui/directory_list_model.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
@@ -36,7 +37,11 @@
 #include "ui/twips.h"
 
 using tolvane::RunOutcome;
+using tolvane::testing::ChildNamed;
+using tolvane::testing::Column;
 using tolvane::testing::FixtureTree;
+using tolvane::testing::MakeSmallTree;
+using tolvane::testing::Q;
 using tolvane::ui::DirectoryTreeModel;
 using tolvane::ui::frmSelect;
 using tolvane::ui::frmWalk;
@@ -49,31 +54,6 @@ struct Message {
     QString text;
     QString title;
 };
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// root: r.bin 2048; a/x/f 3000; B2/g 1536; b10 empty.
-void MakeSmallTree(FixtureTree& t) {
-    t.File("r.bin", 2048);
-    t.File("a/x/f", 3000);
-    t.File("B2/g", 1536);
-    t.Dir("b10");
-}
-
-QStringList ChildTexts(const QAbstractItemModel& m, const QModelIndex& parent) {
-    QStringList out;
-    for (int r = 0; r < m.rowCount(parent); ++r) out << m.index(r, 0, parent).data().toString();
-    return out;
-}
-
-QModelIndex ChildNamed(const QAbstractItemModel& m, const QModelIndex& parent,
-                       const QString& name) {
-    for (int r = 0; r < m.rowCount(parent); ++r) {
-        QModelIndex i = m.index(r, 0, parent);
-        if (i.data().toString().section(QStringLiteral("    "), 0, 0) == name) return i;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -229,7 +209,7 @@ class WindowTest : public QObject {
         const QModelIndex root = m.index(0, 0);
         QCOMPARE(root.data().toString(), Q(t.Root()) + rootValue);
         QCOMPARE(root.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Root()));
-        QCOMPARE(ChildTexts(m, root), children);
+        QCOMPARE(Column(m, root, 0), children);
         QVERIFY(w_->tvwDirectories->isExpanded(root));
         // The view was told: its rows follow the model's.
         QCOMPARE(w_->tvwDirectories->indexBelow(root).data().toString(), children.first());
@@ -367,7 +347,7 @@ class WindowTest : public QObject {
                  i = w_->tvwDirectories->indexBelow(i)) {
                 viewRows << i.data().toString();
             }
-            modelRows = ChildTexts(*w_->Model(), root);
+            modelRows = Column(*w_->Model(), root, 0);
             checkedRows = w_->Model()->rowCount(root);
         });
         watcher.start();
