@@ -10,9 +10,18 @@
 namespace tolvane {
 namespace {
 
-// Keeps the `top` first by `before`, in that order, without sorting them all.
+// A row as found: its path still in the data file's buffer, so only the
+// rows that are kept are copied out.
+struct Found {
+    std::string_view path;
+    std::uint64_t now;
+    std::uint64_t then;
+    std::uint64_t Amount() const { return now > then ? now - then : then - now; }
+};
+
+// The `top` first by `before`, in that order, without sorting them all.
 template <typename Before>
-void KeepTop(std::vector<ChangedDirectory>& rows, std::size_t top, Before before) {
+std::vector<ChangedDirectory> KeepTop(std::vector<Found>& rows, std::size_t top, Before before) {
     if (rows.size() > top) {
         std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(top), rows.end(),
                           before);
@@ -20,6 +29,10 @@ void KeepTop(std::vector<ChangedDirectory>& rows, std::size_t top, Before before
     } else {
         std::sort(rows.begin(), rows.end(), before);
     }
+    std::vector<ChangedDirectory> kept;
+    kept.reserve(rows.size());
+    for (const Found& f : rows) kept.push_back({std::string(f.path), f.now, f.then});
+    return kept;
 }
 
 std::string Number(std::uint64_t value) { return FormatNumber(value, patterns::kListing); }
@@ -106,33 +119,32 @@ std::string SignedChange(std::uint64_t now, std::uint64_t then, const NumberSepa
 
 ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::size_t top) {
     ChangeReport report;
+    std::vector<Found> changed, added, gone;
     for (std::size_t i = 0; i < now.Size(); ++i) {
         const std::string_view path = now.Path(i);
         const std::optional<std::size_t> before = then.Find(path);
         if (!before) {
-            report.added.push_back({std::string(path), now.Value(i), 0});
+            added.push_back({path, now.Value(i), 0});
             continue;
         }
         ++report.commonCount;
-        if (now.Value(i) != then.Value(*before)) {
-            report.changed.push_back({std::string(path), now.Value(i), then.Value(*before)});
-        }
+        if (now.Value(i) != then.Value(*before))
+            changed.push_back({path, now.Value(i), then.Value(*before)});
     }
     for (std::size_t i = 0; i < then.Size(); ++i) {
-        if (!now.Find(then.Path(i)))
-            report.gone.push_back({std::string(then.Path(i)), 0, then.Value(i)});
+        if (!now.Find(then.Path(i))) gone.push_back({then.Path(i), 0, then.Value(i)});
     }
-    report.changedCount = report.changed.size();
-    report.addedCount = report.added.size();
-    report.goneCount = report.gone.size();
-    KeepTop(report.changed, top, [](const ChangedDirectory& a, const ChangedDirectory& b) {
+    report.changedCount = changed.size();
+    report.addedCount = added.size();
+    report.goneCount = gone.size();
+    report.changed = KeepTop(changed, top, [](const Found& a, const Found& b) {
         if (a.Amount() != b.Amount()) return a.Amount() > b.Amount();
         return a.path < b.path;
     });
-    KeepTop(report.added, top, [](const ChangedDirectory& a, const ChangedDirectory& b) {
+    report.added = KeepTop(added, top, [](const Found& a, const Found& b) {
         return a.now != b.now ? a.now > b.now : a.path < b.path;
     });
-    KeepTop(report.gone, top, [](const ChangedDirectory& a, const ChangedDirectory& b) {
+    report.gone = KeepTop(gone, top, [](const Found& a, const Found& b) {
         return a.then != b.then ? a.then > b.then : a.path < b.path;
     });
     if (now.Size() > 0) {

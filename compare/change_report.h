@@ -19,9 +19,6 @@ struct ChangedDirectory {
     std::string path;
     std::uint64_t now = 0;
     std::uint64_t then = 0;
-    bool Grew() const { return now > then; }
-    // The change's size, whichever way it went.
-    std::uint64_t Amount() const { return now > then ? now - then : then - now; }
 };
 
 struct ChangeReport {
