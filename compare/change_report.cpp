@@ -113,8 +113,9 @@ std::string UnitMismatchText(std::string_view thenName, UnitChoice fileUnit, Uni
 
 std::string SignedChange(std::uint64_t now, std::uint64_t then, const NumberSeparators& seps) {
     if (now == then) return "0";
-    return std::string(now > then ? "+" : "-") +
-           FormatNumber(now > then ? now - then : then - now, patterns::kListing, seps);
+    std::string text(1, now > then ? '+' : '-');
+    text += FormatNumber(now > then ? now - then : then - now, patterns::kListing, seps);
+    return text;
 }
 
 ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::size_t top) {
@@ -164,13 +165,13 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
 
 std::string ChangeReportText(const ChangeReport& report, std::string_view thenName, SizeUnit unit) {
     const std::string since = VisibleControlCharacters(thenName);
+    const std::string unitName(UnitName(unit));
     std::string out;
     if (report.changedCount == 0) {
         out += std::string("No directory's total changed since ") + since + ".\n";
     } else {
         out += std::string("Changed since ") + since + " (" +
-               CountOf(report.changed.size(), report.changedCount) + ", in " +
-               std::string(UnitName(unit)) + "):\n";
+               CountOf(report.changed.size(), report.changedCount) + ", in " + unitName + "):\n";
         std::vector<std::vector<std::string>> rows{{"change", "now", "then", "path"}};
         for (const ChangedDirectory& d : report.changed) {
             rows.push_back({SignedChange(d.now, d.then), Number(d.now), Number(d.then),
@@ -183,8 +184,7 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
         if (count == 0) return;
         out += "\n";
         out += title;
-        out += std::string(" (") + CountOf(rows.size(), count) + ", in " +
-               std::string(UnitName(unit)) + "):\n";
+        out += std::string(" (") + CountOf(rows.size(), count) + ", in " + unitName + "):\n";
         std::vector<std::vector<std::string>> table{{isNew ? "now" : "then", "path"}};
         for (const ChangedDirectory& d : rows) {
             table.push_back({Number(isNew ? d.now : d.then), VisibleControlCharacters(d.path)});
@@ -193,8 +193,8 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
     };
     section("New directories", report.added, report.addedCount, true);
     section("Gone directories", report.gone, report.goneCount, false);
-    out += std::string("\nTotal in ") + std::string(UnitName(unit)) + ": now " +
-           Number(report.total.now) + ", then " + Number(report.total.then) + ", change " +
+    out += std::string("\nTotal in ") + unitName + ": now " + Number(report.total.now) + ", then " +
+           Number(report.total.then) + ", change " +
            SignedChange(report.total.now, report.total.then) + "\n";
     return out;
 }
