@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/file_store.h"
+#include "model/file_store.h"
 #include "ui/map_image.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 namespace {
 

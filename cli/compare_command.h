@@ -6,8 +6,8 @@
 #include <string>
 
 #include "compare/data_file.h"
-#include "outputs/directory_tree.h"
-#include "outputs/size_unit.h"
+#include "model/directory_tree.h"
+#include "model/size_unit.h"
 
 namespace tolvane::cli {
 

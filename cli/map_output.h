@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "outputs/file_store.h"
+#include "model/file_store.h"
 
 namespace tolvane::cli {
 

@@ -11,7 +11,7 @@
 
 #include "compare/data_file.h"
 #include "format/numeric_pattern.h"
-#include "outputs/size_unit.h"
+#include "model/size_unit.h"
 
 namespace tolvane {
 

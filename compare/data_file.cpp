@@ -14,7 +14,7 @@
 #include "compare/data_file_parser.h"
 #include "format/numeric_pattern.h"
 #include "format/visible_text.h"
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 namespace tolvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compare/data_file.h"
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 namespace tolvane {
 

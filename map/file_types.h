@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/file_store.h"
+#include "model/file_store.h"
 
 namespace tolvane::map {
 

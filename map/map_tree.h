@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "outputs/file_store.h"
+#include "model/file_store.h"
 
 namespace tolvane::map {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "outputs/file_store.h"
+#include "model/file_store.h"
 
 // Paints the whole run at width x height and writes it as PNG to `path`.
 // Returns 0, or 1 with the reason in `error`.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 #include "scan/listing.h"
 
 namespace tolvane {

@@ -13,12 +13,12 @@
 
 #include "base/run_error.h"
 #include "format/numeric_pattern.h"
+#include "model/directory_tree.h"
+#include "model/file_store.h"
+#include "model/size_unit.h"
 #include "outputs/csv_data_file.h"
-#include "outputs/directory_tree.h"
-#include "outputs/file_store.h"
 #include "outputs/ncdu_export.h"
 #include "outputs/report_printer.h"
-#include "outputs/size_unit.h"
 #include "scan/directory_search.h"
 #include "scan/size_walk.h"
 

@@ -18,7 +18,7 @@
 #include "map/squarify.h"
 #include "map/tile_colours.h"
 #include "map/treemap_layout.h"
-#include "outputs/file_store.h"
+#include "model/file_store.h"
 
 namespace tolvane::map {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixture_tree.h"
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 #include "run/listing_marks.h"
 #include "scan/directory_search.h"
 #include "scan/listing.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "base/path_rules.h"
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 #include "scan/directory_search.h"
 
 namespace tolvane::ui {

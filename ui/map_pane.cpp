@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTreeView>
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 #include "ui/map_tree_link.h"
 #include "ui/map_view.h"
 #include "ui/tree_model.h"

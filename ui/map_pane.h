@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "outputs/file_store.h"
+#include "model/file_store.h"
 #include "run/walk_run.h"
 
 class QMenu;

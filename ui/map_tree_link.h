@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "outputs/directory_tree.h"
-#include "outputs/file_store.h"
+#include "model/directory_tree.h"
+#include "model/file_store.h"
 
 namespace tolvane::ui {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 class QAction;
 class QMenu;

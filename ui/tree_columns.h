@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "format/numeric_pattern.h"
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 namespace tolvane::ui {
 

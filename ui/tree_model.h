@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 #include "ui/tree_overlay.h"
 
 namespace tolvane::ui {

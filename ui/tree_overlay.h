@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 namespace tolvane::ui {
 

@@ -3,7 +3,7 @@
 // on Directory brings back the run's own order. The View menu offers the same.
 #pragma once
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 class QMenu;
 class QTreeView;

@@ -1,3 +1,3 @@
 // Compiled with only the scan layer's include directories: a header of a
 // higher layer must not be found.
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"

@@ -7,8 +7,8 @@
 #include "compare/change_report.h"
 #include "compare/data_file.h"
 #include "compare/tree_comparison.h"
+#include "model/directory_tree.h"
 #include "outputs/csv_data_file.h"
-#include "outputs/directory_tree.h"
 #include "windows_fixture.h"
 #include "windows_test_support.h"
 

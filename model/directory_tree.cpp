@@ -1,4 +1,4 @@
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 #include <algorithm>
 #include <charconv>

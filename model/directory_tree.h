@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "format/numeric_pattern.h"
-#include "outputs/size_unit.h"
+#include "model/size_unit.h"
 
 namespace tolvane {
 

@@ -1,4 +1,4 @@
-#include "outputs/file_store.h"
+#include "model/file_store.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // the rest of the tree stays exactly as the run left it.
 #include <algorithm>
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 namespace tolvane {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "outputs/directory_tree.h"
+#include "model/directory_tree.h"
 
 namespace tolvane {
 namespace {
