@@ -40,4 +40,13 @@ constexpr std::uint64_t CombineSizeWords(std::uint32_t high, std::uint32_t low) 
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
+// A FILETIME's two words (100 ns steps since 1601) as whole seconds since
+// 1970.
+constexpr std::int64_t UnixSecondsOfFileTime(std::uint32_t high, std::uint32_t low) {
+    constexpr std::uint64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    return static_cast<std::int64_t>(CombineSizeWords(high, low) / kTicksPerSecond) -
+           kSecondsFrom1601To1970;
+}
+
 }  // namespace tolvane::windows

@@ -38,9 +38,11 @@ FileTypes::FileTypes(const FileStore& store) : store_(store) {
     }
 }
 
-std::string FileTypes::Label(TypeKey type) const {
+std::string FileTypes::Label(TypeKey type) const { return TypeLabel(store_, type); }
+
+std::string TypeLabel(const FileStore& store, TypeKey type) {
     if (type == 0) return "(no extension)";
-    return "." + store_.TypeName(type);
+    return "." + store.TypeName(type);
 }
 
 std::string ShortSize(std::uint64_t bytes) {

@@ -39,6 +39,9 @@ class FileTypes {
     std::vector<Rgb> colours_;
 };
 
+// A type as the legend names it: ".jpg", or "(no extension)".
+std::string TypeLabel(const FileStore& store, TypeKey type);
+
 // "1.5 GB", "312 KB", "17 bytes": units of 1024, three figures at most.
 std::string ShortSize(std::uint64_t bytes);
 

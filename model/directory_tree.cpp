@@ -60,6 +60,9 @@ void DirectoryTree::Reset() {
     bytes_.clear();
     allocated_.clear();
     files_.clear();
+    ownNewest_.clear();
+    newest_.clear();
+    subdirs_.clear();
     childBegin_.clear();
     childCount_.clear();
     row_.clear();
@@ -77,6 +80,9 @@ void DirectoryTree::Reset() {
     bytes_.shrink_to_fit();
     allocated_.shrink_to_fit();
     files_.shrink_to_fit();
+    ownNewest_.shrink_to_fit();
+    newest_.shrink_to_fit();
+    subdirs_.shrink_to_fit();
     childBegin_.shrink_to_fit();
     childCount_.shrink_to_fit();
     row_.shrink_to_fit();
@@ -125,6 +131,9 @@ void DirectoryTree::PushNode(NodeId parent, std::uint32_t row) {
     bytes_.push_back(0);
     allocated_.push_back(0);
     files_.push_back(0);
+    ownNewest_.push_back(kUnknownTime);
+    newest_.push_back(kUnknownTime);
+    subdirs_.push_back(0);
     childBegin_.push_back(0);
     childCount_.push_back(0);
     row_.push_back(row);
@@ -179,12 +188,25 @@ void DirectoryTree::FinishNode(std::uint64_t slot, std::uint64_t bytes, SizeUnit
         kids.clear();
         open_.resize(depth);
     }
+    RollUpChildren(node);
     if (sorted) flags_[node] |= kSorted;
     if (expand) flags_[node] |= kExpanded;
     if (listener_) {
         listener_->NodeFinished(node);
         if (expand) listener_->NodeExpanded(node);
     }
+}
+
+void DirectoryTree::RollUpChildren(NodeId node) {
+    FileTime newest = ownNewest_[node];
+    std::uint32_t below = 0;
+    for (std::uint32_t r = 0; r < childCount_[node]; ++r) {
+        const NodeId c = children_[childBegin_[node] + r];
+        newest = std::max(newest, newest_[c]);
+        below += 1 + subdirs_[c];
+    }
+    newest_[node] = newest;
+    subdirs_[node] = below;
 }
 
 void DirectoryTree::MarkNode(std::uint64_t slot, std::uint8_t marks) {
@@ -199,13 +221,14 @@ std::uint64_t DirectoryTree::Descendants(NodeId node) const {
     while (!stack.empty()) {
         NodeId n = stack.back();
         stack.pop_back();
+        // A finished directory has counted its own.
+        if (IsFinished(n)) {
+            count += subdirs_[n];
+            continue;
+        }
         const std::size_t kids = ChildCount(n);
         count += kids;
-        // Only which children there are matters, not their order: no sorting.
-        for (std::size_t r = 0; r < kids; ++r) {
-            NodeId c = IsFinished(n) ? children_[childBegin_[n] + r] : Child(n, r);
-            if (ChildCount(c) > 0) stack.push_back(c);
-        }
+        for (std::size_t r = 0; r < kids; ++r) stack.push_back(Child(n, r));
     }
     return count;
 }
@@ -269,7 +292,8 @@ NodeId DirectoryTree::Child(NodeId node, std::size_t row) const {
 std::size_t DirectoryTree::MemoryBytes() const {
     return parent_.capacity() * sizeof(NodeId) + nameOffset_.capacity() * 8 +
            nameLength_.capacity() * 2 + flags_.capacity() + bytes_.capacity() * 8 +
-           allocated_.capacity() * 8 + files_.capacity() * 8 + childBegin_.capacity() * 4 +
+           allocated_.capacity() * 8 + files_.capacity() * 8 + ownNewest_.capacity() * 8 +
+           newest_.capacity() * 8 + subdirs_.capacity() * 4 + childBegin_.capacity() * 4 +
            childCount_.capacity() * 4 + row_.capacity() * 4 + runRow_.capacity() * 4 +
            children_.capacity() * sizeof(NodeId) + names_.capacity();
 }

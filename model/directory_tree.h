@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_time.h"
 #include "format/numeric_pattern.h"
 #include "model/size_unit.h"
 
@@ -67,6 +68,10 @@ class DirectoryTree {
     void SetAllocated(std::uint64_t slot, std::uint64_t allocated) {
         allocated_[FromSlot(slot)] = allocated;
     }
+    // The newest modification among the directory's own files (kUnknownTime
+    // when it has none, or none could be read); set before FinishNode, which
+    // rolls it up with the children's.
+    void SetOwnNewest(std::uint64_t slot, FileTime newest) { ownNewest_[FromSlot(slot)] = newest; }
     // Which of the two totals the texts show. Switching changes no order:
     // siblings never share a name, and the name sorts first.
     void SetMeasure(Measure measure) { measure_ = measure; }
@@ -124,6 +129,12 @@ class DirectoryTree {
         return measure_ == Measure::kAllocated ? allocated_[node] : bytes_[node];
     }
     std::uint64_t Files(NodeId node) const { return files_[node]; }
+    // Once finished: the newest modification of any file below the node, all
+    // levels (kUnknownTime when none is known), and the number of
+    // directories below it, all levels.
+    FileTime Newest(NodeId node) const { return newest_[node]; }
+    // A count of nodes, so 32 bits hold it as they hold every node's id.
+    std::uint32_t Subdirectories(NodeId node) const { return subdirs_[node]; }
     std::uint8_t Marks(NodeId node) const { return flags_[node] & node_marks::kAll; }
     bool IsDetached(NodeId node) const { return flags_[node] & kDetached; }
     // Directories anywhere below the node (it walks them: for a tooltip).
@@ -145,6 +156,9 @@ class DirectoryTree {
     };
 
     std::string FormattedValue(NodeId node) const;
+    // The newest of the node's own files and its children's newest, and the
+    // directories below it, from its finished children.
+    void RollUpChildren(NodeId node);
     std::size_t OpenDepth(NodeId node) const;
     void PushNode(NodeId parent, std::uint32_t row);
     // Puts `kids` (the run's order) into the chosen order.
@@ -164,6 +178,9 @@ class DirectoryTree {
     std::vector<std::uint64_t> bytes_;
     std::vector<std::uint64_t> allocated_;
     std::vector<std::uint64_t> files_;
+    std::vector<FileTime> ownNewest_;
+    std::vector<FileTime> newest_;
+    std::vector<std::uint32_t> subdirs_;
     std::vector<std::uint32_t> childBegin_;  // into children_, once finished
     std::vector<std::uint32_t> childCount_;
     mutable std::vector<std::uint32_t> row_;  // in the order shown

@@ -10,6 +10,13 @@ namespace tolvane {
 namespace {
 constexpr std::size_t kMaxTypeLength = 10;
 constexpr std::size_t kMaxTypes = 65535;
+// A time keeps 48 bits; the lowest of them stands for "unknown".
+constexpr std::int64_t kTimeLimit = std::int64_t{1} << 47;
+
+std::int64_t PackTime(FileTime t) {
+    if (t == kUnknownTime) return -kTimeLimit;
+    return std::clamp<std::int64_t>(t, -kTimeLimit + 1, kTimeLimit - 1);
+}
 }  // namespace
 
 namespace {
@@ -116,7 +123,8 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
     dirs_.push_back(d);
 }
 
-void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size) {
+void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
+                        std::uint64_t allocated, FileTime modified) {
     if (slot != dirs_.size()) return;  // only the directory found last is being listed
     if (name.size() > 0xffff) name = name.substr(0, 0xffff);
     const FileIndex n = fileCount_;
@@ -125,9 +133,10 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
     }
     FileRecord& r = chunks_.back()[n & ((FileIndex{1} << kChunkBits) - 1)];
     r.size = size;
-    r.name = StoreName(name);
-    r.nameLength = static_cast<std::uint16_t>(name.size());
-    r.type = TypeOf(name);
+    r.allocated = allocated;
+    r.name = StoreName(name) << 16 | name.size();
+    r.timeAndType = static_cast<std::int64_t>(static_cast<std::uint64_t>(PackTime(modified)) << 16 |
+                                              TypeOf(name));
     ++fileCount_;
     ++dirs_.back().fileCount;
 }
@@ -138,7 +147,28 @@ std::string_view FileStore::DirectoryName(DirIndex dir) const {
 
 std::string_view FileStore::FileName(FileIndex file) const {
     const FileRecord& r = Record(file);
-    return NameAt(r.name, r.nameLength);
+    return NameAt(r.name >> 16, r.name & 0xffff);
+}
+
+FileTime FileStore::FileModified(FileIndex file) const {
+    const std::int64_t t = Record(file).timeAndType >> 16;
+    return t == -kTimeLimit ? kUnknownTime : t;
+}
+
+DirIndex FileStore::SubtreeEnd(DirIndex dir) const {
+    // In depth-first order a directory's subtree ends at the first directory
+    // whose parent comes before it.
+    auto end = static_cast<DirIndex>(dir + 1);
+    while (end < dirs_.size() && dirs_[end].parent >= dir) ++end;
+    return end;
+}
+
+DirIndex FileStore::DirectoryOf(FileIndex file) const {
+    // The last directory whose files start at or before this one:
+    // directories' first files never decrease.
+    auto it = std::upper_bound(dirs_.begin(), dirs_.end(), file,
+                               [](FileIndex f, const Dir& d) { return f < d.firstFile; });
+    return static_cast<DirIndex>(it - dirs_.begin() - 1);
 }
 
 std::string FileStore::Path(DirIndex dir) const {

@@ -1,10 +1,12 @@
-// Every file of a run: its size, its name and the key of its type, grouped by
-// directory, for the map. Filled from the walk's listings as they are read;
-// the directory tree holds directories only, and a million files must not
-// cost a million objects.
+// Every file of a run: its length, the space it takes on disk, its last
+// modification, its name and the key of its type, grouped by directory, for
+// the map and the queries over files. Filled from the walk's listings as they
+// are read; the directory tree holds directories only, and a million files
+// must not cost a million objects.
 //
-// A file costs 24 bytes plus its name (names in 1 MiB pages, records in
-// chunks of 64K, so neither grows by doubling a block of all files).
+// A file costs 32 bytes plus its name (names in 1 MiB pages, records in
+// chunks of 64K, so neither grows by doubling a block of all files). Times
+// keep 48 bits of seconds (four million years either way of 1970).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "base/file_time.h"
+#include "model/size_unit.h"
 
 namespace tolvane {
 
@@ -28,7 +33,13 @@ class FileStore {
     // is found, its files right after (a directory's files are consecutive).
     void Reset(std::string_view rootPath);
     void DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name);
-    void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size);
+    void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
+                 std::uint64_t allocated, FileTime modified);
+    // A file known by its length only (its space on disk taken to be the
+    // same, its time unknown).
+    void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size) {
+        AddFile(slot, name, size, size, kUnknownTime);
+    }
 
     std::size_t DirectoryCount() const { return dirs_.size(); }
     FileIndex FileCount() const { return fileCount_; }
@@ -39,10 +50,24 @@ class FileStore {
     std::uint32_t FilesIn(DirIndex dir) const { return dirs_[dir].fileCount; }
     // The full path, joined with the platform's separator.
     std::string Path(DirIndex dir) const;
+    // Directories are numbered as they were found, depth first, so a
+    // directory and everything below it are the directories from `dir` up
+    // to (not including) this one.
+    DirIndex SubtreeEnd(DirIndex dir) const;
+    // The directory that holds the file.
+    DirIndex DirectoryOf(FileIndex file) const;
 
     std::uint64_t FileSize(FileIndex file) const { return Record(file).size; }
+    std::uint64_t FileAllocated(FileIndex file) const { return Record(file).allocated; }
+    std::uint64_t FileShown(FileIndex file, Measure measure) const {
+        return measure == Measure::kAllocated ? Record(file).allocated : Record(file).size;
+    }
+    // kUnknownTime when the walk could not read it or the scan holds none.
+    FileTime FileModified(FileIndex file) const;
     std::string_view FileName(FileIndex file) const;
-    TypeKey FileType(FileIndex file) const { return Record(file).type; }
+    TypeKey FileType(FileIndex file) const {
+        return static_cast<TypeKey>(Record(file).timeAndType & 0xffff);
+    }
 
     std::size_t TypeCount() const { return typeNames_.size(); }
     // The extension in lower case without its dot; empty for key 0.
@@ -56,9 +81,9 @@ class FileStore {
   private:
     struct FileRecord {
         std::uint64_t size;
-        std::uint64_t name;  // page << 20 | offset
-        std::uint16_t nameLength;
-        TypeKey type;
+        std::uint64_t allocated;
+        std::uint64_t name;        // (page << 20 | offset) << 16 | length
+        std::int64_t timeAndType;  // seconds << 16 | type
     };
     struct Dir {
         DirIndex parent;

@@ -40,6 +40,9 @@ void DirectoryTree::AttachChildren(NodeId node, const DirectoryTree& fresh) {
         bytes_.back() = fresh.bytes_[f];
         allocated_.back() = fresh.allocated_[f];
         files_.back() = fresh.files_[f];
+        ownNewest_.back() = fresh.ownNewest_[f];
+        newest_.back() = fresh.newest_[f];
+        subdirs_.back() = fresh.subdirs_[f];
     }
     for (NodeId f = 0; f < fresh.Size(); ++f) {
         const NodeId n = mapped(f);
@@ -58,10 +61,14 @@ void DirectoryTree::AttachChildren(NodeId node, const DirectoryTree& fresh) {
     // Unsigned arithmetic wraps, so one formula serves growth and shrinkage.
     const std::uint64_t oldBytes = bytes_[node], oldFiles = files_[node];
     const std::uint64_t oldAllocated = allocated_[node];
+    ownNewest_[node] = fresh.ownNewest_[0];
     for (NodeId a = node; a != kNoNode; a = parent_[a]) {
         bytes_[a] = bytes_[a] - oldBytes + fresh.bytes_[0];
         allocated_[a] = allocated_[a] - oldAllocated + fresh.allocated_[0];
         files_[a] = files_[a] - oldFiles + fresh.files_[0];
+        // The newest may have gone with the old subtree: taken again from
+        // each directory's own files and children.
+        RollUpChildren(a);
     }
     flags_[node] = static_cast<std::uint8_t>((flags_[node] & ~node_marks::kAll) | fresh.Marks(0));
 }
@@ -89,6 +96,9 @@ std::vector<NodeId> DirectoryTree::Compact() {
         bytes_[to] = bytes_[n];
         allocated_[to] = allocated_[n];
         files_[to] = files_[n];
+        ownNewest_[to] = ownNewest_[n];
+        newest_[to] = newest_[n];
+        subdirs_[to] = subdirs_[n];
         row_[to] = row_[n];
         runRow_[to] = runRow_[n];
         const std::uint32_t begin = childBegin_[n], count = childCount_[n];
@@ -103,6 +113,9 @@ std::vector<NodeId> DirectoryTree::Compact() {
     bytes_.resize(kept);
     allocated_.resize(kept);
     files_.resize(kept);
+    ownNewest_.resize(kept);
+    newest_.resize(kept);
+    subdirs_.resize(kept);
     names_.swap(names);
     children_.swap(children);
     return map;

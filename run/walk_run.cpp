@@ -178,7 +178,7 @@ void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     // DirectoryFound.
     for (const SearchEntry e : entries) {
         if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
-        fileStore_->AddFile(slot, e.name, e.size);
+        fileStore_->AddFile(slot, e.name, e.size, e.allocated, e.modified);
     }
 }
 
@@ -216,6 +216,10 @@ void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, Slot
 
 void WalkRun::DirectoryAllocated(SlotNumber, std::uint64_t allocated) {
     finishingAllocated_ = allocated;
+}
+
+void WalkRun::DirectoryModified(SlotNumber slot, FileTime newestOwnFile) {
+    if (tree_) tree_->SetOwnNewest(slot, newestOwnFile);
 }
 
 void WalkRun::SearchCloseFailed() { host_.ShowMessage(kCloseFailedText, MessageKind::kNotice); }

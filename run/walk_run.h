@@ -145,6 +145,7 @@ class WalkRun final : private WalkSink {
     void DirectoryListed(SlotNumber slot, const Listing& entries) override;
     void SearchCloseFailed() override;
     void DirectoryAllocated(SlotNumber slot, std::uint64_t allocated) override;
+    void DirectoryModified(SlotNumber slot, FileTime newestOwnFile) override;
     void DirectoryUnreadable(std::string_view path, int error) override;
     void EntryUnreadable(std::string_view path, int error) override;
 

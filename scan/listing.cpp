@@ -9,7 +9,8 @@ std::string_view TrimAtNul(std::string_view field) {
     return nul == std::string_view::npos ? field : field.substr(0, nul);
 }
 
-void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size) {
+void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size,
+                  FileTime modified) {
     name = TrimAtNul(name);
     if (name == "." || name == "..") return;
     Entry e{static_cast<std::uint32_t>(names_.size()),
@@ -20,7 +21,8 @@ void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size
             size,
             0,
             0,
-            0};
+            0,
+            modified};
     names_.append(name);
     entries_.push_back(e);
     if (At(entries_.size() - 1).IsDirectory()) ++subdirectories_;

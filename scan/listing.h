@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_time.h"
+
 namespace tolvane {
 
 // Attribute bits, in the values the Windows file search uses, so the rules
@@ -46,6 +48,8 @@ struct SearchEntry {
     // The platform's error code when the entry was listed but could not be
     // stat'ed: it then counts as a file of 0 bytes.
     int error = 0;
+    // The last modification; kUnknownTime until the entry is stat'ed.
+    FileTime modified = kUnknownTime;
 
     // The directory bit decides, except that links, junctions and other
     // reparse points are never descended: they count as entries of their own
@@ -73,7 +77,8 @@ class Listing {
     // at a drive root, Linux anywhere, and other file systems reached through
     // a redirector where they like: done here, no source and no caller need
     // care.
-    void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size);
+    void Add(std::string_view name, std::uint32_t attrs, std::uint64_t size,
+             FileTime modified = kUnknownTime);
     // Byte-wise name order, so identical trees give identical outputs on any
     // machine whatever order the file system's readdir returns. (Windows
     // keeps the order FindNextFileW returns, which is the file system's own.)
@@ -94,6 +99,7 @@ class Listing {
         entries_[i].links = link.links;
         entries_[i].error = error;
     }
+    void SetModified(std::size_t i, FileTime modified) { entries_[i].modified = modified; }
     // Drops vanished entries and counts the subdirectories once every entry's
     // type is known.
     void Finish();
@@ -107,7 +113,8 @@ class Listing {
                 e.size,
                 e.allocated,
                 LinkIdentity{e.inode, e.device, e.links},
-                e.error};
+                e.error,
+                e.modified};
     }
     std::size_t Subdirectories() const { return subdirectories_; }
     std::size_t ByteSize() const { return names_.capacity() + entries_.capacity() * sizeof(Entry); }
@@ -156,6 +163,7 @@ class Listing {
         std::uint64_t inode;
         std::uint32_t links;
         int error;  // in the padding after `links`: no larger
+        FileTime modified;
     };
     std::string names_;
     std::vector<Entry> entries_;

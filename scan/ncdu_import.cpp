@@ -4,6 +4,7 @@
 #include <zlib.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -310,6 +311,7 @@ struct NcduImport::Info {
     std::uint64_t inode = 0;
     std::uint64_t links = 0;
     bool linked = false;
+    FileTime modified = kUnknownTime;  // "mtime", which only some scans hold
 };
 
 NcduImport::NcduImport() = default;
@@ -342,6 +344,9 @@ void NcduImport::ReadInfo(Info& info) {
                 info.inode = r.ReadUnsigned();
             } else if (key == "nlink") {
                 info.links = r.ReadUnsigned();
+            } else if (key == "mtime") {
+                const std::uint64_t t = r.ReadUnsigned();
+                info.modified = static_cast<FileTime>(std::min<std::uint64_t>(t, INT64_MAX));
             } else if (key == "hlnkc") {
                 info.linked = r.ReadBool();
             } else {
@@ -395,7 +400,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
     levels_.clear();
     path_ = rootPath_;
     levels_.push_back(Level{});  // level 0: above the root
-    levels_.push_back(Level{path_.size(), 0, 0, 0, rootDevice_, 1});
+    levels_.push_back(Level{path_.size(), 0, 0, 0, rootDevice_, 1, kUnknownTime});
     SlotNumber slots = 1;
     Info info;
     while (levels_.size() > 1) {
@@ -417,7 +422,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
                 path_.resize(cur.pathLength);
                 AppendChild(path_, info.name);
                 ++directoryCount_;
-                levels_.push_back(Level{path_.size(), 0, 0, 0, device, ++slots});
+                levels_.push_back(Level{path_.size(), 0, 0, 0, device, ++slots, kUnknownTime});
                 const std::string_view name(path_.data() + path_.size() - info.name.size(),
                                             info.name.size());
                 sink.DirectoryFound(parentSlot, slots, name, path_);
@@ -427,6 +432,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
                     r.FailMarked("a file name that is empty or holds \"/\"");
                 }
                 const std::uint64_t device = info.haveDevice ? info.device : cur.device;
+                cur.newest = std::max(cur.newest, info.modified);
                 const bool linked = info.linked || info.links > 1;
                 if (countLinksOnce_ && linked && !seenLinks_.emplace(device, info.inode).second) {
                     continue;
@@ -442,6 +448,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
             if (!sink.LevelExhausted(directoryCount_)) return WalkOutcome::kStopped;
             const Level done = cur;
             levels_.pop_back();
+            sink.DirectoryModified(done.slot, done.newest);
             sink.DirectoryAllocated(done.slot, done.allocated);
             sink.DirectoryFinished(levels_.size(),
                                    std::string_view(path_).substr(0, done.pathLength), done.slot,

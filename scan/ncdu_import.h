@@ -50,6 +50,7 @@ class NcduImport {
         std::uint64_t files = 0;
         std::uint64_t device = 0;
         SlotNumber slot = 0;
+        FileTime newest = kUnknownTime;  // of its own files
     };
 
     void ReadInfo(Info& info);

@@ -288,6 +288,7 @@ void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept 
         if (statted == 0) {
             out.Set(i, AttributesFromMode(st.st_mode), static_cast<std::uint64_t>(st.st_size),
                     static_cast<std::uint64_t>(st.st_blocks) * 512, LinkOf(st));
+            out.SetModified(i, static_cast<FileTime>(st.st_mtim.tv_sec));
         } else if (errno == ENOENT) {
             out.Set(i, attributes::kVanished, 0);
         } else {

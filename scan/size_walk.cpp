@@ -27,6 +27,7 @@ void SizeWalk::Begin(std::string_view rootPath) {
     r.size = 0;
     r.allocated = 0;
     r.files = 0;
+    r.newest = kUnknownTime;
     slotCounter_ = 1;
     r.slot = 1;
     directoryCount_ = 0;
@@ -79,6 +80,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             child.size = 0;
             child.allocated = 0;
             child.files = 0;
+            child.newest = kUnknownTime;
             path_.resize(parent.pathLength);
             AppendChild(path_, name);
             child.pathLength = path_.size();
@@ -100,6 +102,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
                 AddTo(cur->allocated, entry.allocated, dir);
                 cur->files += 1;
             }
+            if (entry.modified > cur->newest) cur->newest = entry.modified;
             haveEntry_ = ++cur->position < cur->Entries().Size();
         } else {
             if (!sink.LevelExhausted(directoryCount_)) {
@@ -107,6 +110,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
                 level_ = 0;
                 return WalkOutcome::kStopped;
             }
+            sink.DirectoryModified(cur->slot, cur->newest);
             sink.DirectoryAllocated(cur->slot, cur->allocated);
             sink.DirectoryFinished(level_, std::string_view(path_).substr(0, cur->pathLength),
                                    cur->slot, cur->size, cur->files);

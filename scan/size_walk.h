@@ -12,7 +12,8 @@
 //   - a subdirectory: DirectoryFound, DirectoryListed, DirectoryUnreadable
 //     when it could not be read, then its own entries;
 //   - at the end of a directory's listing: LevelExhausted. True goes on with
-//     DirectoryAllocated, DirectoryFinished, and SearchCloseFailed when its
+//     DirectoryModified, DirectoryAllocated, DirectoryFinished, and
+//     SearchCloseFailed when its
 //     lease could not be given back cleanly; then the parent's next entry.
 //     False stops the walk: each open directory is given back, deepest
 //     first, with a SearchCloseFailed for each that failed, and Run returns
@@ -31,6 +32,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/file_time.h"
 #include "scan/directory_search.h"
 
 namespace tolvane {
@@ -63,6 +65,10 @@ class WalkSink {
     // Post-order, right before DirectoryFinished: the space the directory's
     // files take on disk, rolled up like `size`, for sinks that show it.
     virtual void DirectoryAllocated(SlotNumber /*slot*/, std::uint64_t /*allocated*/) {}
+    // Post-order, right before DirectoryAllocated: the newest modification
+    // among the directory's own files (not those below it), kUnknownTime
+    // when it has none or none could be read.
+    virtual void DirectoryModified(SlotNumber /*slot*/, FileTime /*newestOwnFile*/) {}
     // A directory could not be opened or read: it counts as empty. Comes
     // right after its DirectoryListed. `error` is an errno value. The walk
     // goes on.
@@ -115,6 +121,7 @@ class SizeWalk {
         std::uint64_t size = 0;
         std::uint64_t allocated = 0;
         std::uint64_t files = 0;
+        FileTime newest = kUnknownTime;  // of its own files
         SlotNumber slot = 0;
         ListingLease lease;
         std::size_t position = 0;  // its current entry

@@ -57,7 +57,9 @@ class SystemSource final : public PlainListingSource {
             std::wstring_view wide(data.cFileName, wcsnlen(data.cFileName, MAX_PATH));
             NarrowToUtf8(wide, name);
             out.Add(name, data.dwFileAttributes & ~kOwnBits,
-                    CombineSizeWords(data.nFileSizeHigh, data.nFileSizeLow));
+                    CombineSizeWords(data.nFileSizeHigh, data.nFileSizeLow),
+                    UnixSecondsOfFileTime(data.ftLastWriteTime.dwHighDateTime,
+                                          data.ftLastWriteTime.dwLowDateTime));
         } while (FindNextFileW(search, &data));
         // The entries stay in the order the platform returned them, as
         // Explorer and dir show them: NTFS lists names case-insensitively by

@@ -1,0 +1,16 @@
+// The largest files of a run or of a directory's subtree.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "analysis/file_scope.h"
+
+namespace tolvane {
+
+// Up to `count` files, largest first; files of equal size in the order the
+// walk found them. Only the files `filter` keeps (by default all).
+std::vector<FileIndex> LargestFiles(const FileScope& scope, std::size_t count,
+                                    const FileFilter& filter = {});
+
+}  // namespace tolvane

@@ -1,0 +1,42 @@
+// Finding files and directories by name: a text the name contains, or a
+// wildcard pattern the whole name matches (`*` any run of characters, `?`
+// one, `[abc]`, `[a-z]` and `[!abc]` one of a set or not). Letters A to Z
+// match in either case unless asked otherwise; other bytes match
+// themselves.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/file_scope.h"
+
+namespace tolvane {
+
+class NamePattern {
+  public:
+    // A pattern with `*`, `?` or `[` is a wildcard pattern; any other is a
+    // text to look for.
+    explicit NamePattern(std::string_view pattern, bool matchCase = false);
+    bool Matches(std::string_view name) const;
+    bool IsWildcard() const { return wildcard_; }
+
+  private:
+    bool MatchesWildcard(std::string_view name) const;
+    std::string pattern_;  // folded unless matching case
+    bool wildcard_;
+    bool matchCase_;
+};
+
+struct FoundName {
+    bool directory = false;
+    DirIndex dir = 0;  // the directory found, or the one holding the file
+    FileIndex file = 0;
+};
+
+// Every directory (the scope's top excepted) and file in the scope whose
+// name matches, each directory before its files and the directories below
+// it, in the order the walk found them.
+std::vector<FoundName> FindNames(const FileScope& scope, const NamePattern& pattern);
+
+}  // namespace tolvane
