@@ -1,4 +1,5 @@
 // tolvane-scan: the walk of the window, from the command line.
+#include <clocale>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
+#include "cli/root_entries.h"
+#include "cli/terminal_text.h"
 #include "listing/contents_listing.h"
 #include "scan/walkable.h"
 
@@ -58,8 +61,26 @@ int RunList(const cli::Options& options) {
     return FinishOutput();
 }
 
+// The root's total and its largest entries, for a walk without outputs.
+void PrintRootEntries(const cli::Arguments& args, const cli::CliHost& host) {
+    cli::RootEntriesStyle style;
+    const cli::TerminalSize size = cli::SizeOfTerminal(1);
+    style.terminal = size.columns > 0;
+    if (style.terminal) {
+        // The terminal's character set, to measure and show names.
+        std::setlocale(LC_CTYPE, "");
+        style.utf8 = cli::LocaleIsUtf8();
+        style.columns = size.columns;
+        style.rows = size.rows > 4 ? size.rows - 2 : 0;
+    }
+    style.unitGiven = args.Given("--unit");
+    style.unit = ChooseSizeUnit(args.options.settings.unit);
+    cli::PrintRootEntries(host.TreeStore(), host.MapFiles(), style, stdout);
+}
+
 int RunWalk(const cli::Arguments& args) {
     cli::Options options = args.options;
+    options.rootEntries = args.DefaultOutput();
     if (options.settings.scanFile.empty()) {
         const std::optional<std::string> root = ReadableDirectory(args.root);
         if (!root) return 1;
@@ -88,6 +109,7 @@ int RunWalk(const cli::Arguments& args) {
     // the data file was written out), ends the program as the signal would.
     if (int signal = cli::gStopSignal.load()) return 128 + signal;
     if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
+    if (options.rootEntries) PrintRootEntries(args, host);
     if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
     if (then && outcome == RunOutcome::kCompleted)
         cli::PrintTreeChanges(host.TreeStore(), *then, options.comparePath, options.top);
