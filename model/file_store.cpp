@@ -124,8 +124,9 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
 }
 
 void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
-                        std::uint64_t allocated, FileTime modified) {
+                        std::uint64_t allocated, FileTime modified, std::uint8_t marks) {
     if (slot != dirs_.size()) return;  // only the directory found last is being listed
+    if (rootFilesOnly_ && slot != 1) return;
     if (name.size() > 0xffff) name = name.substr(0, 0xffff);
     const FileIndex n = fileCount_;
     if ((n & ((FileIndex{1} << kChunkBits) - 1)) == 0) {
@@ -134,7 +135,7 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
     FileRecord& r = chunks_.back()[n & ((FileIndex{1} << kChunkBits) - 1)];
     r.size = size;
     r.allocated = allocated;
-    r.name = StoreName(name) << 16 | name.size();
+    r.name = StoreName(name) << 24 | std::uint64_t{marks} << 16 | name.size();
     r.timeAndType = static_cast<std::int64_t>(static_cast<std::uint64_t>(PackTime(modified)) << 16 |
                                               TypeOf(name));
     ++fileCount_;
@@ -147,7 +148,7 @@ std::string_view FileStore::DirectoryName(DirIndex dir) const {
 
 std::string_view FileStore::FileName(FileIndex file) const {
     const FileRecord& r = Record(file);
-    return NameAt(r.name >> 16, r.name & 0xffff);
+    return NameAt(r.name >> 24, r.name & 0xffff);
 }
 
 FileTime FileStore::FileModified(FileIndex file) const {

@@ -25,6 +25,13 @@ using DirIndex = std::uint32_t;   // the directory's slot - 1: the root is 0
 using FileIndex = std::uint64_t;  // files of one directory are consecutive
 using TypeKey = std::uint16_t;    // 0: no extension (or too many kinds)
 
+// What the walk learnt about a file besides its sizes.
+namespace file_marks {
+inline constexpr std::uint8_t kUnreadable = 1;  // listed, but could not be looked at
+inline constexpr std::uint8_t kHardLinked = 2;  // has more than one name
+inline constexpr std::uint8_t kLink = 4;        // a symbolic link (or other reparse point)
+}  // namespace file_marks
+
 class FileStore {
   public:
     FileStore();
@@ -33,13 +40,17 @@ class FileStore {
     // is found, its files right after (a directory's files are consecutive).
     void Reset(std::string_view rootPath);
     void DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name);
+    // `allocated`: the space the file takes on disk; `marks`: file_marks.
     void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
-                 std::uint64_t allocated, FileTime modified);
+                 std::uint64_t allocated, FileTime modified, std::uint8_t marks = 0);
     // A file known by its length only (its space on disk taken to be the
     // same, its time unknown).
     void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size) {
         AddFile(slot, name, size, size, kUnknownTime);
     }
+    // Keeps only the root's own files (the directories are kept all the
+    // same), for a view of the root alone. Kept across Reset.
+    void SetRootFilesOnly(bool only) { rootFilesOnly_ = only; }
 
     std::size_t DirectoryCount() const { return dirs_.size(); }
     FileIndex FileCount() const { return fileCount_; }
@@ -64,6 +75,9 @@ class FileStore {
     }
     // kUnknownTime when the walk could not read it or the scan holds none.
     FileTime FileModified(FileIndex file) const;
+    std::uint8_t FileMarks(FileIndex file) const {
+        return static_cast<std::uint8_t>(Record(file).name >> 16 & 0xff);
+    }
     std::string_view FileName(FileIndex file) const;
     TypeKey FileType(FileIndex file) const {
         return static_cast<TypeKey>(Record(file).timeAndType & 0xffff);
@@ -82,7 +96,7 @@ class FileStore {
     struct FileRecord {
         std::uint64_t size;
         std::uint64_t allocated;
-        std::uint64_t name;        // (page << 20 | offset) << 16 | length
+        std::uint64_t name;        // (page << 20 | offset) << 24 | marks << 16 | length
         std::int64_t timeAndType;  // seconds << 16 | type
     };
     struct Dir {
@@ -109,6 +123,7 @@ class FileStore {
     std::size_t pageUsed_ = 0;
     std::vector<std::string> typeNames_;
     std::unordered_map<std::string, TypeKey> typeKeys_;
+    bool rootFilesOnly_ = false;
 };
 
 // The type of a file name: the lower-case extension after the last dot,
