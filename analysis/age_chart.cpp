@@ -67,7 +67,7 @@ AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone) {
     chart.unknown.period = {kUnknownTime, kUnknownTime + 1};
     // The span of known times decides the years shown.
     FileTime oldest = std::numeric_limits<FileTime>::max(), newest = now;
-    scope.ForEachFile([&](FileIndex f) {
+    scope.ForEachFile([&](DirIndex, FileIndex f) {
         const FileTime t = scope.store.FileModified(f);
         if (t == kUnknownTime) return;
         oldest = std::min(oldest, t);
@@ -101,7 +101,7 @@ AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone) {
         chart.months.push_back(bar);
     }
 
-    scope.ForEachFile([&](FileIndex f) {
+    scope.ForEachFile([&](DirIndex, FileIndex f) {
         const FileTime t = scope.store.FileModified(f);
         const std::uint64_t size = scope.Size(f);
         chart.total += size;

@@ -14,8 +14,8 @@ enum class TimeZone { kLocal, kUtc };
 
 struct AgeBar {
     Period period;
-    int year = 0;   // 0 for the bar of unknown times
-    int month = 0;  // 1 to 12 for a month's bar, 0 for a year's
+    int year = 0;             // 0 for the bar of unknown times
+    int month = 0;            // 1 to 12 for a month's bar, 0 for a year's
     std::uint64_t total = 0;  // in the scope's measure
     std::uint64_t files = 0;
 };

@@ -14,19 +14,24 @@ struct FileScope {
 
     std::uint64_t Size(FileIndex file) const { return store.FileShown(file, measure); }
 
-    // Calls `visit(file)` for every file in the scope, directory by
+    // Calls `visit(dir, file)` for every file in the scope, directory by
     // directory in the order they were found.
     template <class Visit>
     void ForEachFile(Visit&& visit) const {
-        if (top == 0) {
-            for (FileIndex f = 0, n = store.FileCount(); f < n; ++f) visit(f);
-            return;
-        }
-        for (DirIndex d = top, end = store.SubtreeEnd(top); d < end; ++d) {
+        const auto end =
+            top == 0 ? static_cast<DirIndex>(store.DirectoryCount()) : store.SubtreeEnd(top);
+        for (DirIndex d = top; d < end; ++d) {
             const FileIndex first = store.FirstFile(d);
-            for (FileIndex f = first, last = first + store.FilesIn(d); f < last; ++f) visit(f);
+            for (FileIndex f = first, last = first + store.FilesIn(d); f < last; ++f) visit(d, f);
         }
     }
+};
+
+// A file and the directory that holds it (a store does not look that up).
+struct FileRef {
+    FileIndex file = 0;
+    DirIndex dir = 0;
+    bool operator==(const FileRef&) const = default;
 };
 
 // A span of modification times: from `from` up to (not including) `to`.

@@ -4,26 +4,26 @@
 
 namespace tolvane {
 
-std::vector<FileIndex> LargestFiles(const FileScope& scope, std::size_t count,
-                                    const FileFilter& filter) {
+std::vector<FileRef> LargestFiles(const FileScope& scope, std::size_t count,
+                                  const FileFilter& filter) {
     struct Entry {
         std::uint64_t size;
-        FileIndex file;
+        FileRef ref;
     };
     // Larger first, then found first: a strict order, so the answer does
     // not depend on the heap's work.
     auto before = [](const Entry& a, const Entry& b) {
-        return a.size != b.size ? a.size > b.size : a.file < b.file;
+        return a.size != b.size ? a.size > b.size : a.ref.file < b.ref.file;
     };
     std::vector<Entry> heap;  // the best so far, the weakest on top
     if (count == 0) return {};
     heap.reserve(std::min<std::size_t>(count, 1u << 16));
-    scope.ForEachFile([&](FileIndex f) {
-        const std::uint64_t size = scope.Size(f);
+    scope.ForEachFile([&](DirIndex d, FileIndex f) {
+        const Entry entry{scope.Size(f), {f, d}};
         // Most files lose to the weakest kept one at once: test that first.
-        if (heap.size() == count && size <= heap.front().size) return;
+        if (heap.size() == count && !before(entry, heap.front())) return;
         if (!filter.Keeps(scope.store, f)) return;
-        heap.push_back({size, f});
+        heap.push_back(entry);
         std::push_heap(heap.begin(), heap.end(), before);
         if (heap.size() > count) {
             std::pop_heap(heap.begin(), heap.end(), before);
@@ -31,8 +31,8 @@ std::vector<FileIndex> LargestFiles(const FileScope& scope, std::size_t count,
         }
     });
     std::sort(heap.begin(), heap.end(), before);
-    std::vector<FileIndex> files(heap.size());
-    for (std::size_t i = 0; i < heap.size(); ++i) files[i] = heap[i].file;
+    std::vector<FileRef> files(heap.size());
+    for (std::size_t i = 0; i < heap.size(); ++i) files[i] = heap[i].ref;
     return files;
 }
 

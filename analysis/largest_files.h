@@ -9,8 +9,9 @@
 namespace tolvane {
 
 // Up to `count` files, largest first; files of equal size in the order the
-// walk found them. Only the files `filter` keeps (by default all).
-std::vector<FileIndex> LargestFiles(const FileScope& scope, std::size_t count,
-                                    const FileFilter& filter = {});
+// store holds them (for a walk: the order it found them). Only the files `filter` keeps (by default
+// all).
+std::vector<FileRef> LargestFiles(const FileScope& scope, std::size_t count,
+                                  const FileFilter& filter = {});
 
 }  // namespace tolvane

@@ -34,15 +34,15 @@ void AppendRecord(std::string& out, std::uint64_t size, std::string_view path) {
 
 }  // namespace
 
-std::string FilePath(const FileStore& store, FileIndex file) {
-    std::string path = store.Path(store.DirectoryOf(file));
-    AppendChild(path, store.FileName(file));
+std::string FilePath(const FileStore& store, FileRef file) {
+    std::string path = store.Path(file.dir);
+    AppendChild(path, store.FileName(file.file));
     return path;
 }
 
-std::string LargestFilesText(const FileScope& scope, const std::vector<FileIndex>& files) {
+std::string LargestFilesText(const FileScope& scope, const std::vector<FileRef>& files) {
     std::string out;
-    for (const FileIndex f : files) AppendRecord(out, scope.Size(f), FilePath(scope.store, f));
+    for (const FileRef f : files) AppendRecord(out, scope.Size(f.file), FilePath(scope.store, f));
     return out;
 }
 
@@ -90,7 +90,7 @@ std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>&
             path += kSeparator;
             AppendRecord(out, totals[n.dir], path);
         } else {
-            AppendRecord(out, scope.Size(n.file), FilePath(scope.store, n.file));
+            AppendRecord(out, scope.Size(n.file), FilePath(scope.store, {n.file, n.dir}));
         }
     }
     return out;

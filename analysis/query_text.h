@@ -14,10 +14,10 @@
 namespace tolvane {
 
 // The file's full path, joined with the platform's separator.
-std::string FilePath(const FileStore& store, FileIndex file);
+std::string FilePath(const FileStore& store, FileRef file);
 
 // "  12.3 MiB  /path/to/file": the size, then the path.
-std::string LargestFilesText(const FileScope& scope, const std::vector<FileIndex>& files);
+std::string LargestFilesText(const FileScope& scope, const std::vector<FileRef>& files);
 
 // The type, its total, its share of all files, its number of files and its
 // largest file's path, in aligned columns.

@@ -8,12 +8,12 @@ TypeTable TypesOf(const FileScope& scope) {
     std::vector<TypeRow> all(scope.store.TypeCount());
     std::vector<std::uint64_t> largestSize(all.size(), 0);
     TypeTable table;
-    scope.ForEachFile([&](FileIndex f) {
+    scope.ForEachFile([&](DirIndex d, FileIndex f) {
         const TypeKey type = scope.store.FileType(f);
         const std::uint64_t size = scope.Size(f);
         TypeRow& row = all[type];
         if (row.files == 0 || size > largestSize[type]) {
-            row.largest = f;
+            row.largest = {f, d};
             largestSize[type] = size;
         }
         row.total += size;

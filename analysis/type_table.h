@@ -11,7 +11,7 @@ struct TypeRow {
     TypeKey type = 0;
     std::uint64_t total = 0;  // in the scope's measure
     std::uint64_t files = 0;
-    FileIndex largest = 0;  // the first found of the largest size
+    FileRef largest;  // the first found of the largest size
 };
 
 struct TypeTable {

@@ -1,5 +1,4 @@
-// The map's costs on a made-up run of 1,000,000 files (60,000 directories,
-// one of them with 200,000 files, sizes spread from empty to gigabytes):
+// The map's costs on the made-up run of 1,000,000 files (made_up_run.h):
 // the file store's bytes per file, the once-per-run preparation, and the
 // layout and painting of the whole picture at 1920x1080 with the memory it
 // takes. No disk is read: the store is filled as the walk would fill it.
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "made_up_run.h"
 #include "model/file_store.h"
 #include "ui/map_image.h"
 
@@ -70,41 +70,12 @@ void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 int main(int argc, char** argv) {
     using namespace tolvane;
     const std::uint64_t totalFiles = argc > 1 ? std::stoull(argv[1]) : 1000000;
-    constexpr std::uint32_t kDirs = 60000;
-    constexpr std::uint64_t kWide = 200000;
-    const char* const types[] = {"jpg", "txt",  "so", "h",   "cpp", "png", "mp4", "iso",  "gz",
-                                 "pdf", "json", "py", "o",   "a",   "log", "deb", "html", "xml",
-                                 "svg", "mo",   "",   "zip", "db",  "ttf", "wav"};
-    std::mt19937_64 random(20261213);
-    std::lognormal_distribution<double> sizeOf(8.0, 3.0);
-
-    // Parents: mostly a recent directory, so the tree is deep and bushy.
-    std::vector<std::uint32_t> parent(kDirs, 0);
-    for (std::uint32_t d = 1; d < kDirs; ++d) {
-        parent[d] = d - 1 - static_cast<std::uint32_t>(random() % std::min<std::uint32_t>(d, 40));
-    }
-    std::vector<std::uint64_t> filesIn(kDirs, 0);
-    filesIn[kDirs / 2] = kWide;
-    for (std::uint64_t f = kWide; f < totalFiles; ++f) ++filesIn[random() % kDirs];
-
     FileStore store;
     const std::size_t heapBefore = gInUse;
-    std::uint64_t nameBytes = 0;
-    store.Reset("/bench/root");
-    std::uint64_t fileNumber = 0;
-    for (std::uint32_t d = 0; d < kDirs; ++d) {
-        if (d > 0) store.DirectoryFound(parent[d] + 1, d + 1, "dir" + std::to_string(d));
-        for (std::uint64_t k = 0; k < filesIn[d]; ++k) {
-            std::string name = "file" + std::to_string(fileNumber++);
-            const char* type = types[random() % std::size(types)];
-            if (*type) name += std::string(".") + type;
-            nameBytes += name.size();
-            store.AddFile(d + 1, name, static_cast<std::uint64_t>(std::min(sizeOf(random), 8e9)));
-        }
-    }
+    const std::uint64_t nameBytes = bench::FillMadeUpRun(store, totalFiles);
     const std::size_t storeHeap = gInUse - heapBefore;
-    std::printf("files                        %llu in %u directories\n",
-                static_cast<unsigned long long>(store.FileCount()), kDirs);
+    std::printf("files                        %llu in %zu directories\n",
+                static_cast<unsigned long long>(store.FileCount()), store.DirectoryCount());
     std::printf(
         "file store                   %.1f bytes per file plus its name "
         "(store's count %.1f MiB, heap %.1f MiB, names %.1f MiB)\n",

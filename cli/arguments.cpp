@@ -104,6 +104,20 @@ bool SetTop(Arguments& a, std::string_view v, std::string_view) {
     a.options.top = static_cast<std::size_t>(n);
     return true;
 }
+bool SetLargest(Arguments& a, std::string_view v, std::string_view) {
+    unsigned long long n = 0;
+    if (!ParseWhole(v, 1, 1000000, n)) return false;
+    a.options.largest = static_cast<std::size_t>(n);
+    return true;
+}
+bool SetTypes(Arguments& a, std::string_view, std::string_view) {
+    a.options.types = true;
+    return true;
+}
+bool SetFind(Arguments& a, std::string_view v, std::string_view) {
+    a.options.find = v;
+    return !v.empty();
+}
 bool SetDiff(Arguments& a, std::string_view older, std::string_view newer) {
     a.diffFiles = {std::string(older), std::string(newer)};
     return !older.empty() && !newer.empty();
@@ -274,6 +288,36 @@ const OptionSpec kOptions[] = {
      "--top needs a number from 1 to 1000000",
      "how many of each to print (default 20)",
      SetTop},
+    {"--largest",
+     {},
+     1,
+     "N",
+     kWalkMode,
+     true,
+     "--largest needs a number from 1 to 1000000",
+     "print the N largest files, size and path, largest first",
+     SetLargest},
+    {"--types",
+     {},
+     0,
+     {},
+     kWalkMode,
+     true,
+     {},
+     "print every file type: its total, share, number of files\n"
+     "and largest file, the largest total first",
+     SetTypes},
+    {"--find",
+     {},
+     1,
+     "PATTERN",
+     kWalkMode,
+     true,
+     "--find needs a text or a wildcard pattern",
+     "print the files and directories whose name holds PATTERN,\n"
+     "or matches it when it has * ? or [...] (any case), with\n"
+     "their sizes",
+     SetFind},
     {"--diff",
      {},
      2,
@@ -300,7 +344,8 @@ constexpr std::string_view kSynopsis =
     "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
     "                    [--summary] [--threads N] [--disk-usage] [--count-links-once]\n"
     "                    [--export FILE.json] [--map FILE.png [--map-size WxH]]\n"
-    "                    [--compare OLD.csv [--top N]] ROOT\n"
+    "                    [--compare OLD.csv [--top N]]\n"
+    "                    [--largest N] [--types] [--find PATTERN] ROOT\n"
     "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
     "       tolvane-scan --diff OLD.csv NEW.csv [--top N] [--unit MB|KB|B]\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"

@@ -22,6 +22,11 @@ struct Options {
     std::size_t top = 20;     // --top
     // No output asked for: the root's total and largest entries.
     bool rootEntries = false;
+    std::size_t largest = 0;  // --largest N; 0: not asked for
+    bool types = false;       // --types
+    std::string find;         // --find PATTERN; empty: not asked for
+    // An output that asks the run's files.
+    bool FileQueries() const { return largest > 0 || types || !find.empty(); }
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
@@ -55,7 +60,9 @@ class CliHost final : public RunHost {
                    : nullptr;
     }
     FileStore* Files() override {
-        return options_.map.path.empty() && !options_.rootEntries ? nullptr : &files_;
+        return options_.map.path.empty() && !options_.rootEntries && !options_.FileQueries()
+                   ? nullptr
+                   : &files_;
     }
     // The report as plain text in --report's file.
     std::unique_ptr<PrintDevice> OpenPrinter() override;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/query_text.h"
 #include "cli/arguments.h"
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
@@ -78,6 +79,17 @@ void PrintRootEntries(const cli::Arguments& args, const cli::CliHost& host) {
     cli::PrintRootEntries(host.TreeStore(), host.MapFiles(), style, stdout);
 }
 
+// --largest, --types and --find, in that order, each as the window counts.
+void PrintFileQueries(const cli::Options& options, const cli::CliHost& host) {
+    const FileScope scope{host.MapFiles(), 0, options.settings.measure};
+    std::string text;
+    if (options.largest > 0) text += LargestFilesText(scope, LargestFiles(scope, options.largest));
+    if (options.types) text += TypeTableText(scope, TypesOf(scope));
+    if (!options.find.empty())
+        text += FoundNamesText(scope, FindNames(scope, NamePattern(options.find)));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 int RunWalk(const cli::Arguments& args) {
     cli::Options options = args.options;
     options.rootEntries = args.DefaultOutput();
@@ -110,6 +122,7 @@ int RunWalk(const cli::Arguments& args) {
     if (int signal = cli::gStopSignal.load()) return 128 + signal;
     if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
     if (options.rootEntries) PrintRootEntries(args, host);
+    if (outcome == RunOutcome::kCompleted && options.FileQueries()) PrintFileQueries(options, host);
     if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
     if (then && outcome == RunOutcome::kCompleted)
         cli::PrintTreeChanges(host.TreeStore(), *then, options.comparePath, options.top);

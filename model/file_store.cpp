@@ -164,14 +164,6 @@ DirIndex FileStore::SubtreeEnd(DirIndex dir) const {
     return end;
 }
 
-DirIndex FileStore::DirectoryOf(FileIndex file) const {
-    // The last directory whose files start at or before this one:
-    // directories' first files never decrease.
-    auto it = std::upper_bound(dirs_.begin(), dirs_.end(), file,
-                               [](FileIndex f, const Dir& d) { return f < d.firstFile; });
-    return static_cast<DirIndex>(it - dirs_.begin() - 1);
-}
-
 std::string FileStore::Path(DirIndex dir) const {
     std::vector<DirIndex> chain;
     while (dir != 0) {

@@ -65,8 +65,6 @@ class FileStore {
     // directory and everything below it are the directories from `dir` up
     // to (not including) this one.
     DirIndex SubtreeEnd(DirIndex dir) const;
-    // The directory that holds the file.
-    DirIndex DirectoryOf(FileIndex file) const;
 
     std::uint64_t FileSize(FileIndex file) const { return Record(file).size; }
     std::uint64_t FileAllocated(FileIndex file) const { return Record(file).allocated; }

@@ -1,0 +1,89 @@
+// The questions asked of a run's files, timed on the made-up run of a
+// million files (made_up_run.h): the largest 1,000 of the run, the types
+// table, the age chart, and finds over every name by text and by wildcard.
+// Also the file store's bytes per file. Each figure is the best of seven,
+// wall clock and this thread's processor time, with the load average (the
+// machine may be shared).
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "analysis/age_chart.h"
+#include "analysis/largest_files.h"
+#include "analysis/name_find.h"
+#include "analysis/type_table.h"
+#include "made_up_run.h"
+
+namespace {
+
+double Seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one;
+}
+
+// `work` returns a count, printed so the compiler cannot drop the work.
+void Time(const char* what, const std::function<std::size_t()>& work) {
+    double best = 1e9, bestCpu = 1e9;
+    std::size_t answer = 0;
+    for (int round = 0; round < 7; ++round) {
+        const double t = Seconds(), cpu = CpuSeconds();
+        answer = work();
+        best = std::min(best, Seconds() - t);
+        bestCpu = std::min(bestCpu, CpuSeconds() - cpu);
+    }
+    std::printf("%-34s %7.1f ms (processor %6.1f ms)  %9zu  load %s\n", what, best * 1e3,
+                bestCpu * 1e3, answer, LoadAverage().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tolvane;
+    const std::uint64_t totalFiles = argc > 1 ? std::stoull(argv[1]) : 1000000;
+    const FileTime now = 1765584000;
+    FileStore store;
+    const std::uint64_t nameBytes = bench::FillMadeUpRun(store, totalFiles, now);
+    std::printf("files %llu in %zu directories; file store %.1f bytes per file plus its name\n",
+                static_cast<unsigned long long>(store.FileCount()), store.DirectoryCount(),
+                static_cast<double>(store.FileBytes() - nameBytes) /
+                    static_cast<double>(store.FileCount()));
+    std::printf("%-34s %10s %23s %9s\n", "query", "best of 7", "", "answer");
+
+    const FileScope run{store, 0, Measure::kLength};
+    const FileScope onDisk{store, 0, Measure::kAllocated};
+    // The subtree of the directory with 200,000 files' grandparent.
+    const FileScope subtree{store, store.Parent(store.Parent(30000)), Measure::kLength};
+    Time("largest 1,000 of the run", [&] { return LargestFiles(run, 1000).size(); });
+    Time("largest 1,000 of the run, on disk", [&] { return LargestFiles(onDisk, 1000).size(); });
+    Time("largest 1,000 of a subtree", [&] { return LargestFiles(subtree, 1000).size(); });
+    Time("types table", [&] { return TypesOf(run).rows.size(); });
+    Time("age chart (years, months)", [&] {
+        const AgeChart chart = AgesOf(run, now);
+        return chart.years.size() + chart.months.size();
+    });
+    Time("find text \"file12\"", [&] { return FindNames(run, NamePattern("file12")).size(); });
+    Time("find text \"FILE99\" (no case)",
+         [&] { return FindNames(run, NamePattern("FILE99")).size(); });
+    Time("find wildcard \"*.jpg\"", [&] { return FindNames(run, NamePattern("*.jpg")).size(); });
+    Time("find wildcard \"file*7?.[jp]*\"",
+         [&] { return FindNames(run, NamePattern("file*7?.[jp]*")).size(); });
+    return 0;
+}

@@ -1,0 +1,374 @@
+// The questions asked of a run's files (largest, types, ages, names found)
+// against known answers on a small tree whose sizes and modification times
+// the test sets, walked as the window and the command line walk it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/age_chart.h"
+#include "analysis/largest_files.h"
+#include "analysis/name_find.h"
+#include "analysis/query_text.h"
+#include "analysis/type_table.h"
+#include "run/walk_run.h"
+#include "tests/fixture_tree.h"
+
+namespace tolvane {
+namespace {
+
+using testing::FixtureTree;
+
+FileTime Utc(int year, int month, int day, int hour = 12) {
+    return MonthStart(year, month, TimeZone::kUtc) + (day - 1) * 86400 + hour * 3600;
+}
+
+// The run's "now" for the age chart.
+const FileTime kNow = Utc(2026, 12, 13);
+
+void SetTime(const std::string& path, FileTime t) {
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Runs the walk as the window does, into a tree and a file store.
+class QuietHost : public RunHost {
+  public:
+    RunSettings ReadSettings() override { return settings; }
+    bool ReadShowSummary() override { return false; }
+    void SetCancelCaption(std::string_view, bool) override {}
+    void ShowCancelButton(bool) override {}
+    void LetEventsThrough() override {}
+    bool CancelRequested() override { return false; }
+    void ClearCancelRequest() override {}
+    void SetBusyPointer(bool) override {}
+    void Beep() override {}
+    void ShowMessage(std::string_view text, MessageKind) override { messages += text; }
+    DirectoryTree* Tree() override { return &tree; }
+    FileStore* Files() override { return &files; }
+    std::unique_ptr<PrintDevice> OpenPrinter() override { return nullptr; }
+
+    RunSettings settings;
+    std::string messages;
+    DirectoryTree tree;
+    FileStore files;
+};
+
+void Walk(QuietHost& host, const std::string& root) {
+    host.settings.rootDirectory = root;
+    host.settings.showSummary = false;
+    WalkRun run(host);
+    ASSERT_EQ(run.Run(), RunOutcome::kCompleted) << host.messages;
+}
+
+// Found in this order (names in byte order): README; docs: notes.TXT,
+// report.pdf; docs/old: letter.txt, scan.PDF; media: Photo2.JPG, clip.mp4,
+// photo.jpg.
+class FileQueries : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const struct {
+            const char* path;
+            std::uint64_t size;
+            FileTime modified;
+        } files[] = {
+            {"README", 100, Utc(2020, 2, 29)},
+            {"docs/notes.TXT", 300, Utc(2026, 11, 2)},
+            {"docs/report.pdf", 5000, Utc(2024, 3, 10)},
+            {"docs/old/letter.txt", 1200, Utc(2019, 6, 1)},
+            {"docs/old/scan.PDF", 8000, Utc(2019, 7, 15)},
+            // The last second of 2025 and the first of 2026.
+            {"media/clip.mp4", 20000, Utc(2026, 1, 1, 0) - 1},
+            {"media/photo.jpg", 3000, Utc(2026, 1, 1, 0)},
+            {"media/Photo2.JPG", 3000, Utc(2026, 12, 1)},
+        };
+        for (const auto& f : files) SetTime(tree_.File(f.path, f.size), f.modified);
+        Walk(host_, tree_.Root());
+    }
+
+    FileScope Run() const { return {host_.files, 0, Measure::kLength}; }
+    FileScope Below(std::string_view rel) const {
+        const FileStore& s = host_.files;
+        for (DirIndex d = 0; d < s.DirectoryCount(); ++d) {
+            if (s.Path(d) == tree_.Path(rel)) return {s, d, Measure::kLength};
+        }
+        ADD_FAILURE() << "no directory " << rel;
+        return Run();
+    }
+    std::vector<std::string> Names(const std::vector<FileRef>& files) const {
+        std::vector<std::string> names;
+        for (FileRef f : files) names.emplace_back(host_.files.FileName(f.file));
+        return names;
+    }
+    std::vector<std::string> Names(const std::vector<FoundName>& found) const {
+        std::vector<std::string> names;
+        for (const FoundName& n : found) {
+            names.emplace_back(n.directory ? std::string(host_.files.DirectoryName(n.dir)) + "/"
+                                           : std::string(host_.files.FileName(n.file)));
+        }
+        return names;
+    }
+
+    FixtureTree tree_;
+    QuietHost host_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(FileQueries, LargestFilesOfTheRunAndOfSubtrees) {
+    const struct {
+        const char* scope;  // "" for the whole run
+        std::size_t count;
+        Names largest;
+    } cases[] = {
+        // Equal sizes keep the walk's order: Photo2.JPG was found first.
+        {"", 5, {"clip.mp4", "scan.PDF", "report.pdf", "Photo2.JPG", "photo.jpg"}},
+        {"",
+         100,
+         {"clip.mp4", "scan.PDF", "report.pdf", "Photo2.JPG", "photo.jpg", "letter.txt",
+          "notes.TXT", "README"}},
+        {"", 0, {}},
+        {"docs", 3, {"scan.PDF", "report.pdf", "letter.txt"}},
+        {"docs/old", 5, {"scan.PDF", "letter.txt"}},
+        {"media", 1, {"clip.mp4"}},
+    };
+    for (const auto& c : cases) {
+        const FileScope scope = *c.scope ? Below(c.scope) : Run();
+        EXPECT_EQ(Names(LargestFiles(scope, c.count)), c.largest)
+            << "scope '" << c.scope << "', " << c.count;
+    }
+    const FileScope run = Run();
+    EXPECT_EQ(LargestFilesText(run, LargestFiles(run, 2)),
+              "19.5 KiB  " + tree_.Path("media/clip.mp4") + "\n" + "7.81 KiB  " +
+                  tree_.Path("docs/old/scan.PDF") + "\n");
+}
+
+TEST_F(FileQueries, TypesTableOfTheRunAndOfASubtree) {
+    const FileStore& s = host_.files;
+    struct Row {
+        std::string type;
+        std::uint64_t total, files;
+        std::string largest;
+        bool operator==(const Row&) const = default;
+    };
+    auto rows = [&](const FileScope& scope) {
+        std::vector<Row> out;
+        for (const TypeRow& r : TypesOf(scope).rows) {
+            out.push_back({s.TypeName(r.type), r.total, r.files, std::string(s.FileName(r.largest.file))});
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(Run()), (std::vector<Row>{{"mp4", 20000, 1, "clip.mp4"},
+                                             {"pdf", 13000, 2, "scan.PDF"},
+                                             {"jpg", 6000, 2, "Photo2.JPG"},
+                                             {"txt", 1500, 2, "letter.txt"},
+                                             {"", 100, 1, "README"}}));
+    EXPECT_EQ(rows(Below("media")),
+              (std::vector<Row>{{"mp4", 20000, 1, "clip.mp4"}, {"jpg", 6000, 2, "Photo2.JPG"}}));
+    EXPECT_EQ(TypesOf(Run()).total, 40600u);
+
+    // The shares and the column layout as --types prints them.
+    const std::string r = tree_.Root();
+    EXPECT_EQ(TypeTableText(Run(), TypesOf(Run())),
+              ".mp4            19.5 KiB  49.3%  1  " + r + "/media/clip.mp4\n" +
+                  ".pdf            12.7 KiB  32.0%  2  " + r + "/docs/old/scan.PDF\n" +
+                  ".jpg            5.86 KiB  14.8%  2  " + r + "/media/Photo2.JPG\n" +
+                  ".txt            1.46 KiB   3.7%  2  " + r + "/docs/old/letter.txt\n" +
+                  "(no extension)     100 B   0.2%  1  " + r + "/README\n");
+}
+
+TEST_F(FileQueries, AgeBarsByYearAndByMonthWithTheirLargestFiles) {
+    const AgeChart chart = AgesOf(Run(), kNow, TimeZone::kUtc);
+    std::vector<std::string> years;
+    for (const AgeBar& b : chart.years)
+        years.push_back(std::to_string(b.year) + " " + std::to_string(b.total) + "/" +
+                        std::to_string(b.files));
+    EXPECT_EQ(years, (Names{"2019 9200/2", "2020 100/1", "2021 0/0", "2022 0/0", "2023 0/0",
+                            "2024 5000/1", "2025 20000/1", "2026 6300/3"}));
+    std::vector<std::string> months;
+    for (const AgeBar& b : chart.months) {
+        if (b.files > 0)
+            months.push_back(std::to_string(b.year) + "-" + std::to_string(b.month) + " " +
+                             std::to_string(b.total));
+    }
+    // The last second of 2025 is not in the last twelve months; the first
+    // of 2026 is.
+    EXPECT_EQ(months, (Names{"2026-1 3000", "2026-11 300", "2026-12 3000"}));
+    ASSERT_EQ(chart.months.size(), 12u);
+    EXPECT_EQ(chart.months.front().month, 1);
+    EXPECT_EQ(chart.total, 40600u);
+    EXPECT_EQ(chart.unknown.files, 0u);
+
+    // A bar's largest files, and a subtree's own chart, which still reaches
+    // this year.
+    FileFilter of2019;
+    of2019.anyTime = false;
+    of2019.period = chart.years.front().period;
+    EXPECT_EQ(Names(LargestFiles(Run(), 10, of2019)), (Names{"scan.PDF", "letter.txt"}));
+    const AgeChart docs = AgesOf(Below("docs"), kNow, TimeZone::kUtc);
+    ASSERT_EQ(docs.years.size(), 8u);
+    EXPECT_EQ(docs.years[0].total, 9200u);
+    EXPECT_EQ(docs.years[5].total, 5000u);
+    EXPECT_EQ(docs.years[7].total, 300u);
+    EXPECT_EQ(docs.total, 14500u);
+}
+
+TEST_F(FileQueries, FindByTextAndByWildcard) {
+    const struct {
+        const char* pattern;
+        bool matchCase;
+        const char* scope;
+        Names found;
+    } cases[] = {
+        {"photo", false, "", {"Photo2.JPG", "photo.jpg"}},
+        {"PDF", false, "", {"report.pdf", "scan.PDF"}},
+        {"PDF", true, "", {"scan.PDF"}},
+        {"readme", false, "", {"README"}},
+        // A directory comes before its own files and the directories below.
+        {"o", false, "", {"docs/", "notes.TXT", "report.pdf", "old/", "Photo2.JPG", "photo.jpg"}},
+        {"*.pdf", false, "", {"report.pdf", "scan.PDF"}},
+        {"p*.jpg", false, "", {"Photo2.JPG", "photo.jpg"}},
+        {"photo?.jpg", false, "", {"Photo2.JPG"}},
+        {"[a-m]*", false, "", {"docs/", "letter.txt", "media/", "clip.mp4"}},
+        {"[!a-m]*.txt", false, "", {"notes.TXT"}},
+        {"*", false, "docs/old", {"letter.txt", "scan.PDF"}},
+        {"o", false, "docs", {"notes.TXT", "report.pdf", "old/"}},
+        {"nothing", false, "", {}},
+    };
+    for (const auto& c : cases) {
+        const FileScope scope = *c.scope ? Below(c.scope) : Run();
+        EXPECT_EQ(Names(FindNames(scope, NamePattern(c.pattern, c.matchCase))), c.found)
+            << c.pattern << " in '" << c.scope << "'";
+    }
+    // A directory's size is everything below it; its path ends in "/".
+    const FileScope run = Run();
+    EXPECT_EQ(FoundNamesText(run, FindNames(run, NamePattern("old"))),
+              "8.98 KiB  " + tree_.Path("docs/old") + "/\n");
+}
+
+TEST(NamePattern, WildcardsMatchTheWholeName) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*", "", true},
+        {"*", "anything", true},
+        {"?", "", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"*.tar.gz", "x.tar.gz", true},
+        {"*.tar.gz", "x.tar.gz.part", false},
+        {"[ab]?", "bz", true},
+        {"[^ab]?", "bz", false},
+        {"[]x]", "]", true},
+        {"[z-a]", "m", false},
+        {"a[", "a[", true},  // an unclosed set is a plain "["
+        {"*[0-9]", "log9", true},
+        {"*[0-9]", "log", false},
+        {"***a", "ba", true},
+        {"FILE*", "file.TXT", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NamePattern(c.pattern).Matches(c.name), c.matches)
+            << c.pattern << " ~ " << c.name;
+    }
+    EXPECT_TRUE(NamePattern("a*").IsWildcard());
+    EXPECT_FALSE(NamePattern("a.b").IsWildcard());
+}
+
+TEST_F(FileQueries, DirectoriesKnowTheirNewestFileAndCountsBelow) {
+    const DirectoryTree& t = host_.tree;
+    ASSERT_EQ(t.Size(), 4u);  // the root, docs, docs/old, media, as found
+    const struct {
+        NodeId node;
+        FileTime newest;
+        std::uint32_t subdirectories;
+        std::uint64_t files;
+    } cases[] = {
+        {0, Utc(2026, 12, 1), 3, 8},
+        {1, Utc(2026, 11, 2), 1, 4},
+        {2, Utc(2019, 7, 15), 0, 2},
+        {3, Utc(2026, 12, 1), 0, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(t.Newest(c.node), c.newest) << t.Name(c.node);
+        EXPECT_EQ(t.Subdirectories(c.node), c.subdirectories) << t.Name(c.node);
+        EXPECT_EQ(t.Descendants(c.node), c.subdirectories) << t.Name(c.node);
+        EXPECT_EQ(t.Files(c.node), c.files) << t.Name(c.node);
+    }
+
+    // Walking media again after its newest file went: the newest above it
+    // falls back to the next newest, which lies in another branch.
+    ASSERT_EQ(unlink(tree_.Path("media/Photo2.JPG").c_str()), 0);
+    tree_.Dir("media/new");
+    QuietHost again;
+    Walk(again, tree_.Path("media"));
+    host_.tree.ReplaceSubtree(3, again.tree);
+    EXPECT_EQ(t.Newest(0), Utc(2026, 11, 2));
+    EXPECT_EQ(t.Subdirectories(0), 4u);
+    EXPECT_EQ(t.Files(0), 7u);
+}
+
+TEST(FileStore, KeepsTimesSpaceAndMarksBesideEachOther) {
+    const FileTime kLimit = FileTime{1} << 47;
+    const struct {
+        FileTime given, kept;
+    } times[] = {
+        {kUnknownTime, kUnknownTime}, {-315619200, -315619200},  // 1960
+        {0, 0},
+        {1765000000, 1765000000},
+        {INT64_MAX, kLimit - 1},
+        {-kLimit, -kLimit + 1},  // the one value that would read as unknown
+    };
+    FileStore store;
+    store.Reset("/r");
+    std::uint64_t n = 0;
+    for (const auto& t : times) {
+        store.AddFile(1, "f" + std::to_string(n) + ".Dat", 1000 + n, 4096 * n, t.given,
+                      static_cast<std::uint8_t>(n));
+        ++n;
+    }
+    for (FileIndex f = 0; f < n; ++f) {
+        EXPECT_EQ(store.FileModified(f), times[f].kept) << f;
+        EXPECT_EQ(store.FileSize(f), 1000 + f);
+        EXPECT_EQ(store.FileAllocated(f), 4096 * f);
+        EXPECT_EQ(store.FileShown(f, Measure::kAllocated), 4096 * f);
+        EXPECT_EQ(store.FileMarks(f), f);
+        EXPECT_EQ(store.FileName(f), "f" + std::to_string(f) + ".Dat");
+        EXPECT_EQ(store.TypeName(store.FileType(f)), "dat");
+    }
+    // The unknown time has its own bar and is in no year.
+    const AgeChart chart = AgesOf({store, 0, Measure::kLength}, kNow, TimeZone::kUtc);
+    EXPECT_EQ(chart.unknown.files, 1u);
+    EXPECT_EQ(chart.unknown.total, 1000u);
+    std::uint64_t inYears = 0;
+    for (const AgeBar& b : chart.years) inYears += b.files;
+    EXPECT_EQ(inYears, n - 1);
+    EXPECT_EQ(chart.years.front().year, 2026 - 100);  // older ones are in the first bar
+    EXPECT_EQ(chart.years.back().year, 2026 + 100);
+}
+
+TEST(FileQueriesOfAScan, NewestComesFromTheScansTimesWhereItHasThem) {
+    FixtureTree t;
+    const std::string scan = t.Path("scan.json");
+    std::ofstream(scan) << R"([1,2,{"progname":"ncdu"},
+[{"name":"/s"},{"name":"a","asize":10,"mtime":1700000000},
+ [{"name":"d"},{"name":"b","asize":20,"mtime":1600000000},{"name":"c","asize":5}],
+ [{"name":"e"},{"name":"f","asize":1}]]])";
+    QuietHost host;
+    host.settings.scanFile = scan;
+    Walk(host, "");
+    const DirectoryTree& tree = host.tree;
+    ASSERT_EQ(tree.Size(), 3u);
+    EXPECT_EQ(tree.Newest(0), 1700000000);
+    EXPECT_EQ(tree.Newest(1), 1600000000);
+    EXPECT_EQ(tree.Newest(2), kUnknownTime);
+    EXPECT_EQ(tree.Subdirectories(0), 2u);
+}
+
+}  // namespace
+}  // namespace tolvane
