@@ -116,13 +116,13 @@ class FileQueries : public ::testing::Test {
     QuietHost host_;
 };
 
-using Names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 TEST_F(FileQueries, LargestFilesOfTheRunAndOfSubtrees) {
     const struct {
         const char* scope;  // "" for the whole run
         std::size_t count;
-        Names largest;
+        NameList largest;
     } cases[] = {
         // Equal sizes keep the walk's order: Photo2.JPG was found first.
         {"", 5, {"clip.mp4", "scan.PDF", "report.pdf", "Photo2.JPG", "photo.jpg"}},
@@ -186,7 +186,7 @@ TEST_F(FileQueries, AgeBarsByYearAndByMonthWithTheirLargestFiles) {
     for (const AgeBar& b : chart.years)
         years.push_back(std::to_string(b.year) + " " + std::to_string(b.total) + "/" +
                         std::to_string(b.files));
-    EXPECT_EQ(years, (Names{"2019 9200/2", "2020 100/1", "2021 0/0", "2022 0/0", "2023 0/0",
+    EXPECT_EQ(years, (NameList{"2019 9200/2", "2020 100/1", "2021 0/0", "2022 0/0", "2023 0/0",
                             "2024 5000/1", "2025 20000/1", "2026 6300/3"}));
     std::vector<std::string> months;
     for (const AgeBar& b : chart.months) {
@@ -196,7 +196,7 @@ TEST_F(FileQueries, AgeBarsByYearAndByMonthWithTheirLargestFiles) {
     }
     // The last second of 2025 is not in the last twelve months; the first
     // of 2026 is.
-    EXPECT_EQ(months, (Names{"2026-1 3000", "2026-11 300", "2026-12 3000"}));
+    EXPECT_EQ(months, (NameList{"2026-1 3000", "2026-11 300", "2026-12 3000"}));
     ASSERT_EQ(chart.months.size(), 12u);
     EXPECT_EQ(chart.months.front().month, 1);
     EXPECT_EQ(chart.total, 40600u);
@@ -207,7 +207,7 @@ TEST_F(FileQueries, AgeBarsByYearAndByMonthWithTheirLargestFiles) {
     FileFilter of2019;
     of2019.anyTime = false;
     of2019.period = chart.years.front().period;
-    EXPECT_EQ(Names(LargestFiles(Run(), 10, of2019)), (Names{"scan.PDF", "letter.txt"}));
+    EXPECT_EQ(Names(LargestFiles(Run(), 10, of2019)), (NameList{"scan.PDF", "letter.txt"}));
     const AgeChart docs = AgesOf(Below("docs"), kNow, TimeZone::kUtc);
     ASSERT_EQ(docs.years.size(), 8u);
     EXPECT_EQ(docs.years[0].total, 9200u);
@@ -221,7 +221,7 @@ TEST_F(FileQueries, FindByTextAndByWildcard) {
         const char* pattern;
         bool matchCase;
         const char* scope;
-        Names found;
+        NameList found;
     } cases[] = {
         {"photo", false, "", {"Photo2.JPG", "photo.jpg"}},
         {"PDF", false, "", {"report.pdf", "scan.PDF"}},
