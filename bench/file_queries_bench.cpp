@@ -60,17 +60,21 @@ int main(int argc, char** argv) {
     const std::uint64_t totalFiles = argc > 1 ? std::stoull(argv[1]) : 1000000;
     const FileTime now = 1765584000;
     FileStore store;
-    const std::uint64_t nameBytes = bench::FillMadeUpRun(store, totalFiles, now);
+    const bench::MadeUpRun made = bench::FillMadeUpRun(store, totalFiles, now);
+    const std::uint64_t nameBytes = made.nameBytes;
     std::printf("files %llu in %zu directories; file store %.1f bytes per file plus its name\n",
                 static_cast<unsigned long long>(store.FileCount()), store.DirectoryCount(),
                 static_cast<double>(store.FileBytes() - nameBytes) /
                     static_cast<double>(store.FileCount()));
-    std::printf("%-34s %10s %23s %9s\n", "query", "best of 7", "", "answer");
-
     const FileScope run{store, 0, Measure::kLength};
     const FileScope onDisk{store, 0, Measure::kAllocated};
-    // The subtree of the directory with 200,000 files' grandparent.
-    const FileScope subtree{store, store.Parent(store.Parent(30000)), Measure::kLength};
+    // The subtree: the grandparent of the directory of 200,000 files.
+    const FileScope subtree{store, store.Parent(store.Parent(made.wide)), Measure::kLength};
+    std::size_t subtreeFiles = 0;
+    subtree.ForEachFile([&](DirIndex, FileIndex) { ++subtreeFiles; });
+    std::printf("the subtree: %zu files\n", subtreeFiles);
+    std::printf("%-34s %10s %23s %9s\n", "query", "best of 7", "", "answer");
+
     Time("largest 1,000 of the run", [&] { return LargestFiles(run, 1000).size(); });
     Time("largest 1,000 of the run, on disk", [&] { return LargestFiles(onDisk, 1000).size(); });
     Time("largest 1,000 of a subtree", [&] { return LargestFiles(subtree, 1000).size(); });

@@ -14,9 +14,13 @@
 
 namespace tolvane::bench {
 
-// Fills `store` and returns the bytes of the names it was given.
-inline std::uint64_t FillMadeUpRun(FileStore& store, std::uint64_t totalFiles,
-                                   FileTime now = 1765584000) {
+struct MadeUpRun {
+    std::uint64_t nameBytes = 0;  // of the names the store was given
+    DirIndex wide = 0;            // the directory of 200,000 files
+};
+
+inline MadeUpRun FillMadeUpRun(FileStore& store, std::uint64_t totalFiles,
+                               FileTime now = 1765584000) {
     constexpr std::uint32_t kDirs = 60000;
     constexpr std::uint64_t kWide = 200000;
     const char* const types[] = {"jpg", "txt",  "so", "h",   "cpp", "png", "mp4", "iso",  "gz",
@@ -38,22 +42,36 @@ inline std::uint64_t FillMadeUpRun(FileStore& store, std::uint64_t totalFiles,
     filesIn[kDirs / 2] = kWide;
     for (std::uint64_t f = kWide; f < totalFiles; ++f) ++filesIn[random() % kDirs];
 
-    std::uint64_t nameBytes = 0;
+    // The store takes directories as a walk finds them, depth first: each
+    // one's subtree right after it.
+    std::vector<std::vector<std::uint32_t>> children(kDirs);
+    for (std::uint32_t d = 1; d < kDirs; ++d) children[parent[d]].push_back(d);
+    std::vector<std::uint32_t> order, slot(kDirs, 0), stack{0};
+    while (!stack.empty()) {
+        const std::uint32_t d = stack.back();
+        stack.pop_back();
+        order.push_back(d);
+        stack.insert(stack.end(), children[d].rbegin(), children[d].rend());
+    }
+
+    MadeUpRun run;
     store.Reset("/bench/root");
     std::uint64_t fileNumber = 0;
-    for (std::uint32_t d = 0; d < kDirs; ++d) {
-        if (d > 0) store.DirectoryFound(parent[d] + 1, d + 1, "dir" + std::to_string(d));
+    for (const std::uint32_t d : order) {
+        slot[d] = d == 0 ? 1 : static_cast<std::uint32_t>(store.DirectoryCount()) + 1;
+        if (d > 0) store.DirectoryFound(slot[parent[d]], slot[d], "dir" + std::to_string(d));
+        if (d == kDirs / 2) run.wide = slot[d] - 1;
         for (std::uint64_t k = 0; k < filesIn[d]; ++k) {
             std::string name = "file" + std::to_string(fileNumber++);
             const char* type = types[random() % std::size(types)];
             if (*type) name += std::string(".") + type;
-            nameBytes += name.size();
+            run.nameBytes += name.size();
             const auto size = static_cast<std::uint64_t>(std::min(sizeOf(random), 8e9));
             // Space on disk in whole 4 KiB blocks.
-            store.AddFile(d + 1, name, size, (size + 4095) / 4096 * 4096, now - ageOf(clock));
+            store.AddFile(slot[d], name, size, (size + 4095) / 4096 * 4096, now - ageOf(clock));
         }
     }
-    return nameBytes;
+    return run;
 }
 
 }  // namespace tolvane::bench

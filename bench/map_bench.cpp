@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     const std::uint64_t totalFiles = argc > 1 ? std::stoull(argv[1]) : 1000000;
     FileStore store;
     const std::size_t heapBefore = gInUse;
-    const std::uint64_t nameBytes = bench::FillMadeUpRun(store, totalFiles);
+    const std::uint64_t nameBytes = bench::FillMadeUpRun(store, totalFiles).nameBytes;
     const std::size_t storeHeap = gInUse - heapBefore;
     std::printf("files                        %llu in %zu directories\n",
                 static_cast<unsigned long long>(store.FileCount()), store.DirectoryCount());

@@ -157,7 +157,8 @@ TEST_F(FileQueries, TypesTableOfTheRunAndOfASubtree) {
     auto rows = [&](const FileScope& scope) {
         std::vector<Row> out;
         for (const TypeRow& r : TypesOf(scope).rows) {
-            out.push_back({s.TypeName(r.type), r.total, r.files, std::string(s.FileName(r.largest.file))});
+            out.push_back(
+                {s.TypeName(r.type), r.total, r.files, std::string(s.FileName(r.largest.file))});
         }
         return out;
     };
@@ -187,7 +188,7 @@ TEST_F(FileQueries, AgeBarsByYearAndByMonthWithTheirLargestFiles) {
         years.push_back(std::to_string(b.year) + " " + std::to_string(b.total) + "/" +
                         std::to_string(b.files));
     EXPECT_EQ(years, (NameList{"2019 9200/2", "2020 100/1", "2021 0/0", "2022 0/0", "2023 0/0",
-                            "2024 5000/1", "2025 20000/1", "2026 6300/3"}));
+                               "2024 5000/1", "2025 20000/1", "2026 6300/3"}));
     std::vector<std::string> months;
     for (const AgeBar& b : chart.months) {
         if (b.files > 0)
@@ -318,7 +319,8 @@ TEST(FileStore, KeepsTimesSpaceAndMarksBesideEachOther) {
     const struct {
         FileTime given, kept;
     } times[] = {
-        {kUnknownTime, kUnknownTime}, {-315619200, -315619200},  // 1960
+        {kUnknownTime, kUnknownTime},
+        {-315619200, -315619200},  // 1960
         {0, 0},
         {1765000000, 1765000000},
         {INT64_MAX, kLimit - 1},
