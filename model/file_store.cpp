@@ -58,6 +58,7 @@ void FileStore::Reset(std::string_view rootPath) {
     dirs_.clear();
     chunks_.clear();
     fileCount_ = 0;
+    totalLength_ = 0;
     pages_.clear();
     pageUsed_ = 0;
     typeNames_.assign(1, std::string());
@@ -119,6 +120,7 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
 void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
                         std::uint64_t allocated, std::uint8_t marks) {
     if (slot != dirs_.size()) return;  // only the directory found last is being listed
+    totalLength_ += size;
     if (rootFilesOnly_ && slot != 1) return;
     if (name.size() > 0xffff) name = name.substr(0, 0xffff);
     const FileIndex n = fileCount_;
