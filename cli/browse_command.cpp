@@ -122,8 +122,7 @@ int RunBrowse(const Arguments& args) {
             return 1;
         }
         if (std::string problem = DirectoryProblem(absolute.path); !problem.empty()) {
-            std::fprintf(stderr, "tolvane-scan: %s: %s\n", absolute.path.c_str(),
-                         problem.c_str());
+            std::fprintf(stderr, "tolvane-scan: %s: %s\n", absolute.path.c_str(), problem.c_str());
             return 1;
         }
         settings.rootDirectory = absolute.path;

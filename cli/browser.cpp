@@ -11,11 +11,11 @@
 namespace tolvane::cli {
 namespace {
 
-constexpr std::size_t kSizeCells = 9;   // "1023 GiB", "12.3 MiB"
-constexpr std::size_t kItemCells = 8;   // "  12,345", "1,234,567"
-constexpr std::size_t kBarCells = 10;   // "##########"
-constexpr std::size_t kHeadLines = 2;   // title, path
-constexpr std::size_t kFootLines = 1;   // status
+constexpr std::size_t kSizeCells = 9;  // "1023 GiB", "12.3 MiB"
+constexpr std::size_t kItemCells = 8;  // "  12,345", "1,234,567"
+constexpr std::size_t kBarCells = 10;  // "##########"
+constexpr std::size_t kHeadLines = 2;  // title, path
+constexpr std::size_t kFootLines = 1;  // status
 
 std::string Grouped(std::uint64_t n) { return FormatNumber(n, patterns::kListing); }
 
@@ -115,20 +115,60 @@ void Browser::Load(NodeId node, NodeId select) {
     KeepCursorInView();
 }
 
+void Browser::Leave() {
+    const NodeId parent = tree_.Parent(current_);
+    const NodeId left = current_;
+    // The directory above as it was shown, unless its order has changed
+    // since: leaving a directory of a million entries sorts nothing.
+    if (!above_.empty() && above_.back().node == parent && above_.back().order == order_ &&
+        above_.back().descending == descending_ && above_.back().measure == measure_) {
+        rows_ = std::move(above_.back().rows);
+        above_.pop_back();
+        current_ = parent;
+        cursor_ = 0;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (rows_[i].directory && rows_[i].index == left) cursor_ = i;
+        }
+        top_ = 0;
+        KeepCursorInView();
+        return;
+    }
+    above_.clear();
+    Load(parent, left);
+}
+
 void Browser::Sort() {
     const BrowseRow keep = rows_.empty() ? BrowseRow{false, 0} : rows_[cursor_];
     const auto byName = [&](const BrowseRow& a, const BrowseRow& b) {
         return NaturalLess(Name(a), Name(b));
     };
-    // Ties go by name, so every order is the same from run to run.
-    std::sort(rows_.begin(), rows_.end(), [&](const BrowseRow& a, const BrowseRow& b) {
-        if (order_ == BrowseOrder::kName) return descending_ ? byName(b, a) : byName(a, b);
+    // Equal sizes and counts keep the order the walk found them in (byte
+    // order of names), directories first: the same every time, and cheap on
+    // a directory of a million entries.
+    const auto found = [](const BrowseRow& a, const BrowseRow& b) {
+        return a.directory != b.directory ? a.directory : a.index < b.index;
+    };
+    if (order_ == BrowseOrder::kName) {
+        std::sort(rows_.begin(), rows_.end(), [&](const BrowseRow& a, const BrowseRow& b) {
+            return descending_ ? byName(b, a) : byName(a, b);
+        });
+    } else {
+        // Each row's key looked up once, not at every comparison: a million
+        // lookups into the stores would each miss the cache.
+        struct Keyed {
+            std::uint64_t key;
+            BrowseRow row;
+        };
         const bool items = order_ == BrowseOrder::kItems;
-        const std::uint64_t ka = items ? Items(a) : Size(a);
-        const std::uint64_t kb = items ? Items(b) : Size(b);
-        if (ka != kb) return descending_ ? ka > kb : ka < kb;
-        return byName(a, b);
-    });
+        std::vector<Keyed> keyed;
+        keyed.reserve(rows_.size());
+        for (const BrowseRow& r : rows_) keyed.push_back({items ? Items(r) : Size(r), r});
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            if (a.key != b.key) return descending_ ? a.key > b.key : a.key < b.key;
+            return found(a.row, b.row);
+        });
+        for (std::size_t i = 0; i < keyed.size(); ++i) rows_[i] = keyed[i].row;
+    }
     // The cursor stays on the entry it was on.
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
@@ -169,8 +209,8 @@ void Browser::KeepCursorInView() {
 void Browser::Move(std::int64_t delta) {
     if (rows_.empty()) return;
     const auto last = static_cast<std::int64_t>(rows_.size() - 1);
-    const std::int64_t to = std::clamp(static_cast<std::int64_t>(cursor_) + delta,
-                                       std::int64_t{0}, last);
+    const std::int64_t to =
+        std::clamp(static_cast<std::int64_t>(cursor_) + delta, std::int64_t{0}, last);
     cursor_ = static_cast<std::size_t>(to);
     KeepCursorInView();
 }
@@ -215,12 +255,14 @@ bool Browser::Press(BrowseKey key) {
             Move(static_cast<std::int64_t>(rows_.size()));
             break;
         case BrowseKey::kEnter:
-            if (!rows_.empty() && rows_[cursor_].directory)
-                Load(static_cast<NodeId>(rows_[cursor_].index), kNoNode);
+            if (!rows_.empty() && rows_[cursor_].directory) {
+                const auto child = static_cast<NodeId>(rows_[cursor_].index);
+                above_.push_back({current_, std::move(rows_), order_, descending_, measure_});
+                Load(child, kNoNode);
+            }
             break;
         case BrowseKey::kLeave:
-            if (current_ != kNoNode && tree_.Parent(current_) != kNoNode)
-                Load(tree_.Parent(current_), current_);
+            if (current_ != kNoNode && tree_.Parent(current_) != kNoNode) Leave();
             break;
         case BrowseKey::kOrderSize:
             SetOrder(BrowseOrder::kSize);
@@ -382,9 +424,9 @@ std::vector<std::string> Browser::HelpLines() {
 
 std::vector<ScreenLine> Browser::Lines() const {
     std::vector<ScreenLine> lines;
-    lines.push_back({FillLine("Tolvane ~ arrows move, Right enters, Left goes up, ? for help",
-                              columns_),
-                     true});
+    lines.push_back(
+        {FillLine("Tolvane ~ arrows move, Right enters, Left goes up, ? for help", columns_),
+         true});
     std::string path = "--- ";
     if (current_ != kNoNode) {
         const std::size_t room = columns_ > 10 ? columns_ - 10 : 4;
@@ -416,8 +458,7 @@ std::vector<ScreenLine> Browser::Lines() const {
         status = " " + note_;
     } else {
         status = " Total " + FormatBinarySize(CurrentTotal()) + " (" + MeasureName(measure_) +
-                 ")  Items: " +
-                 Grouped(current_ == kNoNode ? 0 : DirectoryItems(current_)) +
+                 ")  Items: " + Grouped(current_ == kNoNode ? 0 : DirectoryItems(current_)) +
                  "  Order: " + OrderName(order_) + (descending_ ? " v" : " ^");
     }
     lines.push_back({FillLine(status, columns_), true});
@@ -434,8 +475,8 @@ std::vector<ScreenLine> ProgressLines(const WalkProgress& progress, std::size_t 
         "",
         "  Directories   " + Grouped(progress.directories),
         "  Files         " + Grouped(progress.files),
-        "  Size          " + FormatBinarySize(progress.bytes) + " (" +
-            Grouped(progress.bytes) + " bytes)",
+        "  Size          " + FormatBinarySize(progress.bytes) + " (" + Grouped(progress.bytes) +
+            " bytes)",
         "  Now in        " + FitCells(progress.current, room, utf8).text,
         "",
         "  q or Esc stops the walk",
@@ -443,8 +484,8 @@ std::vector<ScreenLine> ProgressLines(const WalkProgress& progress, std::size_t 
     std::vector<ScreenLine> lines;
     lines.push_back({FillLine("Tolvane ~ walking", columns), true});
     for (std::size_t i = 1; i < rows; ++i)
-        lines.push_back({FillLine(i - 1 < text.size() ? text[i - 1] : std::string(), columns),
-                         false});
+        lines.push_back(
+            {FillLine(i - 1 < text.size() ? text[i - 1] : std::string(), columns), false});
     return lines;
 }
 

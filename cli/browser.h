@@ -100,6 +100,7 @@ class Browser {
 
   private:
     void Load(NodeId node, NodeId select);
+    void Leave();
     void Sort();
     void SetOrder(BrowseOrder order);
     void Move(std::int64_t delta);
@@ -126,6 +127,16 @@ class Browser {
     bool details_ = false;
     bool help_ = false;
     std::string note_;
+    // The rows of the directories above the current one, as they were
+    // shown, to go back to without sorting again.
+    struct Above {
+        NodeId node;
+        std::vector<BrowseRow> rows;
+        BrowseOrder order;
+        bool descending;
+        Measure measure;
+    };
+    std::vector<Above> above_;
     // Directories below each directory, all levels, made on first need.
     mutable std::vector<std::uint32_t> descendants_;
 };

@@ -80,15 +80,15 @@ TEST_F(BrowserFixture, OrdersEntriesAsAsked) {
         BrowseKey key;
         std::string names;  // after the key
     };
-    // Equal sizes go by name ("file1" before "Zeta": case does not count).
+    // Equal sizes and counts keep the order found, directories first.
     const Step steps[] = {
         {BrowseKey::kOther, "big file1 Zeta small " + odd},
         {BrowseKey::kOrderName, "big file1 " + odd + " small Zeta"},
         {BrowseKey::kOrderName, "Zeta small " + odd + " file1 big"},  // again: turned round
         {BrowseKey::kOrderSize, "big file1 Zeta small " + odd},
         {BrowseKey::kOrderSize, odd + " small file1 Zeta big"},
-        {BrowseKey::kOrderItems, "big small file1 " + odd + " Zeta"},  // 3 items, 1, files 0
-        {BrowseKey::kOrderModified, "big small file1 " + odd + " Zeta"},  // not known: unchanged
+        {BrowseKey::kOrderItems, "big small file1 Zeta " + odd},  // 3 items, 1, files 0: as found
+        {BrowseKey::kOrderModified, "big small file1 Zeta " + odd},  // not known: unchanged
         {BrowseKey::kOrderSize, "big file1 Zeta small " + odd},
         {BrowseKey::kToggleMeasure, "big small file1 Zeta " + odd},  // space on disk
         {BrowseKey::kToggleMeasure, "big file1 Zeta small " + odd},
@@ -137,9 +137,9 @@ TEST_F(BrowserFixture, MovesAndScrollsWithinTheScreen) {
         std::size_t cursor, top;
     };
     const Step steps[] = {
-        {BrowseKey::kUp, 0, 0},       {BrowseKey::kDown, 1, 0},     {BrowseKey::kDown, 2, 0},
-        {BrowseKey::kDown, 3, 1},     {BrowseKey::kEnd, 4, 2},      {BrowseKey::kDown, 4, 2},
-        {BrowseKey::kPageUp, 1, 1},   {BrowseKey::kHome, 0, 0},     {BrowseKey::kPageDown, 3, 1},
+        {BrowseKey::kUp, 0, 0},       {BrowseKey::kDown, 1, 0}, {BrowseKey::kDown, 2, 0},
+        {BrowseKey::kDown, 3, 1},     {BrowseKey::kEnd, 4, 2},  {BrowseKey::kDown, 4, 2},
+        {BrowseKey::kPageUp, 1, 1},   {BrowseKey::kHome, 0, 0}, {BrowseKey::kPageDown, 3, 1},
         {BrowseKey::kPageDown, 4, 2},
     };
     for (const Step& s : steps) {
@@ -176,8 +176,7 @@ TEST_F(BrowserFixture, LinesFillTheScreenSafely) {
     // The escape and the stray byte as symbols, the hard link marked.
     EXPECT_NE(lines[6].text.find("H"), std::string::npos);
     EXPECT_NE(lines[6].text.find("odd\u241b[2J\uFFFD"), std::string::npos) << lines[6].text;
-    EXPECT_NE(lines[23].text.find("Total 2.01 KiB (length of files)  Items: 9"),
-              std::string::npos)
+    EXPECT_NE(lines[23].text.find("Total 2.01 KiB (length of files)  Items: 9"), std::string::npos)
         << '"' << lines[23].text << '"';
     // g: percentage only, bar only, both.
     b.Press(BrowseKey::kCycleShare);
@@ -240,12 +239,14 @@ TEST(TerminalText, ShowsEveryNameSafelyAndMeasuresIt) {
         {"plain", true, "plain", 5},
         {"a\nb\x7f", true, "a\u240ab\u2421", 4},
         {"bad\xff", true, "bad\uFFFD", 4},
-        {"\xc0\xaf", true, "\uFFFD\uFFFD", 2},  // an overlong "/"
+        {"\xc0\xaf", true, "\uFFFD\uFFFD", 2},            // an overlong "/"
         {"\xed\xa0\x80", true, "\uFFFD\uFFFD\uFFFD", 3},  // a surrogate
-        {"\u65e5\u672c", true, "\u65e5\u672c", 4},  // wide
-        {"e\u0301", true, "e\u0301", 1},          // a combining accent
-        {"\u202eevil", true, "\uFFFDevil", 5},     // would turn the line round
-        {"\xc2\x9b" "c", true, "\uFFFDc", 2},       // a C1 control (CSI)
+        {"\u65e5\u672c", true, "\u65e5\u672c", 4},        // wide
+        {"e\u0301", true, "e\u0301", 1},                  // a combining accent
+        {"\u202eevil", true, "\uFFFDevil", 5},            // would turn the line round
+        {"\xc2\x9b"
+         "c",
+         true, "\uFFFDc", 2},  // a C1 control (CSI)
         {"caf\u00e9\n", false, "caf??", 5},
     };
     for (const Case& c : cases) {
