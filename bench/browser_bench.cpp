@@ -30,8 +30,7 @@ std::size_t ResidentBytes() {
 
 // Fills both stores in the order a walk reports: each directory's files
 // right after it is found, totals rolled up as it finishes.
-void Fill(DirectoryTree& tree, FileStore& files, std::uint64_t total, int fanOut,
-          int filesEach) {
+void Fill(DirectoryTree& tree, FileStore& files, std::uint64_t total, int fanOut, int filesEach) {
     const SizeUnit unit = ChooseSizeUnit(UnitChoice::kBytes);
     tree.AddRoot("/bench/root");
     files.Reset("/bench/root");
@@ -147,7 +146,8 @@ int main(int argc, char** argv) {
     std::printf("keys                   %zu; processor: mean %.3f ms, worst %.2f ms (key %d);\n",
                 keys.size(), sumCpu / n, worstCpu, worstKey);
     std::printf("                       wall: mean %.3f ms, worst %.2f ms\n", sum / n, worst);
-    std::printf("tree store per dir     %.1f bytes\n", static_cast<double>(tree.MemoryBytes()) / dirs);
+    std::printf("tree store per dir     %.1f bytes\n",
+                static_cast<double>(tree.MemoryBytes()) / dirs);
     std::printf("file store per file    %.1f bytes\n",
                 static_cast<double>(files.FileBytes()) /
                     static_cast<double>(std::max<std::uint64_t>(files.FileCount(), 1)));

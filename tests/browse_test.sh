@@ -6,6 +6,8 @@
 set -uo pipefail
 scan="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
+# Widths of wide characters, in the checks and in the browser.
+export LC_ALL=C.UTF-8
 work="$(mktemp -d)"
 socket="tolvane-browse-test-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
@@ -35,9 +37,9 @@ wait_for() {
 # terminal's modes before and after.
 start() {
     tm kill-server 2>/dev/null
-    rm -f "$work/status" "$work/before" "$work/after"
+    rm -f "$work/status" "$work/before" "$work/after" "$work/pid"
     tm new-session -d -s b -x 80 -y 24 \
-        "stty -g > '$work/before'; env LANG=C.UTF-8 $1 '$scan' --browse $2; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
+        "stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec env LANG=C.UTF-8 $1 \"$scan\" --browse $2'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
 }
 exit_status() {
     for _ in $(seq 100); do
@@ -55,6 +57,10 @@ check "path line" "--- $root " "$(line 2 | sed 's/-*$//')"
 check "first entry" "   293 KiB [ 92.0% ######### ]        2 /zz-big" "$(line 3 | sed 's/ *$//')"
 check "order by size" "zz-big mid 日本語の名前 aa-small.txt esc␛[31mred" \
     "$(screen | sed -n 3,7p | sed 's/.* [0-9,]* *[/]\{0,1\}\([^ ].*\)$/\1/; s/ *$//' | tr '\n' ' ' | sed 's/ $//')"
+# Wide characters take their two columns: names start in one column, the
+# 41st ("/zz-big" ends in the 47th, "/日本語の名前" in the 53rd).
+check "name's column" "47" "$(line 3 | sed 's/ *$//' | wc -L)"
+check "wide name's column" "53" "$(screen | grep -F '日本語' | sed 's/ *$//' | wc -L)"
 check "status" " Total 318 KiB (length of files)  Items: 9  Order: size v" "$(line 24 | sed 's/ *$//')"
 
 tm send-keys -t b n
@@ -104,8 +110,7 @@ start "" "'$root'"
 wait_for "Total" || exit 1
 title="$(tm capture-pane -e -p -t b | sed -n 1p)"
 check "colour by default" "coloured" "$([[ "$title" == *'46m'* ]] && echo coloured || echo "$title" | od -c | head -3)"
-# The browser is the one child of the pane's shell.
-kill -TERM "$(pgrep -P "$(tm display -p -t b '#{pane_pid}')")"
+kill -TERM "$(cat "$work/pid")"
 check "SIGTERM" "143" "$(exit_status)"
 check "terminal modes given back after a signal" "$(cat "$work/before")" "$(cat "$work/after")"
 
