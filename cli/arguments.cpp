@@ -126,6 +126,7 @@ bool SetList(Arguments& a, std::string_view v, std::string_view) {
     a.options.listDirectory = v;
     return true;
 }
+bool SetBrowse(Arguments&, std::string_view, std::string_view) { return true; }
 bool SetHelp(Arguments& a, std::string_view, std::string_view) {
     a.help = true;
     return true;
@@ -143,6 +144,7 @@ struct ModeOption {
 constexpr std::array kModeOptions = {
     ModeOption{kDiffMode, "--diff"},
     ModeOption{kListMode, "--list"},
+    ModeOption{kBrowseMode, "--browse"},
 };
 
 // Row order is the order of --help.
@@ -336,6 +338,16 @@ const OptionSpec kOptions[] = {
      "--list needs a directory",
      "print the contents listing of one directory and exit",
      SetList},
+    {"--browse",
+     {},
+     0,
+     {},
+     kBrowseMode,
+     false,
+     {},
+     "browse ROOT (default: the working directory) or the scan\n"
+     "--from reads in the terminal, largest first; ? lists the keys",
+     SetBrowse},
     {"--help", "-h", 0, {}, kEveryMode, false, {}, "print this text and exit", SetHelp},
     {"--version", {}, 0, {}, kEveryMode, false, {}, "print the version and exit", SetVersion},
 };
@@ -347,6 +359,8 @@ constexpr std::string_view kSynopsis =
     "                    [--compare OLD.csv [--top N]]\n"
     "                    [--largest N] [--types] [--find PATTERN] ROOT\n"
     "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
+    "       tolvane-scan --browse [--threads N] [--disk-usage] [--count-links-once]\n"
+    "                    [ROOT | --from FILE.json[.gz]]\n"
     "       tolvane-scan --diff OLD.csv NEW.csv [--top N] [--unit MB|KB|B]\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
     "       tolvane-scan --help | --version\n"

@@ -7,6 +7,9 @@
 
 #include "analysis/query_text.h"
 #include "cli/arguments.h"
+#ifdef TOLVANE_BROWSER
+#include "cli/browse_command.h"
+#endif
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
@@ -161,6 +164,13 @@ int main(int argc, char** argv) {
         case cli::kListMode:
             return RunList(args.options);
         case cli::kBrowseMode:
+#ifdef TOLVANE_BROWSER
+            return cli::RunBrowse(args);
+#else
+            std::fputs("tolvane-scan: this tolvane-scan was built without the terminal browser\n",
+                       stderr);
+            return 1;
+#endif
         case cli::kWalkMode:
             break;
     }

@@ -25,7 +25,9 @@ std::string InUnit(std::uint64_t bytes, SizeUnit unit) {
     return std::to_string(bytes / d + (bytes % d >= d - d / 2 ? 1 : 0));
 }
 
-void Write(std::FILE* out, const std::string& line) { std::fwrite(line.data(), 1, line.size(), out); }
+void Write(std::FILE* out, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), out);
+}
 
 }  // namespace
 

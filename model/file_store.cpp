@@ -65,6 +65,7 @@ void FileStore::Reset(std::string_view rootPath) {
     dirs_.clear();
     chunks_.clear();
     fileCount_ = 0;
+    totalLength_ = 0;
     pages_.clear();
     pageUsed_ = 0;
     typeNames_.assign(1, std::string());
@@ -131,6 +132,7 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
     // being filled, or start when it has none yet (a scan read back lists a
     // directory when it ends, after its subdirectories).
     if (slot == 0 || slot > dirs_.size()) return;
+    totalLength_ += size;
     if (rootFilesOnly_ && slot != 1) return;
     const auto dir = static_cast<DirIndex>(slot - 1);
     if (dir != filling_) {

@@ -55,6 +55,8 @@ class FileStore {
 
     std::size_t DirectoryCount() const { return dirs_.size(); }
     FileIndex FileCount() const { return fileCount_; }
+    // The length of every file added so far, for a walk's progress.
+    std::uint64_t TotalLength() const { return totalLength_; }
 
     DirIndex Parent(DirIndex dir) const { return dirs_[dir].parent; }  // root: itself
     std::string_view DirectoryName(DirIndex dir) const;
@@ -119,6 +121,7 @@ class FileStore {
     std::vector<std::unique_ptr<FileRecord[]>> chunks_;
     FileIndex fileCount_ = 0;
     DirIndex filling_ = 0;  // the directory whose files came last
+    std::uint64_t totalLength_ = 0;
     std::vector<std::unique_ptr<char[]>> pages_;
     std::size_t pageUsed_ = 0;
     std::vector<std::string> typeNames_;

@@ -77,6 +77,13 @@ TEST(Arguments, RefusesWhatDoesNotReadOrGoTogether) {
         {{"--list", "/r", "/s"}, "--list takes no ROOT"},
         {{"--list", "/r", "--csv", csv}, "--list takes only --unsorted and --threads"},
         {{"--from", "s.json", "/r"}, "--from takes no ROOT"},
+        {{"--browse"}, ""},  // the working directory
+        {{"--browse", "/r", "--disk-usage", "--threads", "2", "--count-links-once"}, ""},
+        {{"--browse", "--from", "s.json"}, ""},
+        {{"--browse", "--from", "s.json", "/r"}, "--from takes no ROOT"},
+        {{"--browse", "--csv", csv, "/r"},
+         "--browse takes only --threads, --disk-usage, --count-links-once and --from"},
+        {{"--browse", "--list", "/r"}, "--list takes only --unsorted and --threads"},
         {{"--from", "s.json", "--export", "e.json"}, "--from and --export do not go together"},
         {{"--csv", csv, "--report", t.Root() + "/./out.csv", "/r"},
          "--csv, --report, --export and --from need different files"},
