@@ -4,10 +4,7 @@
 // Also the file store's bytes per file. Each figure is the best of seven,
 // wall clock and this thread's processor time, with the load average (the
 // machine may be shared).
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -17,20 +14,13 @@
 #include "analysis/largest_files.h"
 #include "analysis/name_find.h"
 #include "analysis/type_table.h"
+#include "bench_clock.h"
 #include "made_up_run.h"
 
 namespace {
 
-double Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using tolvane::bench::CpuSeconds;
+using tolvane::bench::Seconds;
 
 std::string LoadAverage() {
     std::ifstream in("/proc/loadavg");

@@ -3,12 +3,10 @@
 // layout and painting of the whole picture at 1920x1080 with the memory it
 // takes. No disk is read: the store is filled as the walk would fill it.
 #include <malloc.h>
-#include <time.h>
 
 #include <QGuiApplication>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "made_up_run.h"
 #include "model/file_store.h"
 #include "ui/map_image.h"
@@ -35,18 +34,8 @@ void Count(void* p) {
     }
 }
 
-double Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// This thread's processor time: on a shared machine the wall clock also
-// counts the neighbours' load.
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using tolvane::bench::CpuSeconds;
+using tolvane::bench::Seconds;
 
 double MiB(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 

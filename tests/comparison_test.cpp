@@ -13,30 +13,12 @@
 #include "compare/tree_comparison.h"
 #include "run/walk_run.h"
 #include "tests/fixture_tree.h"
+#include "tests/quiet_host.h"
 
 namespace tolvane {
 namespace {
 
-// A run that keeps its tree and writes its data file, and says nothing.
-class QuietHost : public RunHost {
-  public:
-    RunSettings ReadSettings() override { return settings; }
-    bool ReadShowSummary() override { return false; }
-    void SetCancelCaption(std::string_view, bool) override {}
-    void ShowCancelButton(bool) override {}
-    void LetEventsThrough() override {}
-    bool CancelRequested() override { return false; }
-    void ClearCancelRequest() override {}
-    void SetBusyPointer(bool) override {}
-    void Beep() override {}
-    void ShowMessage(std::string_view text, MessageKind) override { messages += text; }
-    DirectoryTree* Tree() override { return &tree; }
-    std::unique_ptr<PrintDevice> OpenPrinter() override { return nullptr; }
-
-    RunSettings settings;
-    DirectoryTree tree;
-    std::string messages;
-};
+using testing::QuietHost;
 
 // Walks `root` into `host`, writing `csv` when given.
 void Walk(QuietHost& host, const std::string& root, const std::string& csv = {},

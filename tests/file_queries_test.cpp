@@ -16,6 +16,7 @@
 #include "analysis/type_table.h"
 #include "run/walk_run.h"
 #include "tests/fixture_tree.h"
+#include "tests/quiet_host.h"
 
 namespace tolvane {
 namespace {
@@ -35,29 +36,12 @@ void SetTime(const std::string& path, FileTime t) {
 }
 
 // Runs the walk as the window does, into a tree and a file store.
-class QuietHost : public RunHost {
-  public:
-    RunSettings ReadSettings() override { return settings; }
-    bool ReadShowSummary() override { return false; }
-    void SetCancelCaption(std::string_view, bool) override {}
-    void ShowCancelButton(bool) override {}
-    void LetEventsThrough() override {}
-    bool CancelRequested() override { return false; }
-    void ClearCancelRequest() override {}
-    void SetBusyPointer(bool) override {}
-    void Beep() override {}
-    void ShowMessage(std::string_view text, MessageKind) override { messages += text; }
-    DirectoryTree* Tree() override { return &tree; }
-    FileStore* Files() override { return &files; }
-    std::unique_ptr<PrintDevice> OpenPrinter() override { return nullptr; }
-
-    RunSettings settings;
-    std::string messages;
-    DirectoryTree tree;
-    FileStore files;
+struct StoringHost : testing::QuietHost {
+    StoringHost() { files = &store; }
+    FileStore store;
 };
 
-void Walk(QuietHost& host, const std::string& root) {
+void Walk(StoringHost& host, const std::string& root) {
     host.settings.rootDirectory = root;
     host.settings.showSummary = false;
     WalkRun run(host);
@@ -89,9 +73,9 @@ class FileQueries : public ::testing::Test {
         Walk(host_, tree_.Root());
     }
 
-    FileScope Run() const { return {host_.files, 0, Measure::kLength}; }
+    FileScope Run() const { return {host_.store, 0, Measure::kLength}; }
     FileScope Below(std::string_view rel) const {
-        const FileStore& s = host_.files;
+        const FileStore& s = host_.store;
         for (DirIndex d = 0; d < s.DirectoryCount(); ++d) {
             if (s.Path(d) == tree_.Path(rel)) return {s, d, Measure::kLength};
         }
@@ -100,20 +84,20 @@ class FileQueries : public ::testing::Test {
     }
     std::vector<std::string> Names(const std::vector<FileRef>& files) const {
         std::vector<std::string> names;
-        for (FileRef f : files) names.emplace_back(host_.files.FileName(f.file));
+        for (FileRef f : files) names.emplace_back(host_.store.FileName(f.file));
         return names;
     }
     std::vector<std::string> Names(const std::vector<FoundName>& found) const {
         std::vector<std::string> names;
         for (const FoundName& n : found) {
-            names.emplace_back(n.directory ? std::string(host_.files.DirectoryName(n.dir)) + "/"
-                                           : std::string(host_.files.FileName(n.file)));
+            names.emplace_back(n.directory ? std::string(host_.store.DirectoryName(n.dir)) + "/"
+                                           : std::string(host_.store.FileName(n.file)));
         }
         return names;
     }
 
     FixtureTree tree_;
-    QuietHost host_;
+    StoringHost host_;
 };
 
 using NameList = std::vector<std::string>;
@@ -147,7 +131,7 @@ TEST_F(FileQueries, LargestFilesOfTheRunAndOfSubtrees) {
 }
 
 TEST_F(FileQueries, TypesTableOfTheRunAndOfASubtree) {
-    const FileStore& s = host_.files;
+    const FileStore& s = host_.store;
     struct Row {
         std::string type;
         std::uint64_t total, files;
@@ -306,7 +290,7 @@ TEST_F(FileQueries, DirectoriesKnowTheirNewestFileAndCountsBelow) {
     // falls back to the next newest, which lies in another branch.
     ASSERT_EQ(unlink(tree_.Path("media/Photo2.JPG").c_str()), 0);
     tree_.Dir("media/new");
-    QuietHost again;
+    StoringHost again;
     Walk(again, tree_.Path("media"));
     host_.tree.ReplaceSubtree(3, again.tree);
     EXPECT_EQ(t.Newest(0), Utc(2026, 11, 2));
@@ -361,7 +345,7 @@ TEST(FileQueriesOfAScan, NewestComesFromTheScansTimesWhereItHasThem) {
 [{"name":"/s"},{"name":"a","asize":10,"mtime":1700000000},
  [{"name":"d"},{"name":"b","asize":20,"mtime":1600000000},{"name":"c","asize":5}],
  [{"name":"e"},{"name":"f","asize":1}]]])";
-    QuietHost host;
+    StoringHost host;
     host.settings.scanFile = scan;
     Walk(host, "");
     const DirectoryTree& tree = host.tree;
