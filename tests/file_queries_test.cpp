@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -338,7 +339,7 @@ TEST(FileStore, KeepsTimesSpaceAndMarksBesideEachOther) {
     EXPECT_EQ(chart.years.back().year, 2026 + 100);
 }
 
-TEST(FileQueriesOfAScan, NewestComesFromTheScansTimesWhereItHasThem) {
+TEST(FileQueriesOfAScan, TimesComeFromTheScanWhereItHasThem) {
     FixtureTree t;
     const std::string scan = t.Path("scan.json");
     std::ofstream(scan) << R"([1,2,{"progname":"ncdu"},
@@ -354,6 +355,15 @@ TEST(FileQueriesOfAScan, NewestComesFromTheScansTimesWhereItHasThem) {
     EXPECT_EQ(tree.Newest(1), 1600000000);
     EXPECT_EQ(tree.Newest(2), kUnknownTime);
     EXPECT_EQ(tree.Subdirectories(0), 2u);
+    // The files keep them too.
+    std::vector<std::string> times;
+    for (FileIndex f = 0; f < host.store.FileCount(); ++f) {
+        times.push_back(std::string(host.store.FileName(f)) + " " +
+                        std::to_string(host.store.FileModified(f)));
+    }
+    std::sort(times.begin(), times.end());
+    EXPECT_EQ(times, (NameList{"a 1700000000", "b 1600000000", "c " + std::to_string(kUnknownTime),
+                               "f " + std::to_string(kUnknownTime)}));
 }
 
 }  // namespace
