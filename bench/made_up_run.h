@@ -68,7 +68,7 @@ inline MadeUpRun FillMadeUpRun(FileStore& store, std::uint64_t totalFiles,
             run.nameBytes += name.size();
             const auto size = static_cast<std::uint64_t>(std::min(sizeOf(random), 8e9));
             // Space on disk in whole 4 KiB blocks.
-            store.AddFile(slot[d], name, size, (size + 4095) / 4096 * 4096, now - ageOf(clock));
+            store.AddFile(slot[d], name, size, (size + 4095) / 4096 * 4096, 0, now - ageOf(clock));
         }
     }
     return run;

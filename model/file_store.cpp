@@ -127,7 +127,7 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
 }
 
 void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
-                        std::uint64_t allocated, FileTime modified, std::uint8_t marks) {
+                        std::uint64_t allocated, std::uint8_t marks, FileTime modified) {
     // A directory's files stay together: they go on while it is the one
     // being filled, or start when it has none yet (a scan read back lists a
     // directory when it ends, after its subdirectories).

@@ -41,13 +41,14 @@ class FileStore {
     // directory ends; a directory's files come together and are consecutive.
     void Reset(std::string_view rootPath);
     void DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name);
-    // `allocated`: the space the file takes on disk; `marks`: file_marks.
+    // `allocated`: the space the file takes on disk; `marks`: file_marks;
+    // `modified`: its last modification, when known.
     void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
-                 std::uint64_t allocated, FileTime modified, std::uint8_t marks = 0);
+                 std::uint64_t allocated, std::uint8_t marks = 0, FileTime modified = kUnknownTime);
     // A file known by its length only (its space on disk taken to be the
     // same, its time unknown).
     void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size) {
-        AddFile(slot, name, size, size, kUnknownTime);
+        AddFile(slot, name, size, size);
     }
     // Keeps only the root's own files (the directories are kept all the
     // same), for a view of the root alone. Kept across Reset.

@@ -182,7 +182,7 @@ void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
         if (e.error != 0) marks |= file_marks::kUnreadable;
         if (e.link.Linked()) marks |= file_marks::kHardLinked;
         if ((e.attributes & attributes::kReparsePoint) != 0) marks |= file_marks::kLink;
-        fileStore_->AddFile(slot, e.name, e.size, e.allocated, e.modified, marks);
+        fileStore_->AddFile(slot, e.name, e.size, e.allocated, marks, e.modified);
     }
 }
 

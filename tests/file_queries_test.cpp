@@ -315,8 +315,8 @@ TEST(FileStore, KeepsTimesSpaceAndMarksBesideEachOther) {
     store.Reset("/r");
     std::uint64_t n = 0;
     for (const auto& t : times) {
-        store.AddFile(1, "f" + std::to_string(n) + ".Dat", 1000 + n, 4096 * n, t.given,
-                      static_cast<std::uint8_t>(n));
+        store.AddFile(1, "f" + std::to_string(n) + ".Dat", 1000 + n, 4096 * n,
+                      static_cast<std::uint8_t>(n), t.given);
         ++n;
     }
     for (FileIndex f = 0; f < n; ++f) {
