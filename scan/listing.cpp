@@ -47,22 +47,15 @@ namespace {
 // alike up to where the shorter ends still differ in length.
 std::uint64_t KeyAt(std::string_view name, std::size_t at) {
     unsigned char bytes[8] = {};
-    if (at < name.size())
-        std::memcpy(bytes, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+    if (name.size() >= at + 8) {
+        std::memcpy(bytes, name.data() + at, 8);
+    } else if (name.size() > at) {
+        std::memcpy(bytes, name.data() + at, name.size() - at);
+    }
     std::uint64_t key;
     std::memcpy(&key, bytes, 8);
     if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
     return key;
-}
-
-// Names whose first `from` bytes are alike, compared eight bytes at a time.
-bool LessFrom(std::size_t from, std::string_view x, std::string_view y) {
-    for (std::size_t at = from;; at += 8) {
-        const std::uint64_t a = KeyAt(x, at);
-        const std::uint64_t b = KeyAt(y, at);
-        if (a != b) return a < b;
-        if (x.size() <= at + 8 || y.size() <= at + 8) return x.size() < y.size();
-    }
 }
 
 }  // namespace
@@ -93,7 +86,12 @@ void Listing::SortByName() {
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.first != b.first) return a.first < b.first;
         if (a.second != b.second) return a.second < b.second;
-        return LessFrom(16, nameOf(entries_[a.index]), nameOf(entries_[b.index]));
+        // Alike in their first sixteen bytes, padding included: either both
+        // are longer, or they are one name.
+        const std::string_view x = nameOf(entries_[a.index]);
+        const std::string_view y = nameOf(entries_[b.index]);
+        if (x.size() <= 16 || y.size() <= 16) return x.size() < y.size();
+        return x.substr(16) < y.substr(16);
     });
     // Position i takes the entry at keys[i].index; each cycle of that
     // permutation is followed once, a placed position marked by its own
