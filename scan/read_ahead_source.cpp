@@ -414,9 +414,10 @@ class ReadAheadSource final : public ListingSource {
                 lock.unlock();
                 spare = new (std::nothrow) Node;
                 lock.lock();
-                if (spare == nullptr) {
-                    // Out of memory: leave the reading to the walk until
-                    // something changes.
+                // Out of memory: leave the reading to the walk until
+                // something changes. The lock was let go: a stop may have
+                // been told meanwhile, and would not be told again.
+                if (spare == nullptr && !stop_) {
                     ++idle_;
                     workCv_.wait(lock);
                     --idle_;
