@@ -25,11 +25,11 @@
 //   reads it, with the lock released, before it is published; once
 //   published nobody writes it, and once lent only the walk reads it. A
 //   directory lives while the walk's lease, a child or the queue refers to it.
-// - Threads start outside the lock, one starter at a time, into room taken
-//   when the source is made; one the system refuses is left out, and a
-//   listing memory cannot be had for is left to the walk's thread, which
-//   gives up what waits read ahead and room set aside for it, and tries
-//   again.
+// - Threads and memory. Readers start outside the lock, one starter at a
+//   time, into room taken when the source is made; one the system refuses is
+//   left out. A listing memory cannot be had for is left to the walk's
+//   thread, which, short of memory itself, gives up what waits read ahead and
+//   the room set aside for it, and tries again.
 // - Stopping. A lease given back before all its subdirectories were asked
 //   for stops their reading ahead; those already read, or being read, are
 //   kept until the source is destroyed, which stops and joins the readers and
@@ -66,9 +66,9 @@ struct ReadAheadLimits {
     // on whichever thread opens it, with its depth and name.
     std::function<void(std::size_t depth, std::string_view name)> beforeOpen;
     // Called before reader thread `i` is started, on the thread that starts
-    // it (the constructor's, or whichever read a sample that asked for more),
-    // never under the source's lock;
-    // may throw std::system_error as a refused thread start would.
+    // it (the constructor's, or whichever read a sample that asked for more)
+    // without the source's lock; may throw std::system_error as a refused
+    // thread start would.
     std::function<void(unsigned i)> beforeThreadStart;
     // Called before a directory is read, on the thread that reads it;
     // `forWalk` when it is the walk's own read of a directory it asked for.
