@@ -353,7 +353,8 @@ std::vector<std::string> Browser::DetailLines() const {
         lines.push_back(std::string(label) + value);
     };
     const auto sizes = [&](std::uint64_t bytes) {
-        return FormatBinarySize(bytes) + " (" + Grouped(bytes) + " bytes)";
+        return FormatBinarySize(bytes) + " (" + Grouped(bytes) +
+               (bytes == 1 ? " byte)" : " bytes)");
     };
     const CellText name = TerminalText(Name(row), utf8_);
     add("Name:            ", name.text);
@@ -377,7 +378,7 @@ std::vector<std::string> Browser::DetailLines() const {
         if (m & file_marks::kLink) state += "a link, counted by its own size; ";
         if (m & file_marks::kHardLinked) state += "has several names (hard links); ";
     }
-    add("Length of files: ", sizes(length));
+    add(row.directory ? "Length of files: " : "Length:          ", sizes(length));
     add("Space on disk:   ", sizes(disk));
     if (row.directory) {
         const auto node = static_cast<NodeId>(row.index);
