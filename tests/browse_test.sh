@@ -128,4 +128,19 @@ check "scan browsed" "/zz-big" "$(line 3 | awk '{print $NF}')"
 tm send-keys -t b q
 check "q quits a scan" "0" "$(exit_status)"
 
+# Without an output option, on a terminal: the root's entries with their
+# share, names shown safely.
+tm kill-server 2>/dev/null
+tm new-session -d -s b -x 80 -y 24 "'$scan' '$root'; sleep 60"
+wait_for "zz-big/" || exit 1
+check "default output on a terminal" \
+"$(printf '%s\n' \
+ "  318 KiB                       $root" \
+ "  293 KiB  [######### ]  92.0%  zz-big/" \
+ " 19.5 KiB  [#         ]   6.1%  mid/" \
+ " 4.88 KiB  [          ]   1.5%  日本語の名前/" \
+ "   1000 B  [          ]   0.3%  aa-small.txt" \
+ "     10 B  [          ]   0.0%  esc␛[31mred")" \
+    "$(screen | sed -n 1,6p | sed 's/ *$//')"
+
 finish
