@@ -47,6 +47,9 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
 
     // Every directory's children in `order`, as one layout change.
     void SetChildOrder(ChildOrder order);
+    // The total the texts show; children ordered by size are put in the
+    // order of the new total, as one layout change.
+    void SetMeasure(Measure measure);
     // Shows `overlay` in the Share column's place (nullptr: the Share column
     // again); the caller keeps it alive while it is shown.
     void SetOverlay(const TreeOverlay* overlay);

@@ -7,13 +7,16 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -249,18 +252,43 @@ class TreeWindowTest : public QObject {
         FixtureTree t;
         t.File("new\nline/tab\there", 70);
         t.File("new\nline/esc\x1b", 5);
+        t.File("rtl\u202etxt.exe/f", 5);
         QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
-        const QModelIndex dir = M().index(0, 0, Root());
-        QCOMPARE(dir.data().toString(), QString::fromUtf8("new\u240aline    75 "));
+        const QModelIndex dir = ChildNamed(M(), Root(), QString::fromUtf8("new\u240aline"));
+        QCOMPARE(dir.data().toString(), QString::fromUtf8("\u2068new\u240aline\u2069    75 "));
+        // An override shown, not obeyed, and isolated: it cannot turn
+        // "txt.exe    5" into "5    exe.txt".
+        const QModelIndex rtl = ChildNamed(M(), Root(), QStringLiteral("rtl<U+202E>txt.exe"));
+        QCOMPARE(rtl.data().toString(), QString::fromUtf8("\u2068rtl<U+202E>txt.exe\u2069    5 "));
+        QVERIFY(rtl.data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QString::fromUtf8("\u2068") + Q(t.Root()) +
+                                QStringLiteral("/rtl<U+202E>txt.exe\u2069\n")));
         QVERIFY(dir.data(Qt::ToolTipRole).toString().contains(QString::fromUtf8("new\u240aline")));
+        // The pictures are drawn, not shown as empty boxes: the tree's font,
+        // or the one the system falls back on, has a glyph for each.
+        QTextLayout layout(QString::fromUtf8("\u240a\u2409\u241b"), w_->tvwDirectories->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes()) {
+                QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName() +
+                                                QStringLiteral(" has no control pictures")));
+                ++glyphs;
+            }
+        }
+        QCOMPARE(glyphs, 3);
         // The tag, used to read the disk, keeps the real byte.
         QCOMPARE(dir.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Path("new\nline")));
         Click(dir);
-        QTRY_COMPARE(w_->tbFiles->toPlainText(),
-                     QString::fromUtf8("Contents of\n") + Q(t.Root()) +
-                         QString::fromUtf8("/new\u240aline\n\n           70 tab\u2409here\n"
-                                           "            5 esc\u241b\n\n"
-                                           "           75 Total Bytes\n            2 Files"));
+        QTRY_COMPARE(
+            w_->tbFiles->toPlainText(),
+            QString::fromUtf8("Contents of\n") + Q(t.Root()) +
+                QString::fromUtf8("/new\u240aline\n\n           70 \u2068tab\u2409here\u2069\n"
+                                  "            5 \u2068esc\u241b\u2069\n\n"
+                                  "           75 Total Bytes\n            2 Files"));
         // The command line's listing keeps the bytes.
         auto source = tolvane::MakeSystemListingSource();
         const std::string bytes = tolvane::ContentsText(*source, t.Path("new\nline"), true);
