@@ -346,6 +346,26 @@ class TreeWindowTest : public QObject {
         QVERIFY(dialogShown);
     }
 
+    void asteriskFromEveryColumn() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        t.Dir("a/x/y");
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        QTreeView* view = w_->tvwDirectories;
+        view->setFocus();
+        for (int column : {kNameColumn, kSizeColumn, kShareColumn}) {
+            view->collapseAll();
+            Click(Root().siblingAtColumn(column));
+            QCOMPARE(view->currentIndex().column(), column);
+            QTest::keyClick(view, Qt::Key_Asterisk);
+            const QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
+            const QModelIndex x = ChildNamed(M(), a, QStringLiteral("x"));
+            QVERIFY2(view->isExpanded(Root()) && view->isExpanded(a) && view->isExpanded(x),
+                     qPrintable(QStringLiteral("from column %1").arg(column)));
+            QCOMPARE(view->currentIndex().row(), Root().row());
+        }
+    }
+
     void abandonedListing() {
         FixtureTree t;
         MakeSmallTree(t);

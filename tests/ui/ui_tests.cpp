@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -960,6 +962,27 @@ class WindowTest : public QObject {
         QCOMPARE(d.DirectoryPath(), std::string("/"));
         QCOMPARE(d.drvDrives->currentIndex(), 0);
         QVERIFY(messages_.empty());
+    }
+
+    void listReadsOffTheGlobalPool() {
+        // The program waits for Qt's global pool at exit: a read on it that
+        // hangs on a dead mount would hang the end. With the pool taken up,
+        // the dialog's list still reads.
+        FixtureTree t;
+        MakeSmallTree(t);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore release;
+        pool->start([&release] { release.acquire(); });
+        tolvane::ui::DirectoryListModel model({t.Root()});
+        const QModelIndex root = model.index(0, 0);
+        model.fetchMore(root);
+        const bool listed = QTest::qWaitFor([&] { return model.rowCount(root) == 3; }, 5000);
+        release.release();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+        QVERIFY(listed);
     }
 
     void nonUtf8DirectoryChosenInTheList() {
