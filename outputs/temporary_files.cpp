@@ -89,9 +89,8 @@ void InstallTemporaryFileCleanup() noexcept {
     // Every signal whose default action is to end the program (with or
     // without a core), SIGPIPE aside.
     static constexpr int kFixed[] = {
-        SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-        SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ, SIGVTALRM,
-        SIGPROF, SIGSYS,
+        SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+        SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
         SIGSTKFLT,
 #endif

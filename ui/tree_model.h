@@ -34,6 +34,10 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Names are shown isolated, after U+2068: typing a name's start in the
+    // view still finds it.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     QModelIndex IndexOf(NodeId node) const;

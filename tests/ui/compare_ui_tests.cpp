@@ -179,7 +179,7 @@ class CompareWindowTest : public WindowTest {
         ClickHeader(kSizeColumn);
         QVERIFY(!w_->Model()->OverlayOrdered());
         QCOMPARE(Rows(kShareColumn),
-                 (QStringList{"grown=+400", "shrunk=-300", "same=0", "new=new"}));
+                 (QStringList{"grown=+400 B", "shrunk=-300 B", "same=0 B", "new=new"}));
         Action("actionOrderChange")->trigger();
         QCOMPARE(Rows(kShareColumn),
                  (QStringList{"grown=+400 B", "new=new", "same=0 B", "shrunk=-300 B"}));

@@ -26,7 +26,11 @@
 #include "ui/tree_model.h"
 
 using tolvane::RunOutcome;
+using tolvane::testing::ChildNamed;
 using tolvane::testing::FixtureTree;
+using tolvane::testing::NameOf;
+using tolvane::testing::Names;
+using tolvane::testing::Plain;
 using tolvane::testing::Q;
 using tolvane::ui::frmWalk;
 

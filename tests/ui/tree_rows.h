@@ -22,11 +22,10 @@ inline void MakeSmallTree(FixtureTree& t) {
     t.Dir("b10");
 }
 
-// A cell's text without the marks that isolate a name from the text beside
-// it (U+2068 and U+2069), which the tests of names check on their own.
-inline QString Plain(const QModelIndex& index) {
-    return index.data().toString().remove(QChar(0x2068)).remove(QChar(0x2069));
-}
+// A text without the marks that isolate a name from the text beside it
+// (U+2068 and U+2069), which the tests of names check on their own.
+inline QString Unisolated(QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); }
+inline QString Plain(const QModelIndex& index) { return Unisolated(index.data().toString()); }
 
 // The cells of `column` of the rows below `parent`, in the order shown.
 inline QStringList Column(const QAbstractItemModel& m, const QModelIndex& parent, int column) {

@@ -48,6 +48,7 @@ using tolvane::testing::FixtureTree;
 using tolvane::testing::MakeSmallTree;
 using tolvane::testing::NameOf;
 using tolvane::testing::Names;
+using tolvane::testing::Plain;
 using tolvane::testing::Q;
 using tolvane::ui::DirectoryTreeModel;
 using tolvane::ui::frmSelect;
@@ -233,8 +234,7 @@ class TreeWindowTest : public QObject {
                 shown << NameOf(i);
             }
             QCOMPARE(shown.mid(0, 3), c.names);
-            QVERIFY(w_->tvwDirectories->currentIndex().data().toString().startsWith(
-                QStringLiteral("B2")));
+            QCOMPARE(NameOf(w_->tvwDirectories->currentIndex()), QStringLiteral("B2"));
         }
         // Largest first, then a new run: the order holds for it too.
         ClickHeader(1);
@@ -303,7 +303,7 @@ class TreeWindowTest : public QObject {
         t.File("a/y/z/f", 2);
         QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
         const QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
-        const QString expected = Q(t.Path("a")) +
+        const QString expected = QChar(0x2068) + Q(t.Path("a")) + QChar(0x2069) +
                                  "\n3,003 bytes (2.93 KiB)\n3 files, 3 subdirectories (all "
                                  "levels)\nRead in full.";
         for (int column = 0; column < 3; ++column) {
@@ -353,9 +353,10 @@ class TreeWindowTest : public QObject {
         QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
         QTreeView* view = w_->tvwDirectories;
         view->setFocus();
-        for (int column : {kNameColumn, kSizeColumn, kShareColumn}) {
+        for (int column :
+             {tolvane::ui::kNameColumn, tolvane::ui::kSizeColumn, tolvane::ui::kShareColumn}) {
             view->collapseAll();
-            Click(Root().siblingAtColumn(column));
+            view->setCurrentIndex(Root().siblingAtColumn(column));
             QCOMPARE(view->currentIndex().column(), column);
             QTest::keyClick(view, Qt::Key_Asterisk);
             const QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
@@ -422,7 +423,7 @@ class TreeWindowTest : public QObject {
         for (const auto& c : cases) {
             const QModelIndex i = ChildNamed(M(), Root(), QString::fromLatin1(c.name));
             QVERIFY2(i.isValid(), c.name);
-            QCOMPARE(i.data().toString(), QString::fromLatin1(c.text));
+            QCOMPARE(Plain(i), QString::fromLatin1(c.text));
             const QString tip = i.data(Qt::ToolTipRole).toString();
             if (c.reason) {
                 QVERIFY2(!i.data(Qt::DecorationRole).value<QIcon>().isNull(), c.name);
@@ -465,7 +466,7 @@ class TreeWindowTest : public QObject {
         const std::string csvBefore = tolvane::testing::ReadFile(csv.toStdString());
         if (largestFirst) ClickHeader(1);
         QCOMPARE(Names(M(), Root()), (QStringList{"a", "B2", "b10"}));
-        const QString b2Text = ChildNamed(M(), Root(), QStringLiteral("B2")).data().toString();
+        const QString b2Text = Plain(ChildNamed(M(), Root(), QStringLiteral("B2")));
         QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
         w_->tvwDirectories->expand(a);
         w_->tvwDirectories->expand(M().index(0, 0, a));
@@ -488,12 +489,12 @@ class TreeWindowTest : public QObject {
         QVERIFY(w_->Actions()->ContextMenu()->actions().contains(walk));
         walk->trigger();
 
-        QCOMPARE(Root().data().toString(), Q(t.Root()) + rootText);
+        QCOMPARE(Plain(Root()), Q(t.Root()) + rootText);
         a = ChildNamed(M(), Root(), QStringLiteral("a"));
-        QCOMPARE(a.data().toString(), aText);
+        QCOMPARE(Plain(a), aText);
         QCOMPARE(Names(M(), a), aChildren);
         // Everything else as the run left it; nothing rewritten.
-        QCOMPARE(ChildNamed(M(), Root(), QStringLiteral("B2")).data().toString(), b2Text);
+        QCOMPARE(Plain(ChildNamed(M(), Root(), QStringLiteral("B2"))), b2Text);
         QCOMPARE(tolvane::testing::ReadFile(csv.toStdString()), csvBefore);
         const QStringList order = change == QLatin1String("remove") && largestFirst
                                       ? QStringList{"B2", "a", "b10"}  // ties: as walked
