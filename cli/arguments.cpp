@@ -160,7 +160,7 @@ const OptionSpec kOptions[] = {
      kWalkMode,
      true,
      "--report needs a file name",
-     "write the paged report as plain text",
+     "write the paged report as plain text (FILE \"-\" for --csv, --report and --export: standard output)",
      SetReport},
     {"--tree",
      {},
