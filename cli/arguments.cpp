@@ -160,7 +160,8 @@ const OptionSpec kOptions[] = {
      kWalkMode,
      true,
      "--report needs a file name",
-     "write the paged report as plain text (FILE \"-\" for --csv, --report and --export: standard output)",
+     "write the paged report as plain text (FILE \"-\" for --csv,\n"
+     "--report and --export: standard output)",
      SetReport},
     {"--tree",
      {},
