@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/licence.h"
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--version") {
-            std::puts("tolvane-scan " TOLVANE_VERSION);
+            std::fputs("tolvane-scan " TOLVANE_VERSION "\n", stdout);
+            std::fputs(kLicenceNotice, stdout);
             return FinishOutput();
         } else if (arg == "--unit") {
             walkOption = true;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/licence.h"
 #include "scan/walkable.h"
 #include "ui/autorun.h"
 #include "ui/core_path.h"
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("tolvane " TOLVANE_VERSION);
+            std::fputs("tolvane " TOLVANE_VERSION "\n", stdout);
+            std::fputs(tolvane::kLicenceNotice, stdout);
             return 0;
         }
     }
