@@ -60,6 +60,8 @@ void InstallStopHandlers() {
 
 CliHost::CliHost(const Options& options) : options_(options) {
     progressOnTerminal_ = isatty(STDERR_FILENO) != 0;
+    // The root's entries need its files, not every file below it.
+    files_.SetRootFilesOnly(options_.rootEntries && options_.map.path.empty());
 }
 
 CliHost::~CliHost() { ClearProgress(); }

@@ -20,6 +20,8 @@ struct Options {
     MapRequest map;
     std::string comparePath;  // --compare: the earlier data file
     std::size_t top = 20;     // --top
+    // No output asked for: the root's total and largest entries.
+    bool rootEntries = false;
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
@@ -48,9 +50,13 @@ class CliHost final : public RunHost {
     // The summary on standard output, everything else on standard error.
     void ShowMessage(std::string_view text, MessageKind kind) override;
     DirectoryTree* Tree() override {
-        return options_.printTree || !options_.comparePath.empty() ? &tree_ : nullptr;
+        return options_.printTree || !options_.comparePath.empty() || options_.rootEntries
+                   ? &tree_
+                   : nullptr;
     }
-    FileStore* Files() override { return options_.map.path.empty() ? nullptr : &files_; }
+    FileStore* Files() override {
+        return options_.map.path.empty() && !options_.rootEntries ? nullptr : &files_;
+    }
     // The report as plain text in --report's file.
     std::unique_ptr<PrintDevice> OpenPrinter() override;
     // As du does: "tolvane-scan: cannot read directory '/x': Permission denied".

@@ -45,6 +45,16 @@ check "list" "$expected" "$(cat "$work/list.txt")"
 check "report head" "    Level   Directory Path And Size(KB)" "$(sed -n 6p "$work/report.txt")"
 check "report last" "     1      $root   12 KB" "$(tail -n 1 "$work/report.txt")"
 
+# No output option: the root's total, then its entries largest first (equal
+# sizes in byte order), as "size<TAB>path" lines when not on a terminal.
+expected="$(printf '11.6 KiB\t%s\n10.0 KiB\t%s/own\n1.50 KiB\t%s/a,b\n102 B\t%s/z\n0 B\t%s/bad\xff\n0 B\t%s/line\nfeed\n0 B\t%s/say "hi"' \
+    "$root" "$root" "$root" "$root" "$root" "$root" "$root")"
+check "default output" "$expected" "$("$scan" "$root")"
+check "default output in a unit" "$(printf '12\t%s\n10\t%s/own' "$root" "$root")" \
+    "$("$scan" --unit KB "$root" | head -n 2)"
+check "default output counts space on disk" "1" \
+    "$("$scan" --disk-usage --unit B "$root" | awk -F'\t' -v r="$root/own" '$2 == r && $1 % 512 == 0 { print 1 }')"
+
 # Summary on standard output.
 summary="$("$scan" --summary "$root" | head -n 2)"
 check "summary" "$(printf 'Total number of Directories: 5\nTotal number of files: 4')" "$summary"
