@@ -34,7 +34,8 @@ bool SetMatches(std::string_view pattern, std::size_t& p, unsigned char c, bool&
         unsigned char hi = lo;
         if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
             hi = static_cast<unsigned char>(pattern[i + 2]);
-            if (hi == '\\' && i + 3 < pattern.size()) hi = static_cast<unsigned char>(pattern[++i + 2]);
+            if (hi == '\\' && i + 3 < pattern.size())
+                hi = static_cast<unsigned char>(pattern[++i + 2]);
             i += 2;
         }
         if (lo <= c && c <= hi) found = true;
@@ -138,8 +139,7 @@ void Exclusions::MarkExcluded(std::string_view below, Listing& listing,
             // Types not known before the stat (file systems without d_type)
             // are asked too: the tag cannot be opened below a file.
             const bool mayBeDirectory =
-                e.IsDirectory() ||
-                (e.attributes & ~attributes::kUnread) == 0;
+                e.IsDirectory() || (e.attributes & ~attributes::kUnread) == 0;
             out = mayBeDirectory && holdsCacheTag(e.name);
         }
         if (out) listing.Exclude(i);

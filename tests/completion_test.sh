@@ -46,6 +46,10 @@ check "a file argument: files and directories" \
     "$(printf '%s\n' "tree/a dir with spaces" "tree/a file.csv" tree/afile tree/alpha)" \
     "$(complete_words tolvane-scan --csv tree/a)"
 check "a number: nothing" "" "$(complete_words tolvane-scan --threads "")"
+check "a pattern: nothing" "" "$(complete_words tolvane-scan --exclude "")"
+check "options from the help's option lines only" \
+    "$(printf '%s\n' --exclude --exclude-caches --exclude-from)" "$(complete_words tolvane-scan --exc)"
+check "a file of patterns" "tree/afile" "$(complete_words tolvane-scan --exclude-from tree/af)"
 check "an unknown option: the next word is a ROOT" "tree/beta" "$(complete_words tolvane-scan --nonsense tree/b)"
 if [[ -n "${2:-}" ]]; then
     check "the window's options" "--version" "$(complete_words tolvane --vers)"

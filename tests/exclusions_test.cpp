@@ -59,7 +59,8 @@ TEST(Wildcard, MatchesAsDocumented) {
         {"a?b", "a/b", false},
         {"a[/]b", "a/b", false},
         // Backtracking stays linear: no exponential blow-up on many stars.
-        {"*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {"*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.matches)
@@ -185,13 +186,14 @@ TEST(Exclusions, EachRuleLeavesOutWhatItNames) {
          {"build", "src/build", "src/lib/build"}},
         {"a path below the root", {{"src/build"}, false}, {"src/build"}},
         {"a leading / anchors at the root as a path does", {{"/build"}, false}, {"build"}},
-        {"a trailing / is dropped", {{"node_modules/"}, false}, {"node_modules", "docs/node_modules"}},
-        {"a * in a path stays in one name",
-         {{"*/node_modules"}, false},
-         {"docs/node_modules"}},
+        {"a trailing / is dropped",
+         {{"node_modules/"}, false},
+         {"node_modules", "docs/node_modules"}},
+        {"a * in a path stays in one name", {{"*/node_modules"}, false}, {"docs/node_modules"}},
         {"a path pattern that names nothing", {{"src/nothing/*"}, false}, {}},
         {"escaped brackets", {{"\\[odd]"}, false}, {"[odd]"}},
-        {"several patterns", {{"*.o", "build", "cache"}, false},
+        {"several patterns",
+         {{"*.o", "build", "cache"}, false},
          {"top.o", "src/main.o", "build", "src/build", "src/lib/build", "cache"}},
         {"caches: only a regular file with the signature", {{}, true}, {"cache"}},
     };
@@ -204,18 +206,18 @@ TEST(Exclusions, EachRuleLeavesOutWhatItNames) {
             // Nothing left out is seen, nor anything below it; all else is.
             std::set<std::string> expectSeen;
             for (const std::string& path : all.seen) {
-                const bool below = std::any_of(c.excluded.begin(), c.excluded.end(),
-                                               [&](const std::string& out) {
-                                                   return path == out || path.starts_with(out + "/");
-                                               });
+                const bool below =
+                    std::any_of(c.excluded.begin(), c.excluded.end(), [&](const std::string& out) {
+                        return path == out || path.starts_with(out + "/");
+                    });
                 if (!below) expectSeen.insert(path);
             }
             EXPECT_EQ(w.seen, expectSeen);
             // A directory left out was never opened.
             for (const std::string& out : c.excluded) {
                 const std::string name = out.substr(out.rfind('/') + 1);
-                const bool sameNameKept = std::any_of(
-                    w.seen.begin(), w.seen.end(), [&](const std::string& path) {
+                const bool sameNameKept =
+                    std::any_of(w.seen.begin(), w.seen.end(), [&](const std::string& path) {
                         return path.substr(path.rfind('/') + 1) == name;
                     });
                 if (!sameNameKept) EXPECT_EQ(w.opened.count(name), 0u) << out;

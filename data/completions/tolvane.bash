@@ -9,11 +9,12 @@
 # nothing. A word that is no option's argument completes to directories, the
 # ROOT or DIR the programs walk.
 
-# Prints "OPTION ARGUMENT" for each option --help describes (ARGUMENT empty
-# for an option that takes none).
+# Prints "OPTION ARGUMENT" for each option --help describes, on a line of its
+# own that starts with two spaces and the option (ARGUMENT empty for an option
+# that takes none; deeper indented lines are descriptions).
 _tolvane_options() {
     command "$1" --help 2>/dev/null |
-        sed -nE 's/^ +(--[a-z0-9][a-z0-9-]*)([ =]([^ ]+))?( .*)?$/\1 \3/p'
+        sed -nE 's/^  (--[a-z0-9][a-z0-9-]*)([ =]([^ ]+))?( .*)?$/\1 \3/p'
 }
 
 _tolvane() {

@@ -9,7 +9,7 @@ set -l program (string replace -r '\.fish$' '' -- (basename (status filename)))
 complete -c $program -f -a '(__fish_complete_directories (commandline -ct))'
 command -q $program; or exit 0
 for line in (command $program --help 2>/dev/null)
-    set -l found (string replace -rf '^ +--([a-z0-9][a-z0-9-]*)(?:[ =]([^ ]+))?(?: .*)?$' '$1 $2' -- $line)
+    set -l found (string replace -rf '^  --([a-z0-9][a-z0-9-]*)(?:[ =]([^ ]+))?(?: .*)?$' '$1 $2' -- $line)
     or continue
     set -l parts (string split -m 1 ' ' -- $found)
     set -l option $parts[1]
