@@ -42,8 +42,9 @@ ExcludeDialog::ExcludeDialog(const ExclusionRules& rules, QWidget* parent) : QDi
 
 ExclusionRules ExcludeDialog::Rules() const {
     const QByteArray text = patterns->toPlainText().toUtf8();
-    return {PatternsFromText(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))),
-            caches->isChecked()};
+    return {
+        PatternsFromText(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))),
+        caches->isChecked()};
 }
 
 void AddExcludeAction(frmWalk& window, QMenu& view) {
