@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "scan/listing.h"
@@ -85,13 +86,16 @@ inline bool IsCacheTag(std::string_view start) {
 }
 
 // The path below the root of the directory `name` whose parent is `parent`,
-// for sources that keep their directories as a chain of records with
-// `parent`, `depth` (0 for the root) and `name` (the root's is its path).
+// for sources that keep their directories as a chain of records, each with
+// `parent` (null for the root) and `name` (the root's is its path, so it is
+// left out). Without recursion: a chain may be deeper than any stack.
 template <class Record>
 std::string PathBelowRoot(const Record* parent, std::string_view name) {
     if (parent == nullptr) return {};
     std::vector<std::string_view> names{name};
-    for (const Record* r = parent; r != nullptr && r->depth > 0; r = r->parent) {
+    // The records' parent links may point to a base of Record.
+    for (const std::remove_pointer_t<decltype(parent->parent)>* r = parent;
+         r != nullptr && r->parent != nullptr; r = r->parent) {
         names.push_back(r->name);
     }
     std::string below;
