@@ -99,6 +99,9 @@ class Browser {
     const std::string& Note() const { return note_; }
 
   private:
+    static constexpr std::size_t kHeadLines = 2;  // title, path
+    static constexpr std::size_t kFootLines = 1;  // status
+
     void Load(NodeId node, NodeId select);
     void Leave();
     void Sort();

@@ -36,6 +36,9 @@ extern std::atomic<int> gStopSignal;
 // signal changes nothing (`timeout` signals the program and then its process
 // group); a third ends the program at once, for a run stuck in a write that
 // never completes. Writes and opens that a signal interrupts carry on.
+// SIGPIPE ends the program (status 141) when standard output was closed and
+// is a write error of the output it came from otherwise; every other signal
+// that ends the program removes the outputs' temporary files first.
 void InstallStopHandlers();
 
 class CliHost final : public RunHost {

@@ -42,7 +42,4 @@ class FileTypes {
 // A type as the legend names it: ".jpg", or "(no extension)".
 std::string TypeLabel(const FileStore& store, TypeKey type);
 
-// "1.5 GB", "312 KB", "17 bytes": units of 1024, three figures at most.
-std::string ShortSize(std::uint64_t bytes);
-
 }  // namespace tolvane::map

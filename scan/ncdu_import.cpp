@@ -385,6 +385,9 @@ struct NcduImport::Info {
     std::uint64_t links = 0;
     bool linked = false;
     FileTime modified = kUnknownTime;  // "mtime", which only some scans hold
+    // Left out of the scan (ncdu's --exclude, our exclusions, another file
+    // system): never read, so it counts nothing.
+    bool excluded = false;
 };
 
 NcduImport::NcduImport() = default;
@@ -423,6 +426,9 @@ void NcduImport::ReadInfo(Info& info) {
                 info.modified = static_cast<FileTime>(std::min<std::uint64_t>(t, INT64_MAX));
             } else if (key == "hlnkc") {
                 info.linked = r.ReadBool();
+            } else if (key == "excluded") {
+                info.excluded = true;
+                r.SkipValue();
             } else {
                 r.SkipValue();
             }
@@ -559,6 +565,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
                 if (!IsPlainName(info.name)) {
                     r.FailMarked("a file name that is empty, \".\", \"..\" or holds \"/\" or NUL");
                 }
+                if (info.excluded) continue;
                 Entries& entries = entries_[levels_.size() - 1];
                 const std::size_t entry = Note(entries, info, attributes::kArchive);
                 entries.listing.Set(entry, attributes::kArchive, info.asize, info.dsize,

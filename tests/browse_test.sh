@@ -9,8 +9,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
 # Widths of wide characters, in the checks and in the browser.
 export LC_ALL=C.UTF-8
 work="$(mktemp -d)"
+# A tmux server of its own for each start: a server being killed must not
+# take the next session with it.
 socket="tolvane-browse-test-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+servers=0
+tm() { tmux -L "$socket-$servers" -f /dev/null "$@"; }
+fresh() {
+    tm kill-server 2>/dev/null
+    servers=$((servers + 1))
+}
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
 root="$work/t"
@@ -21,12 +28,30 @@ head -c 1000 /dev/zero > "$root/aa-small.txt"
 head -c 10 /dev/zero > "$root/$(printf 'esc\033[31mred')"
 head -c 5000 /dev/zero > "$root/日本語の名前/f"
 
-screen() { tm capture-pane -p -t b; }
+screen() { tm capture-pane -p -t b 2>/dev/null; }
 line() { screen | sed -n "$1p"; }
-# Waits up to ten seconds for the screen to show a text.
-wait_for() {
+# Waits until the screen stays the same for a tenth of a second: a redraw
+# that tmux has taken only in part is not looked at.
+settle() {
+    local last="" now
     for _ in $(seq 100); do
-        screen | grep -qF -- "$1" && return 0
+        now="$(tm capture-pane -e -p -t b 2>/dev/null)"
+        [[ "$now" == "$last" ]] && return 0
+        last="$now"
+        sleep 0.1
+    done
+}
+# Waits up to thirty seconds (a loaded machine) for the screen to show a text,
+# or with "!" first, to stop showing it.
+wait_for() {
+    local gone=0 text="$1"
+    if [[ "$text" == "!"* ]]; then gone=1; text="${text:1}"; fi
+    for _ in $(seq 300); do
+        if screen | grep -qF -- "$text"; then
+            ((gone)) || { settle; return 0; }
+        else
+            ((gone)) && { settle; return 0; }
+        fi
         sleep 0.1
     done
     echo "timed out waiting for: $1"
@@ -36,13 +61,13 @@ wait_for() {
 # Starts the browser in a fresh 80x24 pane, noting its exit status and the
 # terminal's modes before and after.
 start() {
-    tm kill-server 2>/dev/null
+    fresh
     rm -f "$work/status" "$work/before" "$work/after" "$work/pid"
     tm new-session -d -s b -x 80 -y 24 \
         "stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec env LANG=C.UTF-8 $1 \"$scan\" --browse $2'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
 }
 exit_status() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         [[ -s "$work/after" ]] && break
         sleep 0.1
     done
@@ -81,7 +106,7 @@ check "details path" "Path:            $root/zz-big" "$(screen | grep '^Path:' |
 check "details sizes" "Length of files: 293 KiB (300,000 bytes)" \
     "$(screen | grep '^Length' | sed 's/ *$//')"
 tm send-keys -t b Escape
-wait_for "Order: size" || exit 1
+wait_for "!Path:" || exit 1
 check "details closed" "" "$(screen | grep '^Path:')"
 tm send-keys -t b '?'
 wait_for "order by size" || exit 1
@@ -91,7 +116,8 @@ wait_for "/zz-big" || exit 1
 # A larger terminal: the lines follow it.
 tm resize-window -t b -x 100 -y 30
 wait_for "$(printf -- '-%.0s' $(seq 20))" || exit 1
-for _ in $(seq 50); do [[ "$(line 2 | tail -c 2)" == "-" && -n "$(line 30)" ]] && break; sleep 0.1; done
+for _ in $(seq 300); do [[ -n "$(line 30)" ]] && break; sleep 0.1; done
+settle
 check "path line after resize" "100" "$(line 2 | tr -d '\n' | wc -m)"
 check "status at the new bottom" " Total" "$(line 30 | cut -c 1-6)"
 
@@ -127,5 +153,20 @@ wait_for "Total" || exit 1
 check "scan browsed" "/zz-big" "$(line 3 | awk '{print $NF}')"
 tm send-keys -t b q
 check "q quits a scan" "0" "$(exit_status)"
+
+# Without an output option, on a terminal: the root's entries with their
+# share, names shown safely.
+fresh
+tm new-session -d -s b -x 80 -y 24 "'$scan' '$root'; sleep 60"
+wait_for "zz-big/" || exit 1
+check "default output on a terminal" \
+"$(printf '%s\n' \
+ "  318 KiB                       $root" \
+ "  293 KiB  [######### ]  92.0%  zz-big/" \
+ " 19.5 KiB  [#         ]   6.1%  mid/" \
+ " 4.88 KiB  [          ]   1.5%  日本語の名前/" \
+ "   1000 B  [          ]   0.3%  aa-small.txt" \
+ "     10 B  [          ]   0.0%  esc␛[31mred")" \
+    "$(screen | sed -n 1,6p | sed 's/ *$//')"
 
 finish

@@ -201,6 +201,7 @@ TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
     text = AllText(b.Lines());
     EXPECT_NE(text.find("Path:            /r/odd\u241b[2J\uFFFD"), std::string::npos) << text;
     EXPECT_NE(text.find("has several names"), std::string::npos);
+    EXPECT_NE(text.find("Length:          1 B (1 byte)"), std::string::npos) << text;
     b.Press(BrowseKey::kUp);
     EXPECT_NE(AllText(b.Lines()).find("could not be read"), std::string::npos);
     b.Press(BrowseKey::kEscape);

@@ -47,11 +47,16 @@ class DirectoryTreeView final : public QTreeView {
   protected:
     void keyPressEvent(QKeyEvent* event) override {
         keyDriven_ = true;
+        KeysOfTheNameColumn(event);
         QTreeView::keyPressEvent(event);
         keyDriven_ = false;
     }
 
   private:
+    // `*` expands the current row's subtree only from the name column, the
+    // one with children: from a row's Size or Share cell it moves there first.
+    void KeysOfTheNameColumn(QKeyEvent* event);
+
     bool keyDriven_ = false;
 };
 
@@ -125,6 +130,11 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     // Choices the menus hold for the next run (what is counted).
     void SetRunChoices(std::function<void(RunSettings&)> choices) {
         runChoices_ = std::move(choices);
+    }
+    // More choices of the window's menus for the next runs, taken after
+    // those set above.
+    void AddRunChoices(std::function<void(RunSettings&)> choices) {
+        moreRunChoices_.push_back(std::move(choices));
     }
     // The scan the tree was read from, or empty when it was walked.
     const std::string& ShownScan() const { return shownScan_; }
@@ -200,6 +210,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     std::chrono::milliseconds turnInterval_{15};
 
     std::function<void(RunSettings&)> runChoices_;
+    std::vector<std::function<void(RunSettings&)>> moreRunChoices_;
     std::string scanFile_;   // the scan the next run reads
     std::string shownScan_;  // the scan the tree shows
     ListingReader* listings_ = nullptr;

@@ -10,8 +10,12 @@
 #include <vector>
 #ifndef _WIN32
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
+#include "base/licence.h"
+#include "outputs/temporary_files.h"
 #include "scan/walkable.h"
 #include "ui/autorun.h"
 #include "ui/core_path.h"
@@ -48,11 +52,19 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("tolvane " TOLVANE_VERSION);
+            std::fputs("tolvane " TOLVANE_VERSION "\n", stdout);
+            std::fputs(tolvane::kLicenceNotice, stdout);
             return 0;
         }
     }
     QApplication app(argc, argv);
+#ifndef _WIN32
+    // A data file on a pipe whose reader went away is that file's write
+    // error, shown as any other; it does not end the window.
+    // (QProcess does the same and gives its children the default back.)
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    tolvane::InstallTemporaryFileCleanup();
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));

@@ -1,6 +1,6 @@
 // The window's side of what a run counts and of scans made elsewhere:
 // `tolvane DIR`, View → Space on Disk / Length of Files, View → Count Hard
-// Links Once, File → Open Scan….
+// Links Once, View → Exclude…, File → Open Scan….
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "tests/fixture_tree.h"
 #include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
+#include "ui/exclude_dialog.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
@@ -26,7 +27,11 @@
 #include "ui/tree_model.h"
 
 using tolvane::RunOutcome;
+using tolvane::testing::ChildNamed;
 using tolvane::testing::FixtureTree;
+using tolvane::testing::NameOf;
+using tolvane::testing::Names;
+using tolvane::testing::Plain;
 using tolvane::testing::Q;
 using tolvane::ui::frmWalk;
 
@@ -51,7 +56,7 @@ class ScanWindowTest : public WindowTest {
     Q_OBJECT
 
   private:
-    QString RootText() { return w_->Model()->index(0, 0).data().toString(); }
+    QString RootText() { return Plain(w_->Model()->index(0, 0)); }
     void Quiet() { w_->Select().cbSummary->setChecked(false); }
 
   private slots:
@@ -90,14 +95,14 @@ class ScanWindowTest : public WindowTest {
         w_->WalkDirectory(t.Root());
         const double runSeconds = w_->LastRunSeconds();
         const QModelIndex d = w_->Model()->index(0, 0, w_->Model()->index(0, 0));
-        QCOMPARE(d.data().toString(), QStringLiteral("d    50,010,000 "));
+        QCOMPARE(Plain(d), QStringLiteral("d    50,010,000 "));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
 
         QSignalSpy changed(w_->Model(), &QAbstractItemModel::dataChanged);
         Action("actionSpaceOnDisk")->trigger();
         const std::uint64_t disk = Allocated(t.Path("d/hole")) + Allocated(t.Path("d/full"));
         QVERIFY(disk < 1'000'000);
-        QCOMPARE(d.data().toString(), QStringLiteral("d    ") + Grouped(disk) + QLatin1Char(' '));
+        QCOMPARE(Plain(d), QStringLiteral("d    ") + Grouped(disk) + QLatin1Char(' '));
         // Size, Share and the tooltip count what the text counts.
         QCOMPARE(d.siblingAtColumn(tolvane::ui::kSizeColumn).data().toString(),
                  Q(tolvane::FormatBinarySize(disk, ".")));
@@ -110,8 +115,32 @@ class ScanWindowTest : public WindowTest {
         QCOMPARE(w_->LastRunSeconds(), runSeconds);
 
         Action("actionLengthOfFiles")->trigger();
-        QCOMPARE(d.data().toString(), QStringLiteral("d    50,010,000 "));
+        QCOMPARE(Plain(d), QStringLiteral("d    50,010,000 "));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
+    }
+
+    // Largest or smallest first is by the total shown, and a switch of the
+    // total puts the rows in its order.
+    void orderBySizeFollowsTheTotalShown() {
+        FixtureTree t;
+        t.SparseFile("sparse/hole", 50'000'000);
+        t.File("dense/full", 200'000);
+        t.File("small/f", 100);
+        Quiet();
+        w_->WalkDirectory(t.Root());
+        const QModelIndex root = w_->Model()->index(0, 0);
+        w_->findChild<QAction*>(QStringLiteral("actionOrderLargest"))->trigger();
+        const QStringList byLength{"sparse", "dense", "small"};
+        const QStringList byDisk{"dense", "small", "sparse"};
+        QCOMPARE(Names(*w_->Model(), root), byLength);
+        QPersistentModelIndex dense = ChildNamed(*w_->Model(), root, QStringLiteral("dense"));
+        Action("actionSpaceOnDisk")->trigger();
+        if (Allocated(t.Path("sparse/hole")) >= Allocated(t.Path("small/f")))
+            QSKIP("the file system gave the sparse file its blocks");
+        QCOMPARE(Names(*w_->Model(), root), byDisk);
+        QCOMPARE(NameOf(dense), QStringLiteral("dense"));  // the rows moved, not their names
+        Action("actionLengthOfFiles")->trigger();
+        QCOMPARE(Names(*w_->Model(), root), byLength);
     }
 
     // Count Hard Links Once applies to the next run, not to the tree shown.
@@ -128,6 +157,53 @@ class ScanWindowTest : public WindowTest {
         QCOMPARE(RootText(), Q(t.Root() + "    10,000 "));
         w_->WalkDirectory(t.Root());
         QCOMPARE(RootText(), Q(t.Root() + "    5,000 "));
+    }
+
+    // View → Exclude… sets what the next runs leave out; Cancel keeps what
+    // was set; the summary says how much was left out.
+    void excludeNextRuns() {
+        FixtureTree t;
+        t.File("keep", 1000);
+        t.File("a.o", 300);
+        t.File("sub/b.o", 20);
+        t.File("cache/CACHEDIR.TAG", 0);
+        std::ofstream(t.Path("cache/CACHEDIR.TAG"))
+            << "Signature: 8a477f597d28d172789f06886806bc55\n";
+        t.File("cache/data", 5000);
+        w_->Select().obUOM[2]->setChecked(true);
+        auto edit = [this](const QString& text, bool caches, bool accept) {
+            Action("actionExclude")->trigger();
+            auto* dialog = w_->findChild<tolvane::ui::ExcludeDialog*>();
+            QVERIFY(dialog != nullptr);
+            QVERIFY(dialog->isVisible());
+            dialog->patterns->setPlainText(text);
+            dialog->caches->setChecked(caches);
+            if (accept) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+            QTRY_VERIFY(w_->findChild<tolvane::ui::ExcludeDialog*>() == nullptr);
+        };
+        edit(QStringLiteral("# objects\n*.o\n"), true, true);
+        edit(QStringLiteral("keep"), false, false);  // cancelled: changes nothing
+        w_->WalkDirectory(t.Root());
+        QCOMPARE(RootText(), Q(t.Root() + "    1,000 "));
+        QVERIFY(!messages_.isEmpty());
+        QVERIFY2(
+            messages_.last().endsWith(QStringLiteral("\n3 entries left out by the exclusions.")),
+            qPrintable(messages_.last()));
+        // The dialog shows what is set, and clearing it walks everything again.
+        Action("actionExclude")->trigger();
+        auto* dialog = w_->findChild<tolvane::ui::ExcludeDialog*>();
+        QCOMPARE(dialog->patterns->toPlainText(), QStringLiteral("*.o\n"));
+        QVERIFY(dialog->caches->isChecked());
+        dialog->reject();
+        QTRY_VERIFY(w_->findChild<tolvane::ui::ExcludeDialog*>() == nullptr);
+        edit(QString(), false, true);
+        Quiet();
+        w_->WalkDirectory(t.Root());
+        QCOMPARE(RootText(), Q(t.Root() + "    6,364 "));
     }
 
     // A scan opens as a completed run; a bad one is refused by place and the
