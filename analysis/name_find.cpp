@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scan/exclusions.h"
+
 namespace tolvane {
 
 namespace {
@@ -12,41 +14,6 @@ std::string Folded(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = Fold(c);
     return out;
-}
-
-// A bracket set at `p` (just after its "["): whether `c` is in it, and
-// where the pattern goes on. An unclosed "[" is a plain character.
-bool InSet(std::string_view pattern, std::size_t& p, char c, bool& isSet) {
-    std::size_t q = p;
-    bool negate = false;
-    if (q < pattern.size() && (pattern[q] == '!' || pattern[q] == '^')) {
-        negate = true;
-        ++q;
-    }
-    bool found = false;
-    bool first = true;
-    while (q < pattern.size() && (pattern[q] != ']' || first)) {
-        first = false;
-        const char lo = pattern[q];
-        if (q + 2 < pattern.size() && pattern[q + 1] == '-' && pattern[q + 2] != ']') {
-            const char hi = pattern[q + 2];
-            if (static_cast<unsigned char>(c) >= static_cast<unsigned char>(lo) &&
-                static_cast<unsigned char>(c) <= static_cast<unsigned char>(hi)) {
-                found = true;
-            }
-            q += 3;
-        } else {
-            if (c == lo) found = true;
-            ++q;
-        }
-    }
-    if (q >= pattern.size()) {
-        isSet = false;
-        return c == '[';
-    }
-    isSet = true;
-    p = q + 1;
-    return found != negate;
 }
 
 }  // namespace
@@ -66,45 +33,13 @@ bool NamePattern::Matches(std::string_view name) const {
 }
 
 bool NamePattern::MatchesWildcard(std::string_view name) const {
-    const std::string_view pat = pattern_;
-    std::size_t p = 0, n = 0;
-    // The last `*` seen and the name position it was tried at: on a
-    // mismatch the star takes one more character. Linear in the common
-    // case, and never worse than the name times the pattern.
-    std::size_t starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        const char c = matchCase_ ? name[n] : Fold(name[n]);
-        if (p < pat.size() && pat[p] == '*') {
-            starP = ++p;
-            starN = n;
-            continue;
-        }
-        if (p < pat.size()) {
-            if (pat[p] == '?') {
-                ++p;
-                ++n;
-                continue;
-            }
-            if (pat[p] == '[') {
-                std::size_t q = p + 1;
-                bool isSet = false;
-                if (InSet(pat, q, c, isSet)) {
-                    p = isSet ? q : p + 1;
-                    ++n;
-                    continue;
-                }
-            } else if (pat[p] == c) {
-                ++p;
-                ++n;
-                continue;
-            }
-        }
-        if (starP == std::string_view::npos) return false;
-        p = starP;
-        n = ++starN;
-    }
-    while (p < pat.size() && pat[p] == '*') ++p;
-    return p == pat.size();
+    if (matchCase_) return WildcardMatch(pattern_, name);
+    // The folded name in a buffer each thread keeps, so a million names
+    // cost no allocation each.
+    thread_local std::string folded;
+    folded.assign(name);
+    for (char& c : folded) c = Fold(c);
+    return WildcardMatch(pattern_, folded);
 }
 
 std::vector<FoundName> FindNames(const FileScope& scope, const NamePattern& pattern) {

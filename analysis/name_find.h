@@ -1,7 +1,8 @@
 // Finding files and directories by name: a text the name contains, or a
-// wildcard pattern the whole name matches (`*` any run of characters, `?`
-// one, `[abc]`, `[a-z]` and `[!abc]` one of a set or not). Letters A to Z
-// match in either case unless asked otherwise; other bytes match
+// wildcard pattern the whole name matches, as the walk's exclusions match
+// names (`*` any run of characters, `?` one, `[abc]`, `[a-z]` and `[!abc]`
+// one of a set or not, `\` before a character takes it as it is). Letters A
+// to Z match in either case unless asked otherwise; other bytes match
 // themselves.
 #pragma once
 

@@ -257,6 +257,8 @@ TEST(NamePattern, WildcardsMatchTheWholeName) {
         {"*[0-9]", "log", false},
         {"***a", "ba", true},
         {"FILE*", "file.TXT", true},
+        {"a\\*", "a*", true},  // a backslash takes the star as it is
+        {"a\\*", "ab", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NamePattern(c.pattern).Matches(c.name), c.matches)
