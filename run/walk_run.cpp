@@ -1,5 +1,6 @@
 #include "run/walk_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -103,11 +104,11 @@ bool WalkRun::Start() {
     return false;
 }
 
-bool WalkRun::Step(double seconds) {
+bool WalkRun::Step(double seconds, std::size_t entries) {
     if (!running_) return false;
     EndGuard guard(*this);
     try {
-        const WalkStep walked = Walk(seconds);
+        const WalkStep walked = Walk(seconds, entries);
         if (walked == WalkStep::kMore) {
             guard.Disarm();
             return true;
@@ -202,17 +203,16 @@ void WalkRun::Begin() {
     if (!settings_.interruptible) host_.SetBusyPointer(true);
 }
 
-WalkStep WalkRun::Walk(double seconds) {
+WalkStep WalkRun::Walk(double seconds, std::size_t entries) {
     // The clock is read every so many entries: often enough for a slice of a
     // few milliseconds, rarely enough to cost nothing.
-    constexpr std::size_t kEntriesPerLook = 512;
+    const std::size_t perLook = std::max<std::size_t>(entries, 1);
     using std::chrono::steady_clock;
     const auto end = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
                                                std::chrono::duration<double>(seconds));
     WalkStep walked;
     do {
-        walked =
-            walk_ ? walk_->Step(*this, kEntriesPerLook) : import_->Step(*this, kEntriesPerLook);
+        walked = walk_ ? walk_->Step(*this, perLook) : import_->Step(*this, perLook);
     } while (walked == WalkStep::kMore && steady_clock::now() < end);
     return walked;
 }

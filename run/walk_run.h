@@ -145,11 +145,12 @@ class WalkRun final : private WalkSink {
     // when a run is already going (nothing changes) or this one ended at
     // once (an error stop: see Outcome).
     bool Start();
-    // Goes on with the run for about `seconds`, at least one entry, and ends
-    // it (outputs closed, summary shown) once the walk is done or stopped.
-    // True while more steps are due. A cancel is seen at the end of the next
+    // Goes on with the run for about `seconds`, looking at the clock every
+    // `entries` entries of the walk (at least that many a step), and ends it
+    // (outputs closed, summary shown) once the walk is done or stopped. True
+    // while more steps are due. A cancel is seen at the end of the next
     // directory's listing within the step.
-    bool Step(double seconds);
+    bool Step(double seconds, std::size_t entries = 512);
     bool Running() const { return running_; }
     // How the last run that ended ended.
     RunOutcome Outcome() const { return outcome_; }
@@ -180,7 +181,7 @@ class WalkRun final : private WalkSink {
     class EndGuard;
     // Start's and Step's work; they turn errors into the error stop.
     void Begin();
-    WalkStep Walk(double seconds);
+    WalkStep Walk(double seconds, std::size_t entries);
     RunOutcome Finish(WalkStep walked);
     void ErrorStop(const RunError& error);
     // Lets go of the walk, its source and whatever output is still open.

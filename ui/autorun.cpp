@@ -146,7 +146,7 @@ void RunUnattended(frmWalk& window) {
             std::fprintf(stderr, "%s\n", qPrintable(text));
         });
     }
-    // An interruptible run lets events through: catch it going.
+    // Catch the run going.
     QTimer running;
     running.setInterval(20);
     QObject::connect(&running, &QTimer::timeout, &window, [&window, &running, shots] {
@@ -161,6 +161,11 @@ void RunUnattended(frmWalk& window) {
         dialog.cmdOK->click();
     });
     window.cmdSelect->click();
+    if (window.Running()) {
+        QEventLoop loop;
+        QObject::connect(&window, &frmWalk::RunEnded, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     std::fprintf(stderr, "run seconds: %.3f\n", window.LastRunSeconds());
 
     if (!shots.isEmpty()) {

@@ -26,6 +26,7 @@
 
 #include "listing/contents_listing.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
@@ -126,7 +127,7 @@ class TreeWindowTest : public QObject {
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
-        return w_->LastOutcome();
+        return tolvane::testing::WaitForRun(*w_);
     }
 
     const DirectoryTreeModel& M() const { return *w_->Model(); }
@@ -439,6 +440,7 @@ class TreeWindowTest : public QObject {
         QVERIFY(walk->isEnabled());
         QVERIFY(w_->Actions()->ContextMenu()->actions().contains(walk));
         walk->trigger();
+        tolvane::testing::WaitForRun(*w_);
 
         QCOMPARE(Root().data().toString(), Q(t.Root()) + rootText);
         a = ChildNamed(M(), Root(), QStringLiteral("a"));
@@ -477,7 +479,7 @@ class TreeWindowTest : public QObject {
         });
         clicker.start();
         const auto node = M().NodeOf(ChildNamed(M(), Root(), QStringLiteral("a")));
-        QCOMPARE(w_->WalkAgain(node), RunOutcome::kCancelled);
+        QCOMPARE(tolvane::testing::WalkAgainAndWait(*w_, node), RunOutcome::kCancelled);
         QVERIFY(progressShown);
         QCOMPARE(Root().data().toString(), before);
         QCOMPARE(M().rowCount(ChildNamed(M(), Root(), QStringLiteral("a"))), 101);

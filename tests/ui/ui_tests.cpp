@@ -25,6 +25,7 @@
 #include "outputs/report_printer.h"
 #include "scan/drive_of.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "ui/directory_list_model.h"
 #include "ui/frm_select.h"
@@ -87,7 +88,7 @@ class WindowTest : public QObject {
             if (configure) configure(d);
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
-        return w_->LastOutcome();
+        return tolvane::testing::WaitForRun(*w_);
     }
 
     static void AnswerSaveBox(frmSelect& d, const QString& file) {
@@ -489,6 +490,7 @@ class WindowTest : public QObject {
             QVERIFY(!s.cbSorted->isChecked());
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        tolvane::testing::WaitForRun(*w_);
         QVERIFY(w_->Model()->index(0, 0).data().toString().endsWith(QStringLiteral(" KB")));
     }
 
@@ -513,6 +515,7 @@ class WindowTest : public QObject {
         messages_.clear();
         AnswerDialog(NoSummary);
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QCOMPARE(w_->lblPath->text(), Q(t.Root()));
     }
@@ -979,6 +982,7 @@ class WindowTest : public QObject {
             NoSummary(s);
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QCOMPARE(d.DirectoryPath(), t.Path(name));
         const tolvane::DirectoryTree& tree = w_->Store();
