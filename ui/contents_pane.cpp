@@ -16,8 +16,9 @@ QString PaneText(std::string_view crlf) {
 ContentsPane::ContentsPane(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), reader_(new ListingReader(this)) {
     connect(reader_, &ListingReader::Listed, this, [this](const QString& crlf) {
-        parts_.text->setPlainText(QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
-                                  parts_.goneSection(listed_));
+        parts_.text->setPlainText(
+            QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+            parts_.goneSection(listed_));
     });
     connect(reader_, &ListingReader::BusyChanged, this, [this](bool busy) { pointer_.Set(busy); });
     delay_.setSingleShot(true);
@@ -28,7 +29,9 @@ ContentsPane::ContentsPane(Parts parts, QObject* parent)
     });
 }
 
-void ContentsPane::SetText(std::string_view crlfText) { parts_.text->setPlainText(PaneText(crlfText)); }
+void ContentsPane::SetText(std::string_view crlfText) {
+    parts_.text->setPlainText(PaneText(crlfText));
+}
 
 void ContentsPane::List(NodeId node) {
     delay_.stop();

@@ -395,6 +395,8 @@ void frmWalk::RunAndShow() {
     MapRunStarting(MapOf(*rightPane_));
     run_->SetSourceMaker(WalkSourceMaker());
     runSide_->Start(*run_);
+    // The root's finished children show as they come.
+    if (Running()) tvwDirectories->expand(model_->index(0, 0));
 }
 
 void frmWalk::RunFinished(RunOutcome outcome) {

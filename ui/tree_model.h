@@ -45,6 +45,10 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // is collapsed, so they would not show, and each one costs the view.
     void Publish(bool withExpansions);
 
+    // While a run walks, the root's row shows how far it has come: the
+    // directories found and the bytes counted so far.
+    void SetRunningTotals(std::uint64_t directories, std::uint64_t bytes);
+
     // Every directory's children in `order`, as one layout change.
     void SetChildOrder(ChildOrder order);
     // Shows `overlay` in the Share column's place (nullptr: the Share column
@@ -107,6 +111,8 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     std::vector<std::pair<NodeId, std::vector<NodeId>>> foundOrder_;
     std::vector<NodeId> toExpand_;
     NumberSeparators seps_;
+    std::uint64_t runningDirectories_ = 0;
+    std::uint64_t runningBytes_ = 0;
 };
 
 }  // namespace tolvane::ui

@@ -88,6 +88,7 @@ void WindowRun::ShowProgress() {
     lastProgress_ = std::chrono::steady_clock::now();
     if (run_ == nullptr) return;
     const RunProgress progress = run_->Progress();
+    parts_.model->SetRunningTotals(progress.directories, progress.bytes);
     parts_.cancel->setText(
         FromBytes(ProgressCaption(progress.directories, interruptible_, parts_.separators())));
 }

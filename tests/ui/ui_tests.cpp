@@ -30,6 +30,7 @@
 #include "ui/directory_list_model.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
+#include "ui/listing_reader.h"
 #include "ui/main_menu.h"
 #include "ui/map_pane.h"
 #include "ui/map_view.h"
@@ -574,6 +575,84 @@ class WindowTest : public QObject {
         QVERIFY(!atEnd.empty());
         QVERIFY(Q(atEnd).endsWith(QStringLiteral("\r\n")));
         QVERIFY(Q(atEnd).count(QStringLiteral("\r\n")) >= 10);
+    }
+
+    void endDuringRun_data() {
+        QTest::addColumn<bool>("interruptible");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("default run, window closed") << false << true;
+        QTest::newRow("default run, Esc") << false << false;
+        QTest::newRow("interruptible run, window closed") << true << true;
+    }
+
+    // The run goes while the window answers: rows show before it ends, and a
+    // run without interruption takes no click. Closing the window or Esc ends
+    // the run at its next slice, the data file keeping every whole record,
+    // and only then the program: nothing is left to end from inside the run.
+    void endDuringRun() {
+        QFETCH(bool, interruptible);
+        QFETCH(bool, close);
+        FixtureTree t;
+        for (int i = 0; i < 300; ++i) t.File("d" + std::to_string(i) + "/f", 10);
+        FixtureTree outputs;
+        const QString csv = Q(outputs.Path("sizes.csv"));
+        std::string atEnd;
+        bool runningAtEnd = true;
+        w_->SetEndProgram([&] {
+            ++ended_;
+            runningAtEnd = w_->Running();
+            atEnd = tolvane::testing::ReadFile(csv.toStdString());
+        });
+        int turns = 0;
+        int rowsWhileRunning = 0;
+        bool rootExpanded = false, listed = false, rootShowsCount = false;
+        QTimer ender;
+        ender.setInterval(0);
+        connect(&ender, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible() || ++turns < 60) return;
+            ender.stop();
+            const QModelIndex root = w_->Model()->index(0, 0);
+            rowsWhileRunning = w_->Model()->rowCount(root);
+            rootExpanded = w_->tvwDirectories->isExpanded(root);
+            rootShowsCount = root.data().toString().contains(QStringLiteral("directories, "));
+            // A click on a directory that has finished lists it, unless the
+            // run takes no input.
+            const QModelIndex first = w_->Model()->index(0, 1, root);  // its size, in sight
+            QTest::mouseClick(w_->tvwDirectories->viewport(), Qt::LeftButton, {},
+                              w_->tvwDirectories->visualRect(first).center());
+            listed = w_->Listings()->Busy() ||
+                     w_->tbFiles->toPlainText() != QString::fromLatin1(tolvane::ui::kWaitingText);
+            if (close) {
+                w_->close();
+            } else {
+                QTest::keyClick(w_->tbFiles, Qt::Key_Escape);
+            }
+            // Not at once: at the run's next slice.
+            QCOMPARE(ended_, 0);
+        });
+        ender.start();
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [&](frmSelect& d) {
+            NoSummary(d);
+            d.cbInterupt->setChecked(interruptible);
+            AnswerSaveBox(d, csv);
+            d.cbCSV->setChecked(true);
+        });
+        QCOMPARE(outcome, RunOutcome::kCancelled);
+        QCOMPARE(ended_, 1);
+        QVERIFY(!runningAtEnd);
+        QVERIFY(rowsWhileRunning > 0);
+        QVERIFY(rootExpanded);
+        QVERIFY(rootShowsCount);
+        QCOMPARE(listed, interruptible);
+        // Whole records only, fewer than a whole run writes.
+        const QStringList lines = Q(atEnd).split(QStringLiteral("\r\n"));
+        QVERIFY(lines.size() > 10);
+        QVERIFY(lines.size() < 300);
+        QCOMPARE(lines.last(), QString());
+        const QRegularExpression record(QStringLiteral("^\"[^\"]+/d[0-9]+\",10$"));
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY2(record.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+        QVERIFY(messages_.empty());
     }
 
     void resizeRules() {
