@@ -75,7 +75,7 @@ RunSettings WindowRun::ReadSettings() {
 void WindowRun::Slice() {
     if (run_ == nullptr) return;
     const bool fine = turnInterval_.count() == 0;
-    if (!run_->Step(fine ? 0.0 : kSliceSeconds, fine ? 1 : 512)) {
+    if (!run_->Step(fine ? 0.0 : kSliceSeconds, fine ? 1 : 128)) {
         End(run_->Outcome());
         return;
     }
