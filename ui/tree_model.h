@@ -2,9 +2,10 @@
 // A run changes the tree once per directory; telling the view each time would
 // make a million-directory run crawl. So the model keeps what the view has
 // been told (how many rows each node shows) and tells it the rest in one
-// batch when the run lets events through, and once at its end: rows that
-// appeared as insertions, finished nodes as changed data, and children the
-// tree sorted after the view had seen some of them as a layout change.
+// batch between slices of the run (a few times a second), and once at its
+// end: rows that appeared as insertions, finished nodes as changed data, and
+// children the tree sorted after the view had seen some of them as a layout
+// change.
 #pragma once
 
 #include <QAbstractItemModel>

@@ -69,6 +69,7 @@ void WindowRun::Start(WalkRun& run) {
 RunSettings WindowRun::ReadSettings() {
     RunSettings settings = parts_.settings();
     interruptible_ = settings.interruptible;
+    expandAll_ = settings.expandAll;
     return settings;
 }
 
@@ -95,7 +96,8 @@ void WindowRun::ShowProgress() {
 
 void WindowRun::Publish() {
     lastPublish_ = std::chrono::steady_clock::now();
-    parts_.model->Publish(false);
+    // Show All Levels Expanded opens directories as they finish.
+    parts_.model->Publish(expandAll_);
 }
 
 void WindowRun::End(RunOutcome outcome) {

@@ -100,6 +100,7 @@ class WindowRun final : public QObject, public RunHost {
     Parts parts_;
     WalkRun* run_ = nullptr;
     bool interruptible_ = false;
+    bool expandAll_ = false;
     bool holdingInput_ = false;
     bool cancelFlag_ = false;  // CancelFlag: true is "-1"
     bool endRequested_ = false;

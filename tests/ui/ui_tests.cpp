@@ -284,7 +284,7 @@ class WindowTest : public QObject {
             if (!w_->cmdCancel->isVisible()) return;
             clicker.stop();
             disabledDuringRun = !w_->cmdSelect->isEnabled();
-            // A second start while the run lets events through does nothing.
+            // A second start while the run goes does nothing.
             w_->cmdSelect_Click();
             refusedSecondStart = w_->Running() && !w_->Select().isVisible();
             caption = w_->cmdCancel->text();
@@ -321,7 +321,7 @@ class WindowTest : public QObject {
 
     void viewFollowsRun() {
         // A user who opens the root while an interruptible run goes sees the
-        // directories arrive, in the model's order, at each event turn.
+        // directories arrive, in the model's order, as the run publishes them.
         QFETCH(bool, sorted);
         FixtureTree t;
         for (int i = 0; i < 120; ++i) t.Dir("d" + std::to_string(i) + "/e");
