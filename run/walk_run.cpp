@@ -129,6 +129,7 @@ bool WalkRun::Step(double seconds, std::size_t entries) {
 
 RunProgress WalkRun::Progress() const {
     RunProgress progress;
+    progress.finished = finished_;
     if (!running_) {
         progress.directories = directories_;
         progress.files = files_;
@@ -173,7 +174,7 @@ void WalkRun::Begin() {
     const std::string rootPath = importing ? import_->RootPath() : walk_->RootPath();
     unit_ = ChooseSizeUnit(settings_.unit);
     seps_ = host_.Separators();
-    directories_ = files_ = bytes_ = allocated_ = 0;
+    directories_ = files_ = bytes_ = allocated_ = finished_ = 0;
     unreadDirectories_ = unreadEntries_ = 0;
     elapsed_ = 0;
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
@@ -289,6 +290,7 @@ void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, Slot
     const std::uint64_t shown =
         settings_.measure == Measure::kAllocated ? finishingAllocated_ : size;
     const Ratio value{shown, unit_.divisor};
+    ++finished_;
     if (report_) report_->PrintLine(level, path, value, unit_.suffix);
     if (settings_.writeDataFile) dataFile_.WriteRecord(path, value);
     export_.Finished();

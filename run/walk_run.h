@@ -63,6 +63,7 @@ constexpr std::string_view MessageTitle(MessageKind kind) {
 // (the window on a timer), so nothing is formatted per directory.
 struct RunProgress {
     std::uint64_t directories = 0;  // found below the root
+    std::uint64_t finished = 0;     // directories finished, the root among them
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;       // length of the files counted
     std::string_view currentPath;  // valid until the run steps again
@@ -212,6 +213,7 @@ class WalkRun final : private WalkSink {
     std::uint64_t bytes_ = 0;
     std::uint64_t allocated_ = 0;
     std::uint64_t finishingAllocated_ = 0;  // of the directory about to finish
+    std::uint64_t finished_ = 0;
     std::uint64_t unreadDirectories_ = 0;
     std::uint64_t unreadEntries_ = 0;
     double elapsed_ = 0;

@@ -61,6 +61,16 @@ void WindowRun::Start(WalkRun& run) {
         qApp->installEventFilter(this);
         holdingInput_ = true;
     }
+    // The cancel button keeps its caption until the first directory is
+    // finished: the first slices go before the window's next turn, until
+    // one is (a slice's time at most), so it shows a count when it first
+    // shows at all.
+    const auto first = std::chrono::steady_clock::now();
+    do {
+        Slice();
+    } while (run_ != nullptr && run_->Progress().finished == 0 &&
+             std::chrono::steady_clock::now() - first < std::chrono::milliseconds(10));
+    if (run_ == nullptr) return;
     ShowProgress();
     Publish();
     slices_.start();
@@ -90,6 +100,7 @@ void WindowRun::ShowProgress() {
     if (run_ == nullptr) return;
     const RunProgress progress = run_->Progress();
     parts_.model->SetRunningTotals(progress.directories, progress.bytes);
+    if (progress.finished == 0) return;
     parts_.cancel->setText(
         FromBytes(ProgressCaption(progress.directories, interruptible_, parts_.separators())));
 }
