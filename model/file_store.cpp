@@ -58,6 +58,7 @@ void FileStore::Reset(std::string_view rootPath) {
     dirs_.clear();
     chunks_.clear();
     fileCount_ = 0;
+    totalLength_ = 0;
     pages_.clear();
     pageUsed_ = 0;
     typeNames_.assign(1, std::string());
@@ -116,8 +117,11 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
     dirs_.push_back(d);
 }
 
-void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size) {
+void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
+                        std::uint64_t allocated, std::uint8_t marks) {
     if (slot != dirs_.size()) return;  // only the directory found last is being listed
+    totalLength_ += size;
+    if (rootFilesOnly_ && slot != 1) return;
     if (name.size() > 0xffff) name = name.substr(0, 0xffff);
     const FileIndex n = fileCount_;
     if ((n & ((FileIndex{1} << kChunkBits) - 1)) == 0) {
@@ -125,6 +129,8 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
     }
     FileRecord& r = chunks_.back()[n & ((FileIndex{1} << kChunkBits) - 1)];
     r.size = size;
+    r.allocated = allocated;
+    r.marks = marks;
     r.name = StoreName(name);
     r.nameLength = static_cast<std::uint16_t>(name.size());
     r.type = TypeOf(name);
