@@ -131,6 +131,7 @@ class ScanWindowTest : public WindowTest {
         t.File("small/f", 100);
         Quiet();
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         const QModelIndex root = w_->Model()->index(0, 0);
         w_->findChild<QAction*>(QStringLiteral("actionOrderLargest"))->trigger();
         const QStringList byLength{"sparse", "dense", "small"};
