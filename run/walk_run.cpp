@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "run/listing_marks.h"
+#include "scan/exclusions.h"
 
 namespace tolvane {
 
@@ -18,7 +19,8 @@ std::string ProgressCaption(std::uint64_t directories, bool interruptible,
 }
 
 std::string SummaryText(std::uint64_t directories, std::uint64_t files, double seconds,
-                        const NumberSeparators& seps, std::uint64_t unreadDirectories) {
+                        const NumberSeparators& seps, std::uint64_t unreadDirectories,
+                        std::uint64_t excluded) {
     std::string text = "Total number of Directories:";
     text += FormatNumber(directories, patterns::kSummaryCount, seps);
     text += "\nTotal number of files:";
@@ -31,6 +33,12 @@ std::string SummaryText(std::uint64_t directories, std::uint64_t files, double s
         text += FormatNumber(unreadDirectories, patterns::kListing, seps);
         text += unreadDirectories == 1 ? " directory" : " directories";
         text += " could not be read.";
+    }
+    if (excluded > 0) {
+        text += '\n';
+        text += FormatNumber(excluded, patterns::kListing, seps);
+        text += excluded == 1 ? " entry" : " entries";
+        text += " left out by the exclusions.";
     }
     return text;
 }
@@ -147,6 +155,7 @@ RunProgress WalkRun::Progress() const {
 void WalkRun::Release() noexcept {
     walk_.reset();  // gives its leases back to the source
     source_.reset();
+    exclusions_.reset();
     import_.reset();
     dataFile_.Abandon();
     export_.Abandon();
@@ -161,12 +170,15 @@ void WalkRun::Begin() {
     settings_ = host_.ReadSettings();
     // A scan read back is checked whole first: a bad file changes nothing.
     const bool importing = !settings_.scanFile.empty();
+    // Before the source, which reads with them until it is destroyed.
+    exclusions_ = std::make_unique<Exclusions>(settings_.exclusions);
     if (importing) {
         import_ = std::make_unique<NcduImport>();
         import_->Check(settings_.scanFile);
         import_->Begin(settings_.scanFile, settings_.countLinksOnce);
     } else {
         source_ = makeSource_(settings_.threads);
+        if (exclusions_->Any()) source_->SetExclusions(exclusions_.get());
         walk_ = std::make_unique<SizeWalk>(*source_);
         walk_->Begin(settings_.rootDirectory);
         walk_->SetCountLinksOnce(settings_.countLinksOnce);
@@ -175,7 +187,7 @@ void WalkRun::Begin() {
     unit_ = ChooseSizeUnit(settings_.unit);
     seps_ = host_.Separators();
     directories_ = files_ = bytes_ = allocated_ = finished_ = 0;
-    unreadDirectories_ = unreadEntries_ = 0;
+    unreadDirectories_ = unreadEntries_ = excluded_ = 0;
     elapsed_ = 0;
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
     if (!settings_.exportPath.empty()) {
@@ -241,8 +253,9 @@ RunOutcome WalkRun::Finish(WalkStep walked) {
     if (cancelled) return RunOutcome::kCancelled;
     if (showSummary) {
         host_.Beep();
-        host_.ShowMessage(SummaryText(directories_, files_, elapsed_, seps_, unreadDirectories_),
-                          MessageKind::kSummary);
+        host_.ShowMessage(
+            SummaryText(directories_, files_, elapsed_, seps_, unreadDirectories_, excluded_),
+            MessageKind::kSummary);
     }
     return RunOutcome::kCompleted;
 }
@@ -266,6 +279,7 @@ void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string
 }
 
 void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
+    excluded_ += entries.ExcludedCount();
     export_.Listed(entries);
     if (tree_) tree_->MarkNode(slot, ListingMarks(entries));
     if (!fileStore_) return;

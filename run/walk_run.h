@@ -19,6 +19,7 @@
 #include "outputs/ncdu_export.h"
 #include "outputs/report_printer.h"
 #include "scan/directory_search.h"
+#include "scan/exclusions.h"
 #include "scan/ncdu_import.h"
 #include "scan/size_walk.h"
 
@@ -45,6 +46,9 @@ struct RunSettings {
     // Threads that read directories for the walk: 0 one per core, 1 none
     // besides the walk's own (see MakeListingSource).
     unsigned threads = 0;
+    // What the walk leaves out (not read, counted nowhere); a scan read back
+    // is taken as it was written.
+    ExclusionRules exclusions;
 };
 
 inline constexpr std::string_view kProgramTitle = "Tolvane";
@@ -112,10 +116,12 @@ enum class RunOutcome { kCompleted, kCancelled, kFailed, kRefused };
 
 std::string ProgressCaption(std::uint64_t directories, bool interruptible,
                             const NumberSeparators& seps = {});
-// With every directory read, the summary's text is exactly the three lines;
-// otherwise a fourth says how many directories could not be read.
+// With every directory read and nothing left out, the summary's text is
+// exactly the three lines; otherwise a line says how many directories could
+// not be read, and one how many entries the exclusions left out.
 std::string SummaryText(std::uint64_t directories, std::uint64_t files, double seconds,
-                        const NumberSeparators& seps = {}, std::uint64_t unreadDirectories = 0);
+                        const NumberSeparators& seps = {}, std::uint64_t unreadDirectories = 0,
+                        std::uint64_t excluded = 0);
 std::string ErrorStopText(int number, std::string_view description);
 
 // A run is started, stepped until it ends, and ends by itself: Run() does all
@@ -166,6 +172,9 @@ class WalkRun final : private WalkSink {
     // entries counted as files of 0 bytes.
     std::uint64_t UnreadDirectories() const { return unreadDirectories_; }
     std::uint64_t UnreadEntries() const { return unreadEntries_; }
+    // Entries the exclusions left out of the last run (a directory left out
+    // counts one, whatever it held).
+    std::uint64_t ExcludedEntries() const { return excluded_; }
 
   private:
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
@@ -205,6 +214,7 @@ class WalkRun final : private WalkSink {
     std::unique_ptr<ReportPrinter> report_;
     // The walk under way: of the disk (the source first, as the walk holds
     // its leases) or of a scan read back.
+    std::unique_ptr<Exclusions> exclusions_;  // outlives the source, which reads with them
     std::unique_ptr<ListingSource> source_;
     std::unique_ptr<SizeWalk> walk_;
     std::unique_ptr<NcduImport> import_;
@@ -216,6 +226,7 @@ class WalkRun final : private WalkSink {
     std::uint64_t finished_ = 0;
     std::uint64_t unreadDirectories_ = 0;
     std::uint64_t unreadEntries_ = 0;
+    std::uint64_t excluded_ = 0;
     double elapsed_ = 0;
 };
 

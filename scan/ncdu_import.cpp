@@ -310,6 +310,9 @@ struct NcduImport::Info {
     std::uint64_t inode = 0;
     std::uint64_t links = 0;
     bool linked = false;
+    // Left out of the scan (ncdu's --exclude, our exclusions, another file
+    // system): never read, so it counts nothing.
+    bool excluded = false;
 };
 
 NcduImport::NcduImport() = default;
@@ -344,6 +347,9 @@ void NcduImport::ReadInfo(Info& info) {
                 info.links = r.ReadUnsigned();
             } else if (key == "hlnkc") {
                 info.linked = r.ReadBool();
+            } else if (key == "excluded") {
+                info.excluded = true;
+                r.SkipValue();
             } else {
                 r.SkipValue();
             }
@@ -449,6 +455,7 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
                 if (info.name.empty() || info.name.find('/') != std::string::npos) {
                     r.FailMarked("a file name that is empty or holds \"/\"");
                 }
+                if (info.excluded) continue;
                 const std::uint64_t device = info.haveDevice ? info.device : cur.device;
                 const bool linked = info.linked || info.links > 1;
                 if (countLinksOnce_ && linked && !seenLinks_.emplace(device, info.inode).second) {

@@ -251,6 +251,12 @@ class ReadAheadSource final : public ListingSource {
             return -1;
         }
         if (posix::ReadNames(fd.Get(), node.listing)) {
+            if (const Exclusions* exclusions = Excluding()) {
+                const std::string below = exclusions->NeedsPaths()
+                                              ? PathBelowRoot(node.parent, node.name)
+                                              : std::string();
+                posix::MarkExcluded(fd.Get(), *exclusions, below, node.listing);
+            }
             StatAll(node.listing, fd.Get());
             node.listing.Finish();
         } else {

@@ -24,6 +24,7 @@
 #include "ui/compare_controller.h"
 #include "ui/contents_pane.h"
 #include "ui/core_path.h"
+#include "ui/exclude_dialog.h"
 #include "ui/frm_select.h"
 #include "ui/listing_reader.h"
 #include "ui/main_menu.h"
@@ -121,6 +122,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
     menu_ = BuildMainMenu(this);
     AddScanActions(*this, *menu_.file, *menu_.view);
+    AddExcludeAction(*this, *menu_.view);
     clientArea = new QWidget(this);
     clientArea->setObjectName(QStringLiteral("clientArea"));
 
@@ -511,6 +513,7 @@ void frmWalk::FitNameColumn() {
 RunSettings frmWalk::ReadSettings() {
     RunSettings settings = Select().Settings();
     if (runChoices_) runChoices_(settings);
+    for (const auto& choices : moreRunChoices_) choices(settings);
     settings.scanFile = scanFile_;
     settings.threads = 0;
     settings.rootDirectory = rootPath_;

@@ -148,6 +148,11 @@ class frmWalk final : public QWidget {
     void SetRunChoices(std::function<void(RunSettings&)> choices) {
         runChoices_ = std::move(choices);
     }
+    // More choices of the window's menus for the next runs, taken after
+    // those set above.
+    void AddRunChoices(std::function<void(RunSettings&)> choices) {
+        moreRunChoices_.push_back(std::move(choices));
+    }
     // The scan the tree was read from, or empty when it was walked.
     const std::string& ShownScan() const;
 
@@ -203,6 +208,7 @@ class frmWalk final : public QWidget {
     std::unique_ptr<Again> again_;
 
     std::function<void(RunSettings&)> runChoices_;
+    std::vector<std::function<void(RunSettings&)>> moreRunChoices_;
     std::string scanFile_;  // the scan the next run reads
     ContentsPane* pane_ = nullptr;
     TreeActions* actions_ = nullptr;
