@@ -195,6 +195,7 @@ class ScanWindowTest : public WindowTest {
         edit(QStringLiteral("# objects\n*.o\n"), true, true);
         edit(QStringLiteral("keep"), false, false);  // cancelled: changes nothing
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(RootText(), Q(t.Root() + "    1,000 "));
         QVERIFY(!messages_.isEmpty());
         QVERIFY2(
@@ -210,6 +211,7 @@ class ScanWindowTest : public WindowTest {
         edit(QString(), false, true);
         Quiet();
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(RootText(), Q(t.Root() + "    6,364 "));
     }
 
