@@ -34,6 +34,9 @@ class NcduImport {
     const std::string& RootPath() const { return rootPath_; }
     // Throws RunError on a bad file.
     WalkOutcome Run(WalkSink& sink);
+    // Run in pieces of at most `budget` entries, as SizeWalk::Step.
+    WalkStep Step(WalkSink& sink, std::size_t budget);
+    WalkCounts Counts() const;
 
     std::uint64_t DirectoryCount() const { return directoryCount_; }
     std::uint64_t RootFiles() const { return rootFiles_; }
@@ -53,13 +56,15 @@ class NcduImport {
     };
 
     void ReadInfo(Info& info);
-    WalkOutcome Walk(WalkSink& sink);
+    WalkStep Walk(WalkSink& sink, std::size_t budget);
 
     std::unique_ptr<Reader> reader_;
     std::string rootPath_;
     std::string path_;
     std::vector<Level> levels_;
     bool countLinksOnce_ = false;
+    bool walking_ = false;  // the levels hold a walk under way
+    SlotNumber slots_ = 0;
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkHash> seenLinks_;
     std::uint64_t rootDevice_ = 0;
     std::uint64_t directoryCount_ = 0;

@@ -59,6 +59,24 @@ void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
 }
 
 WalkOutcome SizeWalk::Run(WalkSink& sink) {
+    return Step(sink, static_cast<std::size_t>(-1)) == WalkStep::kCompleted
+               ? WalkOutcome::kCompleted
+               : WalkOutcome::kStopped;
+}
+
+WalkCounts SizeWalk::Counts() const {
+    WalkCounts counts;
+    counts.directories = directoryCount_;
+    // Finished directories are rolled up into the open ones (and the root's
+    // into level 0), so the open levels hold everything counted so far.
+    for (std::size_t n = 0; n <= level_ && n < levels_.size(); ++n) {
+        counts.files += levels_[n].files;
+        counts.bytes += levels_[n].size;
+    }
+    return counts;
+}
+
+WalkStep SizeWalk::Step(WalkSink& sink, std::size_t budget) {
     if (!rootListed_ && level_ == 1) {
         rootListed_ = true;
         sink.DirectoryListed(levels_[1].slot, levels_[1].Entries());
@@ -68,6 +86,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
         rootError_ = 0;
     }
     while (level_ != 0) {
+        if (budget-- == 0) return WalkStep::kMore;
         Level* cur = &levels_[level_];
         if (haveEntry_ && cur->Entry().IsDirectory()) {
             std::string_view name = cur->Entry().name;
@@ -105,7 +124,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             if (!sink.LevelExhausted(directoryCount_)) {
                 for (std::size_t n = level_; n >= 1; --n) CloseSearch(levels_[n], &sink);
                 level_ = 0;
-                return WalkOutcome::kStopped;
+                return WalkStep::kStopped;
             }
             sink.DirectoryAllocated(cur->slot, cur->allocated);
             sink.DirectoryFinished(level_, std::string_view(path_).substr(0, cur->pathLength),
@@ -125,7 +144,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             CloseSearch(*cur, &sink);
         }
     }
-    return WalkOutcome::kCompleted;
+    return WalkStep::kCompleted;
 }
 
 }  // namespace tolvane
