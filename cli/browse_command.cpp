@@ -29,12 +29,9 @@ class BrowseHost final : public RunHost, private TreeListener {
 
     RunSettings ReadSettings() override { return settings_; }
     bool ReadShowSummary() override { return false; }
-    // Called after every finished directory; `draw` ten times a second.
-    void SetCancelCaption(std::string_view, bool draw) override {
-        if (draw) DrawProgress();
-    }
+    // Called between the run's steps, ten times a second.
+    void ShowProgress(const RunProgress&) override { DrawProgress(); }
     void ShowCancelButton(bool) override {}
-    void LetEventsThrough() override {}
     bool CancelRequested() override {
         return cancelled_ || gStopSignal.load(std::memory_order_relaxed) != 0;
     }

@@ -89,9 +89,11 @@ CliHost::CliHost(const Options& options) : options_(options) {
 
 CliHost::~CliHost() { ClearProgress(); }
 
-void CliHost::SetCancelCaption(std::string_view caption, bool draw) {
-    if (!progressOnTerminal_ || !draw) return;
+void CliHost::ShowProgress(const RunProgress& progress) {
+    if (!progressOnTerminal_) return;
     progressShown_ = true;
+    const std::string caption =
+        ProgressCaption(progress.directories, options_.settings.interruptible);
     std::fprintf(stderr, "\r%.*s\x1b[K", static_cast<int>(caption.size()), caption.data());
     std::fflush(stderr);
 }

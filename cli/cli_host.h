@@ -48,9 +48,8 @@ class CliHost final : public RunHost {
 
     RunSettings ReadSettings() override { return options_.settings; }
     bool ReadShowSummary() override { return options_.settings.showSummary; }
-    void SetCancelCaption(std::string_view caption, bool draw) override;
+    void ShowProgress(const RunProgress& progress) override;
     void ShowCancelButton(bool visible) override;
-    void LetEventsThrough() override {}
     bool CancelRequested() override { return gStopSignal.load(std::memory_order_relaxed) != 0; }
     void ClearCancelRequest() override {}
     void SetBusyPointer(bool) override {}

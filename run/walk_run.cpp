@@ -1,11 +1,11 @@
 #include "run/walk_run.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
-#include <optional>
 
 #include "run/listing_marks.h"
 #include "scan/exclusions.h"
-#include "scan/ncdu_import.h"
 
 namespace tolvane {
 
@@ -51,6 +51,28 @@ std::string ErrorStopText(int number, std::string_view description) {
     return text;
 }
 
+// Ends the run when something neither the walk nor the outputs expect
+// passes through Start or Step: the run lets go of what it holds and is no
+// longer marked running, so the next start is not refused for ever.
+class WalkRun::EndGuard {
+  public:
+    explicit EndGuard(WalkRun& run) : run_(run) {}
+    EndGuard(const EndGuard&) = delete;
+    EndGuard& operator=(const EndGuard&) = delete;
+    ~EndGuard() {
+        if (armed_) {
+            run_.Release();
+            run_.running_ = false;
+            run_.outcome_ = RunOutcome::kFailed;
+        }
+    }
+    void Disarm() { armed_ = false; }
+
+  private:
+    WalkRun& run_;
+    bool armed_ = true;
+};
+
 WalkRun::WalkRun(RunHost& host)
     : host_(host),
       clock_([] {
@@ -59,49 +81,112 @@ WalkRun::WalkRun(RunHost& host)
       }),
       makeSource_([](unsigned threads) { return MakeListingSource(threads); }) {}
 
+WalkRun::~WalkRun() { Release(); }
+
 RunOutcome WalkRun::Run() {
     if (running_) return RunOutcome::kRefused;
-    running_ = true;
-    RunOutcome outcome;
-    try {
-        outcome = Execute();
-    } catch (const RunError& error) {
-        ErrorStop(error);
-        outcome = RunOutcome::kFailed;
-    } catch (const std::bad_alloc&) {
-        ErrorStop(RunError(12, "Out of memory"));
-        outcome = RunOutcome::kFailed;
-    }
-    running_ = false;
-    return outcome;
+    if (!Start()) return outcome_;
+    // Progress is shown between slices, never from inside the walk.
+    host_.ShowProgress(Progress());
+    while (Step(0.1)) host_.ShowProgress(Progress());
+    return outcome_;
 }
 
-RunOutcome WalkRun::Execute() {
-    const double start = clock_();
+bool WalkRun::Start() {
+    if (running_) return false;
+    running_ = true;
+    EndGuard guard(*this);
+    try {
+        Begin();
+        guard.Disarm();
+        return true;
+    } catch (const RunError& error) {
+        ErrorStop(error);
+    } catch (const std::bad_alloc&) {
+        ErrorStop(RunError(12, "Out of memory"));
+    }
+    guard.Disarm();
+    Release();
+    outcome_ = RunOutcome::kFailed;
+    running_ = false;
+    return false;
+}
+
+bool WalkRun::Step(double seconds, std::size_t entries) {
+    if (!running_) return false;
+    EndGuard guard(*this);
+    try {
+        const WalkStep walked = Walk(seconds, entries);
+        if (walked == WalkStep::kMore) {
+            guard.Disarm();
+            return true;
+        }
+        outcome_ = Finish(walked);
+    } catch (const RunError& error) {
+        ErrorStop(error);
+        outcome_ = RunOutcome::kFailed;
+    } catch (const std::bad_alloc&) {
+        ErrorStop(RunError(12, "Out of memory"));
+        outcome_ = RunOutcome::kFailed;
+    }
+    guard.Disarm();
+    Release();
+    running_ = false;
+    return false;
+}
+
+RunProgress WalkRun::Progress() const {
+    RunProgress progress;
+    progress.finished = finished_;
+    if (!running_) {
+        progress.directories = directories_;
+        progress.files = files_;
+        progress.bytes = bytes_;
+        return progress;
+    }
+    const WalkCounts counts = walk_ ? walk_->Counts() : import_ ? import_->Counts() : WalkCounts{};
+    progress.directories = counts.directories;
+    progress.files = counts.files;
+    progress.bytes = counts.bytes;
+    if (walk_) progress.currentPath = walk_->CurrentPath();
+    return progress;
+}
+
+void WalkRun::Release() noexcept {
+    walk_.reset();  // gives its leases back to the source
+    source_.reset();
+    exclusions_.reset();
+    import_.reset();
+    dataFile_.Abandon();
+    export_.Abandon();
+    if (printer_) printer_->Abandon();
+    report_.reset();
+    printer_.reset();
+}
+
+void WalkRun::Begin() {
+    start_ = clock_();
     fileStore_ = nullptr;  // an error stop before the store is asked for leaves the last one alone
     settings_ = host_.ReadSettings();
     // A scan read back is checked whole first: a bad file changes nothing.
     const bool importing = !settings_.scanFile.empty();
-    NcduImport import;
-    if (importing) import.Check(settings_.scanFile);
     // Before the source, which reads with them until it is destroyed.
-    const Exclusions exclusions(settings_.exclusions);
-    std::unique_ptr<ListingSource> source;
-    std::optional<SizeWalk> walk;
+    exclusions_ = std::make_unique<Exclusions>(settings_.exclusions);
     if (importing) {
-        import.Begin(settings_.scanFile, settings_.countLinksOnce);
+        import_ = std::make_unique<NcduImport>();
+        import_->Check(settings_.scanFile);
+        import_->Begin(settings_.scanFile, settings_.countLinksOnce);
     } else {
-        source = makeSource_(settings_.threads);
-        if (exclusions.Any()) source->SetExclusions(&exclusions);
-        walk.emplace(*source);
-        walk->Begin(settings_.rootDirectory);
-        walk->SetCountLinksOnce(settings_.countLinksOnce);
+        source_ = makeSource_(settings_.threads);
+        if (exclusions_->Any()) source_->SetExclusions(exclusions_.get());
+        walk_ = std::make_unique<SizeWalk>(*source_);
+        walk_->Begin(settings_.rootDirectory);
+        walk_->SetCountLinksOnce(settings_.countLinksOnce);
     }
-    const std::string rootPath = importing ? import.RootPath() : walk->RootPath();
-    drawn_ = false;
+    const std::string rootPath = importing ? import_->RootPath() : walk_->RootPath();
     unit_ = ChooseSizeUnit(settings_.unit);
     seps_ = host_.Separators();
-    directories_ = files_ = bytes_ = allocated_ = 0;
+    directories_ = files_ = bytes_ = allocated_ = finished_ = 0;
     unreadDirectories_ = unreadEntries_ = excluded_ = 0;
     elapsed_ = 0;
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
@@ -118,7 +203,6 @@ RunOutcome WalkRun::Execute() {
     }
     fileStore_ = host_.Files();
     if (fileStore_) fileStore_->Reset(rootPath);
-    host_.LetEventsThrough();
     host_.ShowCancelButton(true);
     host_.ClearCancelRequest();
     report_.reset();
@@ -130,16 +214,32 @@ RunOutcome WalkRun::Execute() {
         report_->PrintHeader(unit_.suffix);
     }
     if (!settings_.interruptible) host_.SetBusyPointer(true);
+}
 
-    const WalkOutcome walked = walk ? walk->Run(*this) : import.Run(*this);
-    directories_ = walk ? walk->DirectoryCount() : import.DirectoryCount();
-    files_ = walk ? walk->RootFiles() : import.RootFiles();
-    bytes_ = walk ? walk->RootSize() : import.RootSize();
-    allocated_ = walk ? walk->RootAllocated() : import.RootAllocated();
+WalkStep WalkRun::Walk(double seconds, std::size_t entries) {
+    // The clock is read every so many entries: often enough for a slice of a
+    // few milliseconds, rarely enough to cost nothing.
+    const std::size_t perLook = std::max<std::size_t>(entries, 1);
+    using std::chrono::steady_clock;
+    const auto end = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
+    WalkStep walked;
+    do {
+        walked = walk_ ? walk_->Step(*this, perLook) : import_->Step(*this, perLook);
+    } while (walked == WalkStep::kMore && steady_clock::now() < end);
+    return walked;
+}
+
+RunOutcome WalkRun::Finish(WalkStep walked) {
+    const WalkCounts counts = walk_ ? walk_->Counts() : import_->Counts();
+    directories_ = counts.directories;
+    files_ = walk_ ? walk_->RootFiles() : import_->RootFiles();
+    bytes_ = walk_ ? walk_->RootSize() : import_->RootSize();
+    allocated_ = walk_ ? walk_->RootAllocated() : import_->RootAllocated();
 
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
-    if (walked == WalkOutcome::kCompleted && tree_) tree_->ExpandRoot();
+    if (walked == WalkStep::kCompleted && tree_) tree_->ExpandRoot();
     if (report_) {
         report_->EndReport();
         report_.reset();
@@ -147,8 +247,8 @@ RunOutcome WalkRun::Execute() {
     }
     if (settings_.writeDataFile) dataFile_.Close();
     export_.Close();
-    elapsed_ = clock_() - start;
-    const bool cancelled = walked != WalkOutcome::kCompleted || host_.CancelRequested();
+    elapsed_ = clock_() - start_;
+    const bool cancelled = walked != WalkStep::kCompleted || host_.CancelRequested();
     const bool showSummary = host_.ReadShowSummary();
     if (cancelled) return RunOutcome::kCancelled;
     if (showSummary) {
@@ -164,11 +264,7 @@ void WalkRun::ErrorStop(const RunError& error) {
     // The message first, then everything the run had open is closed and the
     // tree emptied as a cancel would; the program stays usable.
     host_.ShowMessage(ErrorStopText(error.Number(), error.Description()), MessageKind::kError);
-    dataFile_.Abandon();
-    export_.Abandon();
-    if (printer_) printer_->Abandon();
-    report_.reset();
-    printer_.reset();
+    Release();
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
     if (tree_) tree_->Reset();
@@ -199,17 +295,7 @@ void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     }
 }
 
-bool WalkRun::LevelExhausted(std::uint64_t directoryCount) {
-    // A caption that only shows when drawn is drawn ten times a second: more
-    // often costs the run time and shows nothing anyone can read.
-    const auto now = std::chrono::steady_clock::now();
-    const bool draw = !drawn_ || now - lastDraw_ >= std::chrono::milliseconds(100);
-    if (draw) {
-        lastDraw_ = now;
-        drawn_ = true;
-    }
-    host_.SetCancelCaption(ProgressCaption(directoryCount, settings_.interruptible, seps_), draw);
-    if (settings_.interruptible) host_.LetEventsThrough();
+bool WalkRun::LevelExhausted(std::uint64_t) {
     if (host_.CancelRequested()) {
         if (tree_) tree_->Reset();
         return false;
@@ -222,6 +308,7 @@ void WalkRun::DirectoryFinished(std::uint64_t level, std::string_view path, Slot
     const std::uint64_t shown =
         settings_.measure == Measure::kAllocated ? finishingAllocated_ : size;
     const Ratio value{shown, unit_.divisor};
+    ++finished_;
     if (report_) report_->PrintLine(level, path, value, unit_.suffix);
     if (settings_.writeDataFile) dataFile_.WriteRecord(path, value);
     export_.Finished();

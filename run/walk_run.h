@@ -4,7 +4,6 @@
 // and the tests each implement.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "outputs/report_printer.h"
 #include "scan/directory_search.h"
 #include "scan/exclusions.h"
+#include "scan/ncdu_import.h"
 #include "scan/size_walk.h"
 
 namespace tolvane {
@@ -63,10 +63,21 @@ constexpr std::string_view MessageTitle(MessageKind kind) {
     return kind == MessageKind::kSummary ? kResultsTitle : std::string_view();
 }
 
+// What a run has done so far: counters a display samples when it wants to
+// (the window on a timer), so nothing is formatted per directory.
+struct RunProgress {
+    std::uint64_t directories = 0;  // found below the root
+    std::uint64_t finished = 0;     // directories finished, the root among them
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;       // length of the files counted
+    std::string_view currentPath;  // valid until the run steps again
+};
+
 // What a run needs from whoever shows it (the window, the command line, a
-// test): the options, the cancel button and its caption, events, messages,
-// the tree and the printer. The clock, the pacing of progress, the printer's
-// lifetime and the listing source are the run's own.
+// test): the options, the cancel button, messages, the tree and the printer.
+// The clock, the listing source and the printer's lifetime are the run's own.
+// Every call comes from the thread that starts and steps the run, from inside
+// Start, Step or Run; none of them may start another run or step this one.
 class RunHost {
   public:
     virtual ~RunHost() = default;
@@ -74,18 +85,18 @@ class RunHost {
     virtual RunSettings ReadSettings() = 0;
     // "Display Summary Info upon completion", read at the end.
     virtual bool ReadShowSummary() = 0;
-    // The progress caption, after every finished directory; `draw` is true
-    // at most every 100 ms (and for the first), when a caption that is not
-    // otherwise repainted should be drawn.
-    virtual void SetCancelCaption(std::string_view caption, bool draw) = 0;
+    // Run() (not a stepped run, whose host samples Progress itself) shows
+    // the progress through this about ten times a second.
+    virtual void ShowProgress(const RunProgress& /*progress*/) {}
     virtual void ShowCancelButton(bool visible) = 0;
-    virtual void LetEventsThrough() = 0;
-    // CancelFlag: true once the user asked to cancel.
+    // CancelFlag: true once the user asked to cancel. Read at the end of
+    // every directory's listing, so it must be cheap.
     virtual bool CancelRequested() = 0;
     virtual void ClearCancelRequest() = 0;
     virtual void SetBusyPointer(bool busy) = 0;
     virtual void Beep() = 0;
-    // An OK-only message box titled by MessageTitle(kind).
+    // An OK-only message box titled by MessageTitle(kind). A host that shows
+    // it with an event loop of its own keeps it until the run has ended.
     virtual void ShowMessage(std::string_view text, MessageKind kind) = 0;
     // The tree to fill, or nullptr when nobody will look at it.
     virtual DirectoryTree* Tree() = 0;
@@ -113,6 +124,11 @@ std::string SummaryText(std::uint64_t directories, std::uint64_t files, double s
                         std::uint64_t excluded = 0);
 std::string ErrorStopText(int number, std::string_view description);
 
+// A run is started, stepped until it ends, and ends by itself: Run() does all
+// three for a caller that may wait (the command line, tests); the window
+// calls Start and then Step from its event loop, a slice at a time, so that
+// it never waits on a run and the run never calls back into its event loop.
+// Either way the outputs are the same, byte for byte.
 class WalkRun final : private WalkSink {
   public:
     // Seconds on any clock with at least hundredth-second resolution.
@@ -121,6 +137,7 @@ class WalkRun final : private WalkSink {
     using SourceMaker = std::function<std::unique_ptr<ListingSource>(unsigned threads)>;
 
     explicit WalkRun(RunHost& host);
+    ~WalkRun() override;
 
     // For tests: the clock that times the run (a steady clock by default) and
     // where its listings come from (MakeListingSource by default).
@@ -128,9 +145,23 @@ class WalkRun final : private WalkSink {
     void SetSourceMaker(SourceMaker make) { makeSource_ = std::move(make); }
 
     // Returns kRefused when a run is already going (a second start while the
-    // first lets events through must not disturb it).
+    // first one is stepped must not disturb it).
     RunOutcome Run();
+
+    // Opens the outputs and reads the root. True when steps follow; false
+    // when a run is already going (nothing changes) or this one ended at
+    // once (an error stop: see Outcome).
+    bool Start();
+    // Goes on with the run for about `seconds`, looking at the clock every
+    // `entries` entries of the walk (at least that many a step), and ends it
+    // (outputs closed, summary shown) once the walk is done or stopped. True
+    // while more steps are due. A cancel is seen at the end of the next
+    // directory's listing within the step.
+    bool Step(double seconds, std::size_t entries = 512);
     bool Running() const { return running_; }
+    // How the last run that ended ended.
+    RunOutcome Outcome() const { return outcome_; }
+    RunProgress Progress() const;
 
     std::uint64_t DirectoryCount() const { return directories_; }
     std::uint64_t FileCount() const { return files_; }
@@ -158,13 +189,21 @@ class WalkRun final : private WalkSink {
     void DirectoryUnreadable(std::string_view path, int error) override;
     void EntryUnreadable(std::string_view path, int error) override;
 
-    RunOutcome Execute();
+    class EndGuard;
+    // Start's and Step's work; they turn errors into the error stop.
+    void Begin();
+    WalkStep Walk(double seconds, std::size_t entries);
+    RunOutcome Finish(WalkStep walked);
     void ErrorStop(const RunError& error);
+    // Lets go of the walk, its source and whatever output is still open.
+    void Release() noexcept;
 
     RunHost& host_;
     Clock clock_;
     SourceMaker makeSource_;
     bool running_ = false;
+    RunOutcome outcome_ = RunOutcome::kCompleted;
+    double start_ = 0;
     RunSettings settings_;
     SizeUnit unit_;
     NumberSeparators seps_;
@@ -174,14 +213,18 @@ class WalkRun final : private WalkSink {
     NcduExport export_;
     std::unique_ptr<PrintDevice> printer_;  // for this run only
     std::unique_ptr<ReportPrinter> report_;
-    // When the progress caption was last due to be drawn.
-    std::chrono::steady_clock::time_point lastDraw_{};
-    bool drawn_ = false;
+    // The walk under way: of the disk (the source first, as the walk holds
+    // its leases) or of a scan read back.
+    std::unique_ptr<Exclusions> exclusions_;  // outlives the source, which reads with them
+    std::unique_ptr<ListingSource> source_;
+    std::unique_ptr<SizeWalk> walk_;
+    std::unique_ptr<NcduImport> import_;
     std::uint64_t directories_ = 0;
     std::uint64_t files_ = 0;
     std::uint64_t bytes_ = 0;
     std::uint64_t allocated_ = 0;
     std::uint64_t finishingAllocated_ = 0;  // of the directory about to finish
+    std::uint64_t finished_ = 0;
     std::uint64_t unreadDirectories_ = 0;
     std::uint64_t unreadEntries_ = 0;
     std::uint64_t excluded_ = 0;

@@ -449,6 +449,8 @@ void NcduImport::Begin(const std::string& path, bool countLinksOnce) {
     reader_ = std::make_unique<Reader>(path);
     Reader& r = *reader_;
     countLinksOnce_ = countLinksOnce;
+    walking_ = false;
+    levels_.clear();
     seenLinks_.clear();
     directoryCount_ = rootFiles_ = rootSize_ = rootAllocated_ = 0;
     r.Expect('[', "'[': not an ncdu export");
@@ -520,23 +522,44 @@ void NcduImport::CheckNamesOnce(const Entries& e) {
 }
 
 WalkOutcome NcduImport::Run(WalkSink& sink) {
+    return Step(sink, static_cast<std::size_t>(-1)) == WalkStep::kCompleted
+               ? WalkOutcome::kCompleted
+               : WalkOutcome::kStopped;
+}
+
+WalkStep NcduImport::Step(WalkSink& sink, std::size_t budget) {
     try {
-        return Walk(sink);
+        return Walk(sink, budget);
     } catch (const std::bad_alloc&) {
         reader_->Fail("nested too deeply for the memory available");
     }
 }
 
-WalkOutcome NcduImport::Walk(WalkSink& sink) {
+WalkCounts NcduImport::Counts() const {
+    WalkCounts counts;
+    counts.directories = directoryCount_;
+    for (const Level& level : levels_) {
+        counts.files += level.files;
+        counts.bytes += level.size;
+    }
+    return counts;
+}
+
+WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
     Reader& r = *reader_;
-    levels_.clear();
-    path_ = rootPath_;
-    levels_.push_back(Level{});  // level 0: above the root
-    levels_.push_back(Level{path_.size(), 0, 0, 0, rootDevice_, 1, kUnknownTime});
-    EntriesAt(1);
-    SlotNumber slots = 1;
+    if (!walking_) {
+        walking_ = true;
+        levels_.clear();
+        path_ = rootPath_;
+        levels_.push_back(Level{});  // level 0: above the root
+        levels_.push_back(Level{path_.size(), 0, 0, 0, rootDevice_, 1, kUnknownTime});
+        EntriesAt(1);
+        slots_ = 1;
+    }
+    SlotNumber& slots = slots_;
     Info info;
     while (levels_.size() > 1) {
+        if (budget-- == 0) return WalkStep::kMore;
         Level& cur = levels_.back();
         const int c = r.PeekToken();
         if (c == ',') {
@@ -589,7 +612,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
             CheckNamesOnce(entries);
             r.Take();
             sink.DirectoryListed(cur.slot, entries.listing);
-            if (!sink.LevelExhausted(directoryCount_)) return WalkOutcome::kStopped;
+            if (!sink.LevelExhausted(directoryCount_)) return WalkStep::kStopped;
             const Level done = cur;
             levels_.pop_back();
             sink.DirectoryModified(done.slot, done.newest);
@@ -618,7 +641,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
     rootFiles_ = levels_[0].files;
     rootSize_ = levels_[0].size;
     rootAllocated_ = levels_[0].allocated;
-    return WalkOutcome::kCompleted;
+    return WalkStep::kCompleted;
 }
 
 namespace {

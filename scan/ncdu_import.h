@@ -41,6 +41,9 @@ class NcduImport {
     const std::string& RootPath() const { return rootPath_; }
     // Throws RunError on a bad file.
     WalkOutcome Run(WalkSink& sink);
+    // Run in pieces of at most `budget` entries, as SizeWalk::Step.
+    WalkStep Step(WalkSink& sink, std::size_t budget);
+    WalkCounts Counts() const;
 
     std::uint64_t DirectoryCount() const { return directoryCount_; }
     std::uint64_t RootFiles() const { return rootFiles_; }
@@ -68,7 +71,7 @@ class NcduImport {
     };
 
     void ReadInfo(Info& info);
-    WalkOutcome Walk(WalkSink& sink);
+    WalkStep Walk(WalkSink& sink, std::size_t budget);
     // The entries of the directory at `depth`, emptied for a new one; kept
     // by depth so their room is reused.
     Entries& EntriesAt(std::size_t depth);
@@ -82,6 +85,8 @@ class NcduImport {
     std::vector<Entries> entries_;
     std::vector<std::size_t> order_;
     bool countLinksOnce_ = false;
+    bool walking_ = false;  // the levels hold a walk under way
+    SlotNumber slots_ = 0;
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkHash> seenLinks_;
     std::uint64_t rootDevice_ = 0;
     std::uint64_t directoryCount_ = 0;

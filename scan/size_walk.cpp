@@ -50,6 +50,24 @@ void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
 }
 
 WalkOutcome SizeWalk::Run(WalkSink& sink) {
+    return Step(sink, static_cast<std::size_t>(-1)) == WalkStep::kCompleted
+               ? WalkOutcome::kCompleted
+               : WalkOutcome::kStopped;
+}
+
+WalkCounts SizeWalk::Counts() const {
+    WalkCounts counts;
+    counts.directories = directoryCount_;
+    // Finished directories are rolled up into the open ones (and the root's
+    // into level 0), so the open levels hold everything counted so far.
+    for (std::size_t n = 0; n <= level_ && n < levels_.size(); ++n) {
+        counts.files += levels_[n].files;
+        counts.bytes += levels_[n].size;
+    }
+    return counts;
+}
+
+WalkStep SizeWalk::Step(WalkSink& sink, std::size_t budget) {
     if (!rootListed_ && level_ == 1) {
         rootListed_ = true;
         sink.DirectoryListed(levels_[1].slot, levels_[1].Entries());
@@ -59,6 +77,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
         rootError_ = 0;
     }
     while (level_ != 0) {
+        if (budget-- == 0) return WalkStep::kMore;
         Level* cur = &levels_[level_];
         if (haveEntry_ && cur->Entry().IsDirectory()) {
             std::string_view name = cur->Entry().name;
@@ -98,7 +117,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             if (!sink.LevelExhausted(directoryCount_)) {
                 for (std::size_t n = level_; n >= 1; --n) CloseSearch(levels_[n], &sink);
                 level_ = 0;
-                return WalkOutcome::kStopped;
+                return WalkStep::kStopped;
             }
             sink.DirectoryModified(cur->slot, cur->newest);
             sink.DirectoryAllocated(cur->slot, cur->allocated);
@@ -119,7 +138,7 @@ WalkOutcome SizeWalk::Run(WalkSink& sink) {
             CloseSearch(*cur, &sink);
         }
     }
-    return WalkOutcome::kCompleted;
+    return WalkStep::kCompleted;
 }
 
 }  // namespace tolvane

@@ -18,10 +18,12 @@
 //     False stops the walk: each open directory is given back, deepest
 //     first, with a SearchCloseFailed for each that failed, and Run returns
 //     kStopped; none of them is finished.
-// Run returns kCompleted once the root is finished and given back. A sink that
-// throws unwinds Run; the walk's destructor then gives back the open
-// directories without telling the sink. Begin, Run and the destructor each
-// use the listing source, one at a time (see directory_search.h).
+// Run returns kCompleted once the root is finished and given back. Step does
+// the same work in pieces: each call goes on where the last one stopped, the
+// calls together telling the sink exactly what one Run would. A sink that
+// throws unwinds Run or Step; the walk's destructor then gives back the open
+// directories without telling the sink. Begin, Run, Step and the destructor
+// each use the listing source, one at a time (see directory_search.h).
 #pragma once
 
 #include <cstdint>
@@ -80,6 +82,17 @@ class WalkSink {
 
 enum class WalkOutcome { kCompleted, kStopped };
 
+// What one step of a walk left: more to do, or the walk's outcome.
+enum class WalkStep { kMore, kCompleted, kStopped };
+
+// What a walk has counted so far: the directories found below the root, and
+// the files and bytes (length) in every directory finished or still open.
+struct WalkCounts {
+    std::uint64_t directories = 0;
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+};
+
 struct LinkHash {
     std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
         return std::hash<std::uint64_t>()(id.first * 0x9e3779b97f4a7c15ull ^ id.second);
@@ -103,6 +116,15 @@ class SizeWalk {
     // Throws RunError when a total would pass 2^64 - 1 bytes, naming the
     // directory, rather than wrap.
     WalkOutcome Run(WalkSink& sink);
+    // Goes on with the walk for at most `budget` entries (files, directories
+    // entered or finished), then returns; kMore until the walk has ended.
+    WalkStep Step(WalkSink& sink, std::size_t budget);
+
+    // The counts so far, cheap enough to read a few times a second (it adds
+    // up the open levels, not the directories).
+    WalkCounts Counts() const;
+    // The directory the walk is in; valid until the next step.
+    std::string_view CurrentPath() const { return path_; }
 
     // Directories found below the root (the root is not counted).
     std::uint64_t DirectoryCount() const { return directoryCount_; }

@@ -144,6 +144,18 @@ TEST(NcduExchange, ImportReplaysTheWalkThatWasExported) {
         EXPECT_EQ(read.finished, walked.finished);
         EXPECT_EQ(read.allocated, walked.allocated);
         EXPECT_EQ(import.DirectoryCount(), walked.found.size());
+
+        // In steps of one entry, the same events.
+        import.Begin(file, once);
+        ExportingSink stepped;
+        WalkStep step;
+        while ((step = import.Step(stepped, 1)) == WalkStep::kMore) {
+        }
+        EXPECT_EQ(step, WalkStep::kCompleted);
+        EXPECT_EQ(stepped.found, walked.found);
+        EXPECT_EQ(stepped.finished, walked.finished);
+        EXPECT_EQ(stepped.allocated, walked.allocated);
+        EXPECT_EQ(import.Counts().files, import.RootFiles());
     }
 }
 

@@ -15,9 +15,7 @@ class QuietHost : public RunHost {
   public:
     RunSettings ReadSettings() override { return settings; }
     bool ReadShowSummary() override { return false; }
-    void SetCancelCaption(std::string_view, bool) override {}
     void ShowCancelButton(bool) override {}
-    void LetEventsThrough() override {}
     bool CancelRequested() override { return false; }
     void ClearCancelRequest() override {}
     void SetBusyPointer(bool) override {}

@@ -78,6 +78,54 @@ TEST(SizeWalk, FindsInPreOrderFinishesInPostOrderAndRollsUp) {
     EXPECT_EQ(sink.exhausted, (std::vector<std::uint64_t>{2, 3, 3, 4, 4}));
 }
 
+TEST(SizeWalk, StepsTellTheSinkExactlyWhatOneRunDoes) {
+    FixtureTree t;
+    t.File("A/B/b1", 100);
+    t.File("A/a1", 10);
+    t.Dir("A/E");
+    t.File("C/c1", 1000);
+    t.File("r1", 1);
+    t.Dir("D");
+    RecordingSink whole;
+    ASSERT_EQ(Walk(t.Root(), whole), WalkOutcome::kCompleted);
+    // Every budget, one entry a step included, and a stop in the middle.
+    for (std::size_t budget : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+        for (std::uint64_t stopAt : {std::uint64_t{0}, std::uint64_t{3}}) {
+            SCOPED_TRACE(std::to_string(budget) + " a step, stop at " + std::to_string(stopAt));
+            RecordingSink once;
+            once.stopAt = stopAt;
+            const WalkOutcome expected = stopAt ? Walk(t.Root(), once) : WalkOutcome::kCompleted;
+            const std::string expectedLog = stopAt ? once.log.str() : whole.log.str();
+            auto source = MakeSystemListingSource();
+            SizeWalk walk(*source);
+            walk.Begin(t.Root());
+            RecordingSink stepped;
+            stepped.stopAt = stopAt;
+            WalkStep step;
+            std::uint64_t lastFiles = 0;
+            int steps = 0;
+            while ((step = walk.Step(stepped, budget)) == WalkStep::kMore) {
+                ++steps;
+                // The counts only grow, and the current path is an open one.
+                const WalkCounts counts = walk.Counts();
+                EXPECT_GE(counts.files, lastFiles);
+                lastFiles = counts.files;
+                EXPECT_EQ(walk.CurrentPath().rfind(t.Root(), 0), 0u);
+            }
+            EXPECT_EQ(
+                step == WalkStep::kCompleted ? WalkOutcome::kCompleted : WalkOutcome::kStopped,
+                expected);
+            EXPECT_EQ(stepped.log.str(), expectedLog);
+            EXPECT_GT(steps, 0);
+            if (!stopAt) {
+                EXPECT_EQ(walk.Counts().files, 4u);
+                EXPECT_EQ(walk.Counts().bytes, 1111u);
+                EXPECT_EQ(walk.Counts().directories, 5u);
+            }
+        }
+    }
+}
+
 TEST(SizeWalk, StopAtTheFirstExhaustedLevelFinishesNothing) {
     FixtureTree t;
     t.File("A/B/f", 1);

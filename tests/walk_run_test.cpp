@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <stdexcept>
 
 #include "failing_source.h"
 #include "fixture_tree.h"
@@ -45,14 +46,14 @@ class RecordingHost : public RunHost {
         return s;
     }
     bool ReadShowSummary() override { return settings.showSummary; }
-    void SetCancelCaption(std::string_view c, bool) override { captions.emplace_back(c); }
+    void ShowProgress(const RunProgress& p) override { progress.push_back(p.directories); }
     void ShowCancelButton(bool v) override { log.push_back(v ? "show cancel" : "hide cancel"); }
-    void LetEventsThrough() override {
-        log.push_back("events");
-        ++turns;
-        if (onEvents) onEvents(turns);
+    // Asked at the end of every directory's listing, and once at the end.
+    bool CancelRequested() override {
+        ++asks;
+        if (onAsk) onAsk(asks);
+        return cancel;
     }
-    bool CancelRequested() override { return cancel; }
     void ClearCancelRequest() override {
         cancel = false;
         log.push_back("clear cancel");
@@ -85,13 +86,13 @@ class RecordingHost : public RunHost {
     RunSettings settings;
     bool cancel = false;
     bool noPrinter = false;
-    int turns = 0;
+    int asks = 0;
     double clock = 0;
-    std::function<void(int)> onEvents;
+    std::function<void(int)> onAsk;
     std::function<std::unique_ptr<ListingSource>()> makeSource;
     std::vector<std::string> unreadable;
     std::vector<std::string> log;
-    std::vector<std::string> captions;
+    std::vector<std::uint64_t> progress;  // directories, each time progress was shown
     std::vector<std::pair<std::string, std::string>> messages;
     DirectoryTree tree;
     FileStore* files = nullptr;
@@ -133,11 +134,10 @@ TEST(WalkRun, CompletedRunFillsEveryOutputInOrder) {
     ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
 
     EXPECT_EQ(host.log,
-              (std::vector<std::string>{"settings", "events", "show cancel", "clear cancel", "busy",
+              (std::vector<std::string>{"settings", "show cancel", "clear cancel", "busy",
                                         "default pointer", "hide cancel", "beep", "message"}));
-    EXPECT_EQ(host.captions, (std::vector<std::string>{
-                                 "2 Directories Processed...", "2 Directories Processed...",
-                                 "3 Directories Processed...", "3 Directories Processed..."}));
+    // Progress is shown between slices, not per directory: this run is one.
+    EXPECT_EQ(host.progress, (std::vector<std::uint64_t>{0}));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].first,
               "Total number of Directories: 3\nTotal number of files: 4\n"
@@ -160,7 +160,7 @@ TEST(WalkRun, CompletedRunFillsEveryOutputInOrder) {
     EXPECT_EQ(tree.Tag(*tree.Find("X 3")), r + "/A/B");
 }
 
-TEST(WalkRun, InterruptibleRunCancelsAtTheNextTurn) {
+TEST(WalkRun, InterruptibleRunCancelsAtTheNextCheck) {
     FixtureTree t;
     MakeFixture(t);
     RecordingHost host;
@@ -169,10 +169,9 @@ TEST(WalkRun, InterruptibleRunCancelsAtTheNextTurn) {
     host.settings.writeDataFile = true;
     host.settings.dataFilePath = t.Path("out.csv");
     host.settings.printReport = true;
-    // Turn 1 is the one before the walk; turn 3 follows the second finished
-    // directory's listing.
-    host.onEvents = [&](int turn) {
-        if (turn == 3) host.cancel = true;
+    // The second check follows the second directory's listing.
+    host.onAsk = [&](int ask) {
+        if (ask == 2) host.cancel = true;
     };
     WalkRun run(host);
     host.Attach(run);
@@ -182,11 +181,49 @@ TEST(WalkRun, InterruptibleRunCancelsAtTheNextTurn) {
     EXPECT_EQ(host.log.back(), "hide cancel");
     EXPECT_EQ(ReadFile(t.Path("out.csv")), "\"" + t.Root() + "/A/B\",2048\r\n");
     EXPECT_TRUE(host.printer.ended);
-    EXPECT_EQ(host.captions[0], "Click this box to Cancel execution\n\n2 Directories Processed...");
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "busy"), 0);
+    EXPECT_FALSE(run.Running());
 }
 
-TEST(WalkRun, ASecondStartWhileEventsAreLetThroughIsRefused) {
+// Whatever the slices, the outputs are those of one whole run, byte for byte.
+TEST(WalkRun, SteppedRunWritesWhatAWholeRunWrites) {
+    FixtureTree t;
+    MakeFixture(t);
+    // More entries than one slice takes.
+    for (int i = 0; i < 300; ++i) t.File("many/d" + std::to_string(i) + "/f", std::uint64_t(i));
+    FixtureTree out;
+    auto run = [&](bool stepped, const std::string& name) {
+        RecordingHost host;
+        host.root = t.Root();
+        host.settings.writeDataFile = true;
+        host.settings.dataFilePath = out.Path(name + ".csv");
+        host.settings.exportPath = out.Path(name + ".json");
+        host.settings.printReport = true;
+        host.settings.showSummary = false;
+        WalkRun walk(host);
+        host.Attach(walk);
+        if (stepped) {
+            EXPECT_TRUE(walk.Start());
+            EXPECT_TRUE(walk.Running());
+            int steps = 0;
+            while (walk.Step(0)) ++steps;
+            EXPECT_GT(steps, 0);
+            EXPECT_EQ(walk.Outcome(), RunOutcome::kCompleted);
+        } else {
+            EXPECT_EQ(walk.Run(), RunOutcome::kCompleted);
+        }
+        // The export without its metadata (the time it was made).
+        const std::string json = ReadFile(out.Path(name + ".json"));
+        std::string texts;
+        for (NodeId n = 0; n < host.tree.Size(); ++n) texts += host.tree.Text(n) + "\n";
+        return std::vector<std::string>{ReadFile(out.Path(name + ".csv")),
+                                        json.substr(json.find('}')), texts,
+                                        std::to_string(host.printer.lines.size())};
+    };
+    EXPECT_EQ(run(true, "stepped"), run(false, "whole"));
+}
+
+TEST(WalkRun, ASecondStartWhileARunIsSteppedIsRefused) {
     FixtureTree t;
     MakeFixture(t);
     RecordingHost host;
@@ -194,12 +231,18 @@ TEST(WalkRun, ASecondStartWhileEventsAreLetThroughIsRefused) {
     host.settings.interruptible = true;
     WalkRun run(host);
     host.Attach(run);
-    std::vector<RunOutcome> nested;
-    host.onEvents = [&](int) { nested.push_back(run.Run()); };
-    EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
-    ASSERT_FALSE(nested.empty());
-    for (auto o : nested) EXPECT_EQ(o, RunOutcome::kRefused);
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.Run(), RunOutcome::kRefused);
+    EXPECT_FALSE(run.Start());
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "settings"), 1);
+    while (run.Step(0)) {
+    }
+    EXPECT_EQ(run.Outcome(), RunOutcome::kCompleted);
     EXPECT_EQ(host.tree.Size(), 4u);
+    const RunProgress done = run.Progress();
+    EXPECT_EQ(done.directories, 3u);
+    EXPECT_EQ(done.files, 4u);
+    EXPECT_EQ(done.bytes, 2048u + 1024 + 512 + 1);
 }
 
 TEST(WalkRun, SummaryOptionIsReadAtTheEnd) {
@@ -207,11 +250,42 @@ TEST(WalkRun, SummaryOptionIsReadAtTheEnd) {
     RecordingHost host;
     host.root = t.Root();
     host.settings.interruptible = true;
-    host.onEvents = [&](int) { host.settings.showSummary = false; };
     WalkRun run(host);
     host.Attach(run);
-    EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
+    ASSERT_TRUE(run.Start());
+    host.settings.showSummary = false;
+    while (run.Step(0)) {
+    }
+    EXPECT_EQ(run.Outcome(), RunOutcome::kCompleted);
     EXPECT_TRUE(host.messages.empty());
+}
+
+// Something the run does not expect (a host's own error) passes through, and
+// the run is not left marked running: the next one starts.
+TEST(WalkRun, AnUnexpectedErrorEndsTheRunAndTheNextOneStarts) {
+    FixtureTree t;
+    MakeFixture(t);
+    for (const int throwAt : {0, 2}) {
+        RecordingHost host;
+        host.root = t.Root();
+        host.settings.writeDataFile = true;
+        host.settings.dataFilePath = t.Path("out.csv");
+        host.onAsk = [&](int ask) {
+            if (ask == throwAt) throw std::logic_error("host fault");
+        };
+        WalkRun run(host);
+        host.Attach(run);
+        if (throwAt == 0)
+            host.makeSource = []() -> std::unique_ptr<ListingSource> {
+                throw std::logic_error("host fault");
+            };
+        EXPECT_THROW(run.Run(), std::logic_error);
+        EXPECT_FALSE(run.Running());
+        host.onAsk = {};
+        host.makeSource = {};
+        EXPECT_EQ(run.Run(), RunOutcome::kCompleted);
+        EXPECT_EQ(ReadFile(t.Path("out.csv")).substr(0, 1), "\"");
+    }
 }
 
 TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
@@ -402,7 +476,7 @@ TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
         bool noPrinter;
         int printerFailsAtLine;
         bool overflow;
-        int cancelAtTurn;
+        int cancelAtCheck;
         RunOutcome outcome;
         std::string expected;  // the file afterwards
     };
@@ -412,7 +486,7 @@ TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
         {"no printer", true, -1, false, 0, RunOutcome::kFailed, earlier},
         {"printer fails mid-run", false, 9, false, 0, RunOutcome::kFailed, earlier},
         {"a total overflows", false, -1, true, 0, RunOutcome::kFailed, earlier},
-        {"cancelled", false, -1, false, 3, RunOutcome::kCancelled, "\"" + r + "/A/B\",2048\r\n"},
+        {"cancelled", false, -1, false, 2, RunOutcome::kCancelled, "\"" + r + "/A/B\",2048\r\n"},
         {"completed", false, -1, false, 0, RunOutcome::kCompleted, whole},
     };
     for (const Case& c : cases) {
@@ -428,11 +502,11 @@ TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
         host.settings.writeDataFile = true;
         host.settings.dataFilePath = csv;
         host.settings.printReport = true;
-        host.settings.interruptible = c.cancelAtTurn > 0;
+        host.settings.interruptible = c.cancelAtCheck > 0;
         host.noPrinter = c.noPrinter;
         host.printer.failAtLine = c.printerFailsAtLine;
-        host.onEvents = [&](int turn) {
-            if (turn == c.cancelAtTurn) host.cancel = true;
+        host.onAsk = [&](int ask) {
+            if (ask == c.cancelAtCheck) host.cancel = true;
         };
         if (c.overflow) {
             host.makeSource = [&] {

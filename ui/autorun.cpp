@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -146,7 +148,7 @@ void RunUnattended(frmWalk& window) {
             std::fprintf(stderr, "%s\n", qPrintable(text));
         });
     }
-    // An interruptible run lets events through: catch it going.
+    // Catch the run going.
     QTimer running;
     running.setInterval(20);
     QObject::connect(&running, &QTimer::timeout, &window, [&window, &running, shots] {
@@ -160,8 +162,25 @@ void RunUnattended(frmWalk& window) {
         SettleThenShot(shots, QStringLiteral("2-dialog.png"));
         dialog.cmdOK->click();
     });
+    // How long the event loop was held up at most while the run went.
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, &window,
+                     [&] { longestStall = std::max(longestStall, sinceTick.restart() - 10); });
     window.cmdSelect->click();
+    sinceTick.start();
+    probe.start();
+    if (window.Running()) {
+        QEventLoop loop;
+        QObject::connect(&window, &frmWalk::RunEnded, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    probe.stop();
     std::fprintf(stderr, "run seconds: %.3f\n", window.LastRunSeconds());
+    std::fprintf(stderr, "longest stall ms: %lld\n", static_cast<long long>(longestStall));
 
     if (!shots.isEmpty()) {
         const QModelIndex rootIndex = window.Model()->index(0, 0);

@@ -9,7 +9,9 @@
 //                                the run with the data file FILE and shoot
 //                                the Change column and the map by growth
 //
-// The run's own time goes to standard error as "run seconds: N".
+// The run's own time goes to standard error as "run seconds: N", and the
+// longest the event loop was held up while the run went as "longest stall
+// ms: N" (how late a timer due every 10 ms came at worst).
 #pragma once
 
 namespace tolvane::ui {

@@ -16,14 +16,13 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "base/path_rules.h"
 #include "outputs/csv_data_file.h"
 #include "scan/drive_of.h"
 #include "scan/drives.h"
 #include "ui/compare_controller.h"
+#include "ui/contents_pane.h"
 #include "ui/core_path.h"
 #include "ui/exclude_dialog.h"
 #include "ui/frm_select.h"
@@ -43,19 +42,13 @@
 #include "ui/tree_sort.h"
 #include "ui/twips.h"
 #include "ui/walk_again.h"
+#include "ui/window_run.h"
 
 namespace tolvane::ui {
 namespace {
 
 QString FromBytes(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// The core writes CR LF; the pane wants one line break per line.
-QString PaneText(std::string_view crlf) {
-    QString text = FromBytes(crlf);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
 }
 
 QIcon ProgramIcon() {
@@ -174,6 +167,34 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     PlaceInTwips(cmdCancel, 2160, 2160, 3000, 1500);
     cmdCancel->hide();
 
+    WindowRun::Parts parts;
+    parts.window = this;
+    parts.cancel = cmdCancel;
+    parts.tree = &tree_;
+    parts.model = model_;
+    parts.settings = [this] { return ReadSettings(); };
+    parts.showSummary = [this] { return Select().ShowSummary(); };
+    parts.printer = [this]() -> std::unique_ptr<PrintDevice> {
+        return printerFactory_ ? printerFactory_() : std::make_unique<QtPrintDevice>();
+    };
+    parts.files = [this] {
+        // A new store for each run: the map may still be painting the last one.
+        files_ = std::make_shared<FileStore>();
+        return files_.get();
+    };
+    parts.separators = [this] { return Separators(); };
+    runSide_ = new WindowRun(std::move(parts), this);
+    run_ = std::make_unique<WalkRun>(*runSide_);
+    connect(runSide_, &WindowRun::Ended, this, [this](RunOutcome outcome, bool endProgram) {
+        if (again_) {
+            WalkAgainFinished(outcome);
+        } else {
+            RunFinished(outcome);
+        }
+        emit RunEnded();
+        if (endProgram) EndProgram();
+    });
+
     connect(cmdSelect, &QPushButton::clicked, this, &frmWalk::cmdSelect_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmWalk::cmdCancel_Click);
     connect(tvwDirectories, &QTreeView::clicked, this, &frmWalk::tvwDirectories_NodeClick);
@@ -184,17 +205,16 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
     // The pane's listings are read off this thread; the keyboard lists the
     // current directory after a pause.
-    listings_ = new ListingReader(this);
-    connect(listings_, &ListingReader::Listed, this, [this](const QString& crlf) {
-        tbFiles->setPlainText(QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
-                              compare_->GoneSection(listedNode_));
-    });
-    connect(listings_, &ListingReader::BusyChanged, this, &frmWalk::SetListingBusy);
-    listingDelay_.setSingleShot(true);
-    listingDelay_.setInterval(200);
-    connect(&listingDelay_, &QTimer::timeout, this, &frmWalk::ListCurrentAfterPause);
+    ContentsPane::Parts paneParts;
+    paneParts.text = tbFiles;
+    paneParts.tree = &tree_;
+    paneParts.sortFileList = [this] { return select_ == nullptr || select_->SortFileList(); };
+    paneParts.separators = [this] { return Separators(); };
+    paneParts.goneSection = [this](NodeId node) { return compare_->GoneSection(node); };
+    pane_ = new ContentsPane(std::move(paneParts), this);
     connect(tvwDirectories->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (tvwDirectories->KeyDriven()) listingDelay_.start();
+        if (!tvwDirectories->KeyDriven()) return;
+        pane_->ListAfterPause([this] { return model_->NodeOf(tvwDirectories->currentIndex()); });
     });
     actions_ = new TreeActions(tvwDirectories, model_, [this](NodeId node) { WalkAgain(node); });
 
@@ -283,18 +303,26 @@ void frmWalk::Form_KeyPress(int keyAscii) {
 }
 
 void frmWalk::EndProgram() {
-    // The data file keeps every record written so far.
+    if (Running()) {
+        // The run stops at its next slice and closes its outputs as a cancel
+        // does; the program ends once it has (RunEnded).
+        runSide_->RequestEnd();
+        return;
+    }
     CloseAllDataFiles();
     if (endProgram_) {
         endProgram_();
         return;
     }
-    if (run_.Running()) {
-        // At once, even from inside a run: nothing is left to unwind for.
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
     QCoreApplication::exit(0);
+}
+
+bool frmWalk::Running() const { return runSide_->Running(); }
+
+bool frmWalk::CancelFlag() const { return runSide_->CancelFlag(); }
+
+void frmWalk::SetEventTurnInterval(std::chrono::milliseconds interval) {
+    runSide_->SetTurnInterval(interval);
 }
 
 bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
@@ -335,7 +363,7 @@ void frmWalk::cmdSelect_Click() {
 }
 
 void frmWalk::WalkDirectory(const std::string& directory) {
-    if (run_.Running()) return;
+    if (Running()) return;
     frmSelect& dialog = Select();
     dialog.SetDirectoryPath(directory);
     StartRun(dialog);
@@ -350,34 +378,36 @@ void frmWalk::StartRun(frmSelect& dialog) {
 }
 
 void frmWalk::ShowScan(const std::string& scanFile) {
-    if (run_.Running()) return;
+    if (Running()) return;
     SetPaneText(kWaitingText);
     scanFile_ = scanFile;
     RunAndShow();
+    // The run read it when it started.
     scanFile_.clear();
-    // The path is the one the scan was made of.
-    if (!tree_.Empty()) {
-        rootPath_ = tree_.Tag(tree_.Root());
-        lblPath->setText(FromBytes(rootPath_));
-    }
 }
 
 void frmWalk::RunAndShow() {
-    // A listing still being read would land on the run's texts.
-    listingDelay_.stop();
-    listings_->Abandon();
-    shownScan_ = scanFile_;
+    pane_->RunStarting(scanFile_);
     // A new run ends the comparison: its tree is another.
     compare_->Stop();
     compare_->SetRunCompleted(false);
     compare_->SetRunning(true);
-    listedNode_ = kNoNode;
     cmdSelect->setEnabled(false);
     actions_->SetRunning(true);
     MapRunStarting(MapOf(*rightPane_));
-    LetEventsThrough();
-    run_.SetSourceMaker(WalkSourceMaker());
-    lastOutcome_ = run_.Run();
+    run_->SetSourceMaker(WalkSourceMaker());
+    runSide_->Start(*run_);
+    // The root's finished children show as they come.
+    if (Running()) tvwDirectories->expand(model_->index(0, 0));
+}
+
+void frmWalk::RunFinished(RunOutcome outcome) {
+    lastOutcome_ = outcome;
+    // A scan's path is the one the scan was made of.
+    if (!pane_->ShownScan().empty() && !tree_.Empty()) {
+        rootPath_ = tree_.Tag(tree_.Root());
+        lblPath->setText(FromBytes(rootPath_));
+    }
     if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
     model_->Publish(true);
@@ -391,72 +421,63 @@ void frmWalk::RunAndShow() {
     SetPaneText(kHintText);
 }
 
-void frmWalk::cmdCancel_Click() { cancelFlag_ = true; }
+void frmWalk::cmdCancel_Click() { runSide_->RequestCancel(); }
 
 void frmWalk::tvwDirectories_NodeClick(const QModelIndex& index) {
     const NodeId node = model_->NodeOf(index);
     if (node == kNoNode) return;
-    ListNode(node);
-}
-
-void frmWalk::ListNode(NodeId node) {
-    listingDelay_.stop();
-    listedNode_ = node;
-    // A scan read from a file holds no files to list, and the directory on
-    // this disk may not be the one scanned.
-    if (!shownScan_.empty()) {
-        SetPaneText("Contents of\r\n" + tree_.Tag(node) + "\r\n\r\nRead from the scan " +
-                    shownScan_ + ": its files are not listed.");
-        if (const QString gone = compare_->GoneSection(node); !gone.isEmpty())
-            tbFiles->setPlainText(tbFiles->toPlainText() + gone);
-        return;
-    }
-    // The tag from the store keeps the path's exact bytes.
-    listings_->Read(tree_.Tag(node), SortFileList(), Separators());
-}
-
-void frmWalk::ListCurrentAfterPause() {
-    const NodeId node = model_->NodeOf(tvwDirectories->currentIndex());
-    if (node != kNoNode) ListNode(node);
+    pane_->List(node);
 }
 
 void frmWalk::SetListingFactory(SourceFactory factory) {
-    listings_->SetSourceFactory(std::move(factory));
+    pane_->Reader()->SetSourceFactory(std::move(factory));
 }
 
-void frmWalk::SetListingDelay(std::chrono::milliseconds delay) {
-    listingDelay_.setInterval(static_cast<int>(delay.count()));
-}
+void frmWalk::SetListingDelay(std::chrono::milliseconds delay) { pane_->SetDelay(delay); }
 
-void frmWalk::SetListingBusy(bool busy) { listingPointer_.Set(busy); }
+ListingReader* frmWalk::Listings() const { return pane_->Reader(); }
 
-RunOutcome frmWalk::WalkAgain(NodeId node) {
-    if (Running() || node >= tree_.Size() || !tree_.IsFinished(node)) return RunOutcome::kRefused;
+const std::string& frmWalk::ShownScan() const { return pane_->ShownScan(); }
+
+struct frmWalk::Again {
+    NodeId node = kNoNode;
     DirectoryTree fresh;
-    SubtreeRunHost host(*this, tree_.Tag(node), fresh, tree_.Unit(), tree_.IsSorted(node));
-    WalkRun again(host);
-    again.SetSourceMaker(WalkSourceMaker());
-    walkingAgain_ = true;
+    std::unique_ptr<SubtreeRunHost> host;
+    std::unique_ptr<WalkRun> run;
+};
+
+bool frmWalk::WalkAgain(NodeId node) {
+    if (Running() || node >= tree_.Size() || !tree_.IsFinished(node)) return false;
+    again_ = std::make_unique<Again>();
+    again_->node = node;
+    again_->host = std::make_unique<SubtreeRunHost>(*runSide_, tree_.Tag(node), again_->fresh,
+                                                    tree_.Unit(), tree_.IsSorted(node));
+    again_->run = std::make_unique<WalkRun>(*again_->host);
+    again_->run->SetSourceMaker(WalkSourceMaker());
     cmdSelect->setEnabled(false);
     actions_->SetRunning(true);
     // The comparison is made anew against the same data file once the
     // directory's new totals are in.
     compare_->SetRunning(true);
     compare_->Suspend();
-    const RunOutcome outcome = again.Run();
-    walkingAgain_ = false;
+    runSide_->Start(*again_->run);
+    return true;
+}
+
+void frmWalk::WalkAgainFinished(RunOutcome outcome) {
+    const std::unique_ptr<Again> again = std::move(again_);
+    lastOutcome_ = outcome;
     cmdSelect->setEnabled(true);
     actions_->SetRunning(false);
     // A cancelled or failed walk leaves the tree as it was.
     if (outcome == RunOutcome::kCompleted) {
-        model_->ReplaceSubtree(node, fresh);
+        model_->ReplaceSubtree(again->node, again->fresh);
         FitNameColumn();
         // Node numbers changed: the pane's directory is found again by click.
-        listedNode_ = kNoNode;
+        pane_->ForgetListed();
     }
     compare_->SetRunning(false);
     compare_->Resume();
-    return outcome;
 }
 
 void frmWalk::SetUpTreeColumns() {
@@ -505,73 +526,12 @@ WalkRun::SourceMaker frmWalk::WalkSourceMaker() {
     };
 }
 
-bool frmWalk::ReadShowSummary() { return Select().ShowSummary(); }
-
-void frmWalk::SetCancelCaption(std::string_view caption, bool draw) {
-    caption_.assign(caption);
-    captionShown_ = false;
-    // A run that lets no events through still shows its count now and then,
-    // as a button repaints its own caption.
-    if (draw && cmdCancel->isVisible() &&
-        std::chrono::steady_clock::now() - lastTurn_ > std::chrono::milliseconds(100)) {
-        ShowCaption();
-        cmdCancel->repaint();
-    }
-}
-
-void frmWalk::ShowCaption() {
-    if (captionShown_) return;
-    cmdCancel->setText(FromBytes(caption_));
-    captionShown_ = true;
-}
-
-void frmWalk::ShowCancelButton(bool visible) {
-    cmdCancel->setVisible(visible);
-    if (visible) cmdCancel->raise();
-}
-
-void frmWalk::LetEventsThrough() {
-    const auto now = std::chrono::steady_clock::now();
-    // Once per finished directory is far more often than anyone can click;
-    // a turn every few milliseconds answers as fast and keeps the run quick.
-    if (cmdCancel->isVisible() && now - lastTurn_ < turnInterval_) return;
-    lastTurn_ = now;
-    ShowCaption();
-    model_->Publish(false);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void frmWalk::SetBusyPointer(bool busy) { runPointer_.Set(busy); }
-
-void frmWalk::Beep() { QApplication::beep(); }
-
-void frmWalk::ShowMessage(std::string_view text, MessageKind kind) {
-    // The box runs its own event loop: the view must see the tree as it is.
-    ShowCaption();
-    model_->Publish(true);
-    ShowMessageBox(this, FromBytes(text), FromBytes(MessageTitle(kind)));
-}
-
-FileStore* frmWalk::Files() {
-    // A new store for each run: the map may still be painting the last one.
-    files_ = std::make_shared<FileStore>();
-    return files_.get();
-}
-
-std::unique_ptr<PrintDevice> frmWalk::OpenPrinter() {
-    return printerFactory_ ? printerFactory_() : std::make_unique<QtPrintDevice>();
-}
-
 NumberSeparators frmWalk::Separators() {
     const QLocale locale;
     return {locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()};
 }
 
-bool frmWalk::SortFileList() { return select_ == nullptr || select_->SortFileList(); }
-
-void frmWalk::SetContentsText(std::string text) { SetPaneText(text); }
-
-void frmWalk::SetPaneText(std::string_view crlfText) { tbFiles->setPlainText(PaneText(crlfText)); }
+void frmWalk::SetPaneText(std::string_view crlfText) { pane_->SetText(crlfText); }
 
 void frmWalk::ExpandNodes(const std::vector<NodeId>& nodes) {
     // As one layout: expanding node by node into a laid-out view costs the

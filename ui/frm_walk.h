@@ -1,7 +1,11 @@
 // frmWalk, the main window: "Setup and Start", the path of the last run, the
 // directory tree on the left, the text pane on the right and the large cancel
-// button that shows while a run goes. It is the window side of a run
-// (RunHost) and of a listing (ContentsHost).
+// button that shows while a run goes. It makes the controls and wires the
+// parts that do the work: WindowRun drives runs, ContentsPane the text pane.
+//
+// Names: the controls are public members under the names the program gives
+// them (cmdSelect, tbFiles, ...; the tree's object name is TreeView1);
+// everything else is private and ends in an underscore.
 #pragma once
 
 #include <QTimer>
@@ -17,6 +21,7 @@
 #include "run/walk_run.h"
 #include "ui/busy_pointer.h"
 #include "ui/main_menu.h"
+#include "ui/window_run.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -26,6 +31,7 @@ class QTabWidget;
 namespace tolvane::ui {
 
 class CompareController;
+class ContentsPane;
 class DirectoryTreeModel;
 class frmSelect;
 class ListingReader;
@@ -69,7 +75,7 @@ inline constexpr const char* kHintText =
 // The text the pane shows at start-up, with CR LF line ends.
 std::string IntroductionText();
 
-class frmWalk final : public QWidget, private RunHost, private ContentsHost {
+class frmWalk final : public QWidget {
     Q_OBJECT
   public:
     using DriveLister = std::function<std::vector<std::string>()>;
@@ -83,12 +89,13 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     frmSelect& Select();
 
     // Hooks for tests and the unattended mode: where drives come from, how a
-    // printer is opened, what ending the program does, and the least time
-    // between two event turns of an interruptible run.
+    // printer is opened, what ending the program does, and the pause between
+    // two samples of a run's progress (0: a turn of the event loop after
+    // every entry the walk takes, see WindowRun).
     void SetDriveLister(DriveLister lister) { driveLister_ = std::move(lister); }
     void SetPrinterFactory(PrinterFactory factory) { printerFactory_ = std::move(factory); }
     void SetEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
-    void SetEventTurnInterval(std::chrono::milliseconds interval) { turnInterval_ = interval; }
+    void SetEventTurnInterval(std::chrono::milliseconds interval);
     // Where runs and Walk Again read directories, and where the pane's
     // listings are read (on their own thread); tests pass slow or failing ones.
     void SetWalkSourceFactory(SourceFactory factory) { walkSource_ = std::move(factory); }
@@ -97,12 +104,13 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     // is listed, so that holding an arrow key does not read every directory.
     void SetListingDelay(std::chrono::milliseconds delay);
 
-    bool Running() const { return run_.Running() || walkingAgain_; }
+    // A run (or Walk Again) started and not yet ended: RunEnded follows.
+    bool Running() const;
     RunOutcome LastOutcome() const { return lastOutcome_; }
-    double LastRunSeconds() const { return run_.ElapsedSeconds(); }
+    double LastRunSeconds() const { return run_->ElapsedSeconds(); }
     const DirectoryTree& Store() const { return tree_; }
     DirectoryTreeModel* Model() const { return model_; }
-    bool CancelFlag() const { return cancelFlag_; }
+    bool CancelFlag() const;
 
     // The event handlers, named as the program names them.
     void Form_Load();
@@ -111,10 +119,13 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void cmdSelect_Click();
     void cmdCancel_Click();
     void tvwDirectories_NodeClick(const QModelIndex& index);
-    // Walks one directory of the tree again and puts the result in its place.
-    RunOutcome WalkAgain(NodeId node);
+    // Walks one directory of the tree again and, once that run has ended,
+    // puts the result in its place. False when it cannot start (a run is
+    // going, the node is not a finished directory); otherwise RunEnded
+    // follows and LastOutcome tells how it ended.
+    bool WalkAgain(NodeId node);
 
-    ListingReader* Listings() const { return listings_; }
+    ListingReader* Listings() const;
     TreeActions* Actions() const { return actions_; }
     // File → Compare with Data File…: the run against an earlier data file.
     CompareController* Comparison() const { return compare_; }
@@ -125,6 +136,12 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     // Shows a scan saved in ncdu's export format as a completed run, with the
     // dialog's unit and options. The file should have been checked first.
     void ShowScan(const std::string& scanFile);
+
+  signals:
+    // A run, a scan shown or Walk Again has ended (LastOutcome says how).
+    void RunEnded();
+
+  public:
     // The tree, for switching which total it shows.
     DirectoryTree& TreeStore() { return tree_; }
     // Choices the menus hold for the next run (what is counted).
@@ -137,7 +154,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
         moreRunChoices_.push_back(std::move(choices));
     }
     // The scan the tree was read from, or empty when it was walked.
-    const std::string& ShownScan() const { return shownScan_; }
+    const std::string& ShownScan() const;
 
     // The menu bar; features add their commands to its menus.
     const MainMenu& Menus() const { return menu_; }
@@ -159,69 +176,45 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // RunHost
-    RunSettings ReadSettings() override;
-    bool ReadShowSummary() override;
-    void SetCancelCaption(std::string_view caption, bool draw) override;
-    void ShowCancelButton(bool visible) override;
-    void LetEventsThrough() override;
-    bool CancelRequested() override { return cancelFlag_; }
-    void ClearCancelRequest() override { cancelFlag_ = false; }
-    void SetBusyPointer(bool busy) override;
-    void Beep() override;
-    void ShowMessage(std::string_view text, MessageKind kind) override;
-    DirectoryTree* Tree() override { return &tree_; }
-    FileStore* Files() override;
-    std::unique_ptr<PrintDevice> OpenPrinter() override;
-    NumberSeparators Separators() override;
+    // What a run reads from the window and its dialog.
+    RunSettings ReadSettings();
+    NumberSeparators Separators();
     // Where a run reads directories: every core reads ahead of the walk
     // (the outputs are the same as with one), unless a test set a source.
     WalkRun::SourceMaker WalkSourceMaker();
-    // ContentsHost
-    bool SortFileList() override;
-    void SetContentsText(std::string text) override;
 
     void StartRun(frmSelect& dialog);
     void RunAndShow();
+    void RunFinished(RunOutcome outcome);
+    void WalkAgainFinished(RunOutcome outcome);
     void SetPaneText(std::string_view crlfText);
-    void ShowCaption();
     void ExpandNodes(const std::vector<NodeId>& nodes);
     void EndProgram();
     void SetUpTreeColumns();
     void FitNameColumn();
-    void ListNode(NodeId node);
-    void ListCurrentAfterPause();
-    void SetListingBusy(bool busy);
 
     DirectoryTree tree_;
     std::shared_ptr<FileStore> files_;  // the run's files, for the map
     QTabWidget* rightPane_ = nullptr;
     DirectoryTreeModel* model_ = nullptr;
     MainMenu menu_;
-    WalkRun run_{*this};
+    WindowRun* runSide_ = nullptr;
+    std::unique_ptr<WalkRun> run_;
     RunOutcome lastOutcome_ = RunOutcome::kCompleted;
     frmSelect* select_ = nullptr;
-    bool cancelFlag_ = false;  // CancelFlag: true is "-1"
-    std::string rootPath_;     // lblPath's directory, as bytes
-    BusyPointer runPointer_;
-    std::string caption_;
-    bool captionShown_ = true;
-    std::chrono::steady_clock::time_point lastTurn_{};
-    std::chrono::milliseconds turnInterval_{15};
+    std::string rootPath_;  // lblPath's directory, as bytes
+    // Walk Again under way: the directory, its fresh tree and the run.
+    struct Again;
+    std::unique_ptr<Again> again_;
 
     std::function<void(RunSettings&)> runChoices_;
     std::vector<std::function<void(RunSettings&)>> moreRunChoices_;
-    std::string scanFile_;   // the scan the next run reads
-    std::string shownScan_;  // the scan the tree shows
-    ListingReader* listings_ = nullptr;
+    std::string scanFile_;  // the scan the next run reads
+    ContentsPane* pane_ = nullptr;
     TreeActions* actions_ = nullptr;
     CompareController* compare_ = nullptr;
     MapTreeLink* mapLink_ = nullptr;  // the map's directories in the tree
-    NodeId listedNode_ = kNoNode;     // the directory the pane lists
-    QTimer listingDelay_;
     QTimer fitColumn_;
-    BusyPointer listingPointer_;  // from the click on, not once the disk answers
-    bool walkingAgain_ = false;
     SourceFactory walkSource_;
 
     DriveLister driveLister_;

@@ -80,11 +80,21 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
         case Qt::ToolTipRole:
             return NodeToolTip(tree, node, seps);
         case Qt::DecorationRole:
-            if (column != kNameColumn || tree.Marks(node) == 0) return {};
+            if (column != kNameColumn) return {};
+            // Still being read: no total yet, and the mark says so.
+            if (!tree.IsFinished(node))
+                return QApplication::style()->standardIcon(QStyle::SP_BrowserReload);
+            if (tree.Marks(node) == 0) return {};
             return MarkIcon(tree.Marks(node));
         default:
             return {};
     }
+}
+
+QString RunningText(std::uint64_t directories, std::uint64_t bytes, const NumberSeparators& seps) {
+    return QStringLiteral("    ") + Count(directories, seps) +
+           (directories == 1 ? QStringLiteral(" directory, ") : QStringLiteral(" directories, ")) +
+           FromBytes(FormatBinarySize(bytes, seps.decimal)) + QStringLiteral(" so far");
 }
 
 QString MarkReasons(std::uint8_t marks) {

@@ -29,6 +29,9 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
 
 QString NodeToolTip(const DirectoryTree& tree, NodeId node, const NumberSeparators& seps);
 
+// What the root's row adds to its name while a run walks below it.
+QString RunningText(std::uint64_t directories, std::uint64_t bytes, const NumberSeparators& seps);
+
 // The reason for each mark, one line each, as the tooltip shows them.
 QString MarkReasons(std::uint8_t marks);
 

@@ -123,6 +123,11 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
             return tree_.IsExpanded(node);
         default:
             if (overlay_ && index.column() == kShareColumn) return overlay_->Cell(node, role);
+            if (node == 0 && role == Qt::DisplayRole && index.column() == kNameColumn &&
+                !tree_.IsFinished(node)) {
+                return TreeCellData(tree_, node, index.column(), role, seps_).toString() +
+                       RunningText(runningDirectories_, runningBytes_, seps_);
+            }
             return TreeCellData(tree_, node, index.column(), role, seps_);
     }
 }
@@ -146,6 +151,15 @@ NodeId DirectoryTreeModel::NodeOf(const QModelIndex& index) const {
     return static_cast<NodeId>(index.internalId());
 }
 
+void DirectoryTreeModel::SetRunningTotals(std::uint64_t directories, std::uint64_t bytes) {
+    runningDirectories_ = directories;
+    runningBytes_ = bytes;
+    if (Known(0) && !tree_.IsFinished(0)) {
+        const QModelIndex root = index(0, kNameColumn);
+        emit dataChanged(root, root, {Qt::DisplayRole});
+    }
+}
+
 void DirectoryTreeModel::TreeReset() {
     // The tree is already empty; the view must forget it at once, before
     // anything can ask about a node that no longer exists.
@@ -154,6 +168,7 @@ void DirectoryTreeModel::TreeReset() {
     overlayChildren_.clear();
     overlayRow_.clear();
     rows_.clear();
+    runningDirectories_ = runningBytes_ = 0;
     finished_.clear();
     foundOrder_.clear();
     toExpand_.clear();

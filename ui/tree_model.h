@@ -2,9 +2,10 @@
 // A run changes the tree once per directory; telling the view each time would
 // make a million-directory run crawl. So the model keeps what the view has
 // been told (how many rows each node shows) and tells it the rest in one
-// batch when the run lets events through, and once at its end: rows that
-// appeared as insertions, finished nodes as changed data, and children the
-// tree sorted after the view had seen some of them as a layout change.
+// batch between slices of the run (a few times a second), and once at its
+// end: rows that appeared as insertions, finished nodes as changed data, and
+// children the tree sorted after the view had seen some of them as a layout
+// change.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -48,6 +49,10 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // call. Expansions can wait for the end of the run: until then the root
     // is collapsed, so they would not show, and each one costs the view.
     void Publish(bool withExpansions);
+
+    // While a run walks, the root's row shows how far it has come: the
+    // directories found and the bytes counted so far.
+    void SetRunningTotals(std::uint64_t directories, std::uint64_t bytes);
 
     // Every directory's children in `order`, as one layout change.
     void SetChildOrder(ChildOrder order);
@@ -114,6 +119,8 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     std::vector<std::pair<NodeId, std::vector<NodeId>>> foundOrder_;
     std::vector<NodeId> toExpand_;
     NumberSeparators seps_;
+    std::uint64_t runningDirectories_ = 0;
+    std::uint64_t runningBytes_ = 0;
 };
 
 }  // namespace tolvane::ui

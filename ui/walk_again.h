@@ -19,11 +19,7 @@ class SubtreeRunHost final : public RunHost {
 
     RunSettings ReadSettings() override;
     bool ReadShowSummary() override { return false; }
-    void SetCancelCaption(std::string_view caption, bool draw) override {
-        window_.SetCancelCaption(caption, draw);
-    }
     void ShowCancelButton(bool visible) override { window_.ShowCancelButton(visible); }
-    void LetEventsThrough() override { window_.LetEventsThrough(); }
     bool CancelRequested() override { return window_.CancelRequested(); }
     void ClearCancelRequest() override { window_.ClearCancelRequest(); }
     void SetBusyPointer(bool busy) override { window_.SetBusyPointer(busy); }

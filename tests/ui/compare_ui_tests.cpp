@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixture_tree.h"
+#include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
 #include "ui/compare_controller.h"
@@ -91,6 +92,7 @@ class CompareWindowTest : public WindowTest {
         w_->Select().cbSummary->setChecked(false);
         w_->Select().obUOM[2]->setChecked(true);  // Bytes
         w_->WalkDirectory(root);
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
     }
     void Compare(const std::string& file) {
@@ -259,6 +261,7 @@ class CompareWindowTest : public WindowTest {
         w_->Select().cbSummary->setChecked(false);
         w_->Select().obUOM[1]->setChecked(true);  // KB
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         Compare(dataFile_);
         QVERIFY(!w_->Comparison()->Comparing());
         QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
@@ -279,7 +282,8 @@ class CompareWindowTest : public WindowTest {
         t.File("shrunk/more", 400);
         const QModelIndex shrunk = M().index(3, 0, Root());
         QCOMPARE(NameOf(shrunk), QStringLiteral("shrunk"));
-        QCOMPARE(w_->WalkAgain(w_->Model()->NodeOf(shrunk)), RunOutcome::kCompleted);
+        QCOMPARE(tolvane::testing::WalkAgainAndWait(*w_, w_->Model()->NodeOf(shrunk)),
+                 RunOutcome::kCompleted);
         QVERIFY(w_->Comparison()->Comparing());
         QCOMPARE(Rows(kShareColumn),
                  (QStringList{"grown=+400 B", "new=new", "same=0 B", "shrunk=+100 B"}));
@@ -355,7 +359,8 @@ class CompareWindowTest : public WindowTest {
         QVERIFY2(std::abs(same.red() - same.green()) < 12, qPrintable(same.name()));
 
         // Walk Again makes the comparison anew and keeps the colouring.
-        QCOMPARE(w_->WalkAgain(w_->Model()->NodeOf(ChildIndex("same"))), RunOutcome::kCompleted);
+        QCOMPARE(tolvane::testing::WalkAgainAndWait(*w_, w_->Model()->NodeOf(ChildIndex("same"))),
+                 RunOutcome::kCompleted);
         QVERIFY(byGrowth->isChecked());
         QVERIFY(view.ShowsGrowth());
 
@@ -402,7 +407,8 @@ class CompareWindowTest : public WindowTest {
 
         // "a" loses x: every node after it moves down.
         tolvane::testing::RemoveTree(t.Path("a/x"));
-        QCOMPARE(w_->WalkAgain(w_->Model()->NodeOf(ChildIndex("a"))), RunOutcome::kCompleted);
+        QCOMPARE(tolvane::testing::WalkAgainAndWait(*w_, w_->Model()->NodeOf(ChildIndex("a"))),
+                 RunOutcome::kCompleted);
         const QPoint onB = pointOn(b);
         QVERIFY(onB.x() >= 0);
         QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, onB);

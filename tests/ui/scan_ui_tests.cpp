@@ -16,6 +16,7 @@
 
 #include "format/binary_size.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
 #include "ui/exclude_dialog.h"
@@ -71,6 +72,7 @@ class ScanWindowTest : public WindowTest {
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);  // Bytes
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QVERIFY(!w_->Select().isVisible());
         QCOMPARE(w_->lblPath->text(), Q(t.Root()));
@@ -79,6 +81,7 @@ class ScanWindowTest : public WindowTest {
         const std::string odd = t.Path("caf\xff");
         t.File("caf\xff/h", 500);
         w_->WalkDirectory(odd);
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QCOMPARE(w_->Store().Tag(w_->Store().Root()), odd);
         QCOMPARE(w_->Store().Bytes(w_->Store().Root()), 500u);
@@ -93,6 +96,7 @@ class ScanWindowTest : public WindowTest {
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         const double runSeconds = w_->LastRunSeconds();
         const QModelIndex d = w_->Model()->index(0, 0, w_->Model()->index(0, 0));
         QCOMPARE(Plain(d), QStringLiteral("d    50,010,000 "));
@@ -128,6 +132,7 @@ class ScanWindowTest : public WindowTest {
         t.File("small/f", 100);
         Quiet();
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         const QModelIndex root = w_->Model()->index(0, 0);
         w_->findChild<QAction*>(QStringLiteral("actionOrderLargest"))->trigger();
         const QStringList byLength{"sparse", "dense", "small"};
@@ -152,10 +157,12 @@ class ScanWindowTest : public WindowTest {
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(RootText(), Q(t.Root() + "    10,000 "));
         Action("actionCountLinksOnce")->trigger();
         QCOMPARE(RootText(), Q(t.Root() + "    10,000 "));
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(RootText(), Q(t.Root() + "    5,000 "));
     }
 
@@ -188,6 +195,7 @@ class ScanWindowTest : public WindowTest {
         edit(QStringLiteral("# objects\n*.o\n"), true, true);
         edit(QStringLiteral("keep"), false, false);  // cancelled: changes nothing
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(RootText(), Q(t.Root() + "    1,000 "));
         QVERIFY(!messages_.isEmpty());
         QVERIFY2(
@@ -203,6 +211,7 @@ class ScanWindowTest : public WindowTest {
         edit(QString(), false, true);
         Quiet();
         w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(RootText(), Q(t.Root() + "    6,364 "));
     }
 
@@ -220,6 +229,7 @@ class ScanWindowTest : public WindowTest {
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);
         QVERIFY(tolvane::ui::OpenScan(*w_, Q(good)));
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QCOMPARE(RootText(), QStringLiteral("/far/away    1,000 "));
         QCOMPARE(w_->lblPath->text(), QStringLiteral("/far/away"));

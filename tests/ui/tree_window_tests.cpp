@@ -29,6 +29,7 @@
 
 #include "listing/contents_listing.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
@@ -130,7 +131,7 @@ class TreeWindowTest : public QObject {
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
-        return w_->LastOutcome();
+        return tolvane::testing::WaitForRun(*w_);
     }
 
     const DirectoryTreeModel& M() const { return *w_->Model(); }
@@ -488,6 +489,7 @@ class TreeWindowTest : public QObject {
         QVERIFY(walk->isEnabled());
         QVERIFY(w_->Actions()->ContextMenu()->actions().contains(walk));
         walk->trigger();
+        tolvane::testing::WaitForRun(*w_);
 
         QCOMPARE(Plain(Root()), Q(t.Root()) + rootText);
         a = ChildNamed(M(), Root(), QStringLiteral("a"));
@@ -526,7 +528,7 @@ class TreeWindowTest : public QObject {
         });
         clicker.start();
         const auto node = M().NodeOf(ChildNamed(M(), Root(), QStringLiteral("a")));
-        QCOMPARE(w_->WalkAgain(node), RunOutcome::kCancelled);
+        QCOMPARE(tolvane::testing::WalkAgainAndWait(*w_, node), RunOutcome::kCancelled);
         QVERIFY(progressShown);
         QCOMPARE(Root().data().toString(), before);
         QCOMPARE(M().rowCount(ChildNamed(M(), Root(), QStringLiteral("a"))), 101);

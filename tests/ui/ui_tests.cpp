@@ -25,10 +25,12 @@
 #include "outputs/report_printer.h"
 #include "scan/drive_of.h"
 #include "tests/fixture_tree.h"
+#include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "ui/directory_list_model.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
+#include "ui/listing_reader.h"
 #include "ui/main_menu.h"
 #include "ui/map_pane.h"
 #include "ui/map_view.h"
@@ -89,7 +91,7 @@ class WindowTest : public QObject {
             if (configure) configure(d);
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
-        return w_->LastOutcome();
+        return tolvane::testing::WaitForRun(*w_);
     }
 
     static void AnswerSaveBox(frmSelect& d, const QString& file) {
@@ -284,7 +286,7 @@ class WindowTest : public QObject {
             if (!w_->cmdCancel->isVisible()) return;
             clicker.stop();
             disabledDuringRun = !w_->cmdSelect->isEnabled();
-            // A second start while the run lets events through does nothing.
+            // A second start while the run goes does nothing.
             w_->cmdSelect_Click();
             refusedSecondStart = w_->Running() && !w_->Select().isVisible();
             caption = w_->cmdCancel->text();
@@ -321,7 +323,7 @@ class WindowTest : public QObject {
 
     void viewFollowsRun() {
         // A user who opens the root while an interruptible run goes sees the
-        // directories arrive, in the model's order, at each event turn.
+        // directories arrive, in the model's order, as the run publishes them.
         QFETCH(bool, sorted);
         FixtureTree t;
         for (int i = 0; i < 120; ++i) t.Dir("d" + std::to_string(i) + "/e");
@@ -491,6 +493,7 @@ class WindowTest : public QObject {
             QVERIFY(!s.cbSorted->isChecked());
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        tolvane::testing::WaitForRun(*w_);
         QVERIFY(w_->Model()->index(0, 0).data().toString().endsWith(QStringLiteral(" KB")));
     }
 
@@ -515,6 +518,7 @@ class WindowTest : public QObject {
         messages_.clear();
         AnswerDialog(NoSummary);
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QCOMPARE(w_->lblPath->text(), Q(t.Root()));
     }
@@ -573,6 +577,84 @@ class WindowTest : public QObject {
         QVERIFY(!atEnd.empty());
         QVERIFY(Q(atEnd).endsWith(QStringLiteral("\r\n")));
         QVERIFY(Q(atEnd).count(QStringLiteral("\r\n")) >= 10);
+    }
+
+    void endDuringRun_data() {
+        QTest::addColumn<bool>("interruptible");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("default run, window closed") << false << true;
+        QTest::newRow("default run, Esc") << false << false;
+        QTest::newRow("interruptible run, window closed") << true << true;
+    }
+
+    // The run goes while the window answers: rows show before it ends, and a
+    // run without interruption takes no click. Closing the window or Esc ends
+    // the run at its next slice, the data file keeping every whole record,
+    // and only then the program: nothing is left to end from inside the run.
+    void endDuringRun() {
+        QFETCH(bool, interruptible);
+        QFETCH(bool, close);
+        FixtureTree t;
+        for (int i = 0; i < 300; ++i) t.File("d" + std::to_string(i) + "/f", 10);
+        FixtureTree outputs;
+        const QString csv = Q(outputs.Path("sizes.csv"));
+        std::string atEnd;
+        bool runningAtEnd = true;
+        w_->SetEndProgram([&] {
+            ++ended_;
+            runningAtEnd = w_->Running();
+            atEnd = tolvane::testing::ReadFile(csv.toStdString());
+        });
+        int turns = 0;
+        int rowsWhileRunning = 0;
+        bool rootExpanded = false, listed = false, rootShowsCount = false;
+        QTimer ender;
+        ender.setInterval(0);
+        connect(&ender, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible() || ++turns < 60) return;
+            ender.stop();
+            const QModelIndex root = w_->Model()->index(0, 0);
+            rowsWhileRunning = w_->Model()->rowCount(root);
+            rootExpanded = w_->tvwDirectories->isExpanded(root);
+            rootShowsCount = root.data().toString().contains(QStringLiteral("directories, "));
+            // A click on a directory that has finished lists it, unless the
+            // run takes no input.
+            const QModelIndex first = w_->Model()->index(0, 1, root);  // its size, in sight
+            QTest::mouseClick(w_->tvwDirectories->viewport(), Qt::LeftButton, {},
+                              w_->tvwDirectories->visualRect(first).center());
+            listed = w_->Listings()->Busy() ||
+                     w_->tbFiles->toPlainText() != QString::fromLatin1(tolvane::ui::kWaitingText);
+            if (close) {
+                w_->close();
+            } else {
+                QTest::keyClick(w_->tbFiles, Qt::Key_Escape);
+            }
+            // Not at once: at the run's next slice.
+            QCOMPARE(ended_, 0);
+        });
+        ender.start();
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [&](frmSelect& d) {
+            NoSummary(d);
+            d.cbInterupt->setChecked(interruptible);
+            AnswerSaveBox(d, csv);
+            d.cbCSV->setChecked(true);
+        });
+        QCOMPARE(outcome, RunOutcome::kCancelled);
+        QCOMPARE(ended_, 1);
+        QVERIFY(!runningAtEnd);
+        QVERIFY(rowsWhileRunning > 0);
+        QVERIFY(rootExpanded);
+        QVERIFY(rootShowsCount);
+        QCOMPARE(listed, interruptible);
+        // Whole records only, fewer than a whole run writes.
+        const QStringList lines = Q(atEnd).split(QStringLiteral("\r\n"));
+        QVERIFY(lines.size() > 10);
+        QVERIFY(lines.size() < 300);
+        QCOMPARE(lines.last(), QString());
+        const QRegularExpression record(QStringLiteral("^\"[^\"]+/d[0-9]+\",10$"));
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY2(record.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+        QVERIFY(messages_.empty());
     }
 
     void resizeRules() {
@@ -983,6 +1065,7 @@ class WindowTest : public QObject {
             NoSummary(s);
         });
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
+        tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QCOMPARE(d.DirectoryPath(), t.Path(name));
         const tolvane::DirectoryTree& tree = w_->Store();

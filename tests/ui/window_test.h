@@ -1,6 +1,6 @@
 // What the window tests of one feature share: a fresh main window per test
-// function, its message boxes caught as text, one drive, no pause between
-// event turns, and Qt's own checker watching the tree's model throughout.
+// function, its message boxes caught as text, one drive, runs in slices of one
+// entry, and Qt's own checker watching the tree's model throughout.
 #pragma once
 
 #include <QAbstractItemModelTester>
