@@ -59,7 +59,7 @@ tolvane::DirectoryTree ChainTree(const std::string& root, int depth) {
     tree.AddRoot(root);
     for (int level = 1; level <= depth; ++level) {
         tree.AddChild(static_cast<std::uint64_t>(level), static_cast<std::uint64_t>(level) + 1,
-                      "level", "");
+                      "level");
     }
     for (int level = depth; level >= 0; --level) {
         tree.FinishNode(static_cast<std::uint64_t>(level) + 1, 0,

@@ -86,11 +86,7 @@ int OpenLongPath(const std::string& path) {
 
 }  // namespace
 
-int OpenDirectory(int baseFd, std::string_view name, const std::string& path) {
-    if (baseFd >= 0 && !name.empty()) {
-        std::string child(name);
-        return openat(baseFd, child.c_str(), kOpenFlags | O_NOFOLLOW);
-    }
+int OpenDirectory(const std::string& path) {
     if (path.size() < PATH_MAX) return open(path.c_str(), kOpenFlags);
     return OpenLongPath(path);
 }
@@ -111,16 +107,26 @@ namespace {
 
 std::atomic<bool> gHaveOpenat2{true};
 
-bool IsMountRoot(int fd) {
+// Kernels before 5.8 do not report STATX_ATTR_MOUNT_ROOT: a device other
+// than the parent's tells a mount of another file system there too (a bind
+// mount of the same one is then not seen, as it could not be).
+bool IsMountRoot(int parentFd, int fd, ChildOpening opening) {
     struct statx stx;
     if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &stx) != 0) return false;
-    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (opening != ChildOpening::kAsBeforeLinux56 &&
+        (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+        (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return true;
+    }
+    struct stat parent;
+    if (fstat(parentFd, &parent) != 0) return false;
+    return makedev(stx.stx_dev_major, stx.stx_dev_minor) != parent.st_dev;
 }
 
 }  // namespace
 
-int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
+int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint,
+                       ChildOpening opening) {
     mountPoint = false;
     // A listed name is one component; anything else would let a caller walk
     // out of the parent.
@@ -129,7 +135,7 @@ int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
         return -1;
     }
     std::string child(name);
-    if (gHaveOpenat2.load(std::memory_order_relaxed)) {
+    if (opening == ChildOpening::kOpenat2 && gHaveOpenat2.load(std::memory_order_relaxed)) {
         struct open_how how {};
         how.flags = static_cast<std::uint64_t>(kOpenFlags | O_NOFOLLOW);
         how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
@@ -146,7 +152,7 @@ int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
     // One name opened without following it is as safe; only the mount has to
     // be checked afterwards.
     int fd = openat(parentFd, child.c_str(), kOpenFlags | O_NOFOLLOW);
-    if (fd >= 0 && IsMountRoot(fd)) {
+    if (fd >= 0 && IsMountRoot(parentFd, fd, opening)) {
         close(fd);
         mountPoint = true;
         errno = EXDEV;
@@ -155,7 +161,7 @@ int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
     return fd;
 }
 
-int Reopen(int baseFd, std::span<ReopenStep> steps) {
+int Reopen(int baseFd, std::span<ReopenStep> steps, ChildOpening how) {
     int cur = baseFd;
     auto closeKept = [&](std::size_t upTo) {
         for (std::size_t j = 0; j < upTo; ++j) {
@@ -168,9 +174,9 @@ int Reopen(int baseFd, std::span<ReopenStep> steps) {
         int next;
         bool mountPoint = false;
         if (i == 0 && baseFd < 0) {
-            next = OpenDirectory(-1, {}, std::string(step.name));
+            next = OpenDirectory(std::string(step.name));
         } else {
-            next = OpenChildDirectory(cur, step.name, mountPoint);
+            next = OpenChildDirectory(cur, step.name, mountPoint, how);
         }
         int error = errno;
         DirectoryId id;
@@ -238,7 +244,6 @@ bool ReadNames(int fd, Listing& out) {
             int error = errno;
             out.Clear();
             errno = error;
-            out.readError = error;
             return false;
         }
         for (long off = 0; off < n;) {
@@ -320,7 +325,9 @@ class SystemSource final : public ListingSource {
   public:
     explicit SystemSource(const SystemSourceOptions& options)
         : budget_(HeldDescriptorBudget(options.heldDescriptors, 0)),
-          beforeOpen_(options.beforeOpen) {
+          beforeOpen_(options.beforeOpen),
+          beforeRead_(options.beforeRead),
+          childOpening_(options.childOpening) {
         held_.older = held_.newer = &held_;
         spare_.reserve(kSpareRecords);
     }
@@ -347,7 +354,7 @@ class SystemSource final : public ListingSource {
                 if (beforeOpen_) beforeOpen_(parent->depth + 1, name);
                 opened = OpenBelow(*parent, name, mountPoint);
             } else {
-                opened = OpenDirectory(-1, {}, path);
+                opened = OpenDirectory(path);
             }
             error = opened < 0 ? errno : 0;
             if (opened >= 0 || !OutOfDescriptors(error)) break;
@@ -368,7 +375,8 @@ class SystemSource final : public ListingSource {
             if (!mountPoint) NoteOpenFailure(out, error, parent != nullptr);
             return lease;
         }
-        if (!ReadOpenDirectory(fd.Get(), out)) out.readError = errno;
+        if (parent && beforeRead_) beforeRead_(parent->depth + 1, name);
+        if (!ReadOpenDirectory(fd.Get(), out)) NoteOpenFailure(out, errno, parent != nullptr);
         if (out.Subdirectories() == 0) {
             if (close(fd.Release()) != 0) r.closeFailed = true;
             return lease;
@@ -473,7 +481,7 @@ class SystemSource final : public ListingSource {
     // one name at a time, each directory checked to be the one listed, and the
     // deepest of them kept for the children still to come.
     int OpenBelow(Record& parent, std::string_view name, bool& mountPoint) {
-        if (parent.fd >= 0) return OpenChildDirectory(parent.fd, name, mountPoint);
+        if (parent.fd >= 0) return OpenChildDirectory(parent.fd, name, mountPoint, childOpening_);
         chain_.clear();
         Record* base = &parent;
         for (; base != nullptr && base->fd < 0; base = base->parent) chain_.push_back(base);
@@ -489,12 +497,12 @@ class SystemSource final : public ListingSource {
             steps_[i].id = chain_[i]->id;
             steps_[i].keep = i + keep >= chain_.size();
         }
-        int parentFd = Reopen(base ? base->fd : -1, steps_);
+        int parentFd = Reopen(base ? base->fd : -1, steps_, childOpening_);
         if (parentFd < 0) return -1;
         for (std::size_t i = 0; i < chain_.size(); ++i) {
             if (steps_[i].keep) Keep(*chain_[i], steps_[i].fd);
         }
-        int fd = OpenChildDirectory(parentFd, name, mountPoint);
+        int fd = OpenChildDirectory(parentFd, name, mountPoint, childOpening_);
         int error = errno;
         if (!steps_.back().keep) close(parentFd);
         errno = error;
@@ -505,6 +513,8 @@ class SystemSource final : public ListingSource {
     static constexpr int kAttempts = 3;
     int budget_;
     BeforeOpenHook beforeOpen_;
+    BeforeOpenHook beforeRead_;
+    ChildOpening childOpening_;
     Record held_;  // head of the kept descriptors, oldest first
     int heldCount_ = 0;
     std::vector<Record*> spare_;

@@ -471,13 +471,15 @@ class ReadAheadSource final : public ListingSource {
     // Opens the node's directory as planned: a root by its path, anything
     // below it by name from its parent, never by a path the kernel resolves.
     int OpenNode(Node& node, OpenPlan& plan, bool& mountPoint) {
-        if (node.parent == nullptr) return posix::OpenDirectory(-1, {}, node.name);
+        if (node.parent == nullptr) return posix::OpenDirectory(node.name);
         if (limits_.beforeOpen) limits_.beforeOpen(node.depth, node.name);
+        const auto how = limits_.withoutOpenat2 ? posix::ChildOpening::kWithoutOpenat2
+                                                : posix::ChildOpening::kOpenat2;
         if (plan.chain.empty())
-            return posix::OpenChildDirectory(plan.baseFd, node.name, mountPoint);
-        int parentFd = posix::Reopen(plan.baseFd, plan.steps);
+            return posix::OpenChildDirectory(plan.baseFd, node.name, mountPoint, how);
+        int parentFd = posix::Reopen(plan.baseFd, plan.steps, how);
         if (parentFd < 0) return -1;
-        int fd = posix::OpenChildDirectory(parentFd, node.name, mountPoint);
+        int fd = posix::OpenChildDirectory(parentFd, node.name, mountPoint, how);
         int error = errno;
         if (!plan.steps.back().keep) close(parentFd);
         errno = error;
@@ -498,11 +500,12 @@ class ReadAheadSource final : public ListingSource {
             if (!mountPoint) posix::NoteOpenFailure(node.listing, error, node.parent != nullptr);
             return -1;
         }
+        if (node.parent != nullptr && limits_.beforeRead) limits_.beforeRead(node.depth, node.name);
         if (posix::ReadNames(fd.Get(), node.listing)) {
             StatAll(node.listing, fd.Get());
             node.listing.Finish();
         } else {
-            node.listing.readError = errno;
+            posix::NoteOpenFailure(node.listing, errno, node.parent != nullptr);
         }
         for (std::size_t i = 0; i < node.listing.Size(); ++i) {
             SearchEntry e = node.listing.At(i);
