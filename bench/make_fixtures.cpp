@@ -4,6 +4,8 @@
 //   flat/   one directory of 200,000 files
 //   comb/   3,000 nested directories with 200-byte names, each beside a
 //           sibling still to be walked while the walk is below it
+//   huge/   only when asked for (make_fixtures DIR huge): 10,000,000 empty
+//           files in 1,010,101 directories, needing as many free inodes
 // Files are sparse (their sizes are set, no blocks written), so the fixtures
 // cost inodes, not disk space; a walk reads the same metadata either way.
 // A stamp file per fixture makes a second run free.
@@ -167,11 +169,38 @@ void MakeFlat(int base) {
     Stamp(base, "flat");
 }
 
+// Three levels of 100 directories, ten empty files in each of the
+// 1,000,000 at the bottom: what a large disk holds, inodes only. Built once
+// (an interrupted build starts again where the names exist already).
+void MakeHuge(int base) {
+    if (Stamped(base, "huge")) return;
+    std::fprintf(stderr, "make_fixtures: building huge/ (10,000,000 files: an hour or more)\n");
+    Lcg rng{10};
+    int root = MakeDir(base, "huge");
+    for (std::uint32_t a = 0; a < 100; ++a) {
+        int da = MakeDir(root, Name("d", a, rng).c_str());
+        for (std::uint32_t b = 0; b < 100; ++b) {
+            int db = MakeDir(da, Name("d", b, rng).c_str());
+            for (std::uint32_t c = 0; c < 100; ++c) {
+                int dc = MakeDir(db, Name("d", c, rng).c_str());
+                for (std::uint32_t f = 0; f < 10; ++f) MakeFile(dc, Name("f", f, rng).c_str(), 0);
+                close(dc);
+            }
+            close(db);
+        }
+        close(da);
+        std::fprintf(stderr, "make_fixtures: huge/ %u%%\n", a + 1);
+    }
+    close(root);
+    Stamp(base, "huge");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fixtures DIR\n");
+    const bool huge = argc == 3 && std::strcmp(argv[2], "huge") == 0;
+    if (argc != 2 && !huge) {
+        std::fprintf(stderr, "usage: make_fixtures DIR [huge]\n");
         return 2;
     }
     if (mkdir(argv[1], 0755) != 0 && errno != EEXIST) Fail(argv[1]);
@@ -180,6 +209,7 @@ int main(int argc, char** argv) {
     MakeComb(base);
     MakeFlat(base);
     MakeTree(base);
+    if (huge) MakeHuge(base);
     close(base);
     return 0;
 }

@@ -146,6 +146,8 @@ class Listing {
     int readError = 0;
 
   private:
+    // Directories of this many entries and more are sorted by keys.
+    static constexpr std::size_t kKeyedSortFrom = 64;
     struct Entry {
         std::uint32_t nameOffset;
         std::uint32_t nameLength;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan/descriptor_cache.h"
 #include "scan/directory_search.h"
 
 namespace tolvane::posix {
@@ -317,23 +318,20 @@ namespace {
 // The sequential source. Every directory it lends is a record, recycled with
 // its listing's room. One with subdirectories is also what its children point
 // to: their way back to an open ancestor once its own descriptor was given
-// back. Parents' descriptors are kept while children remain, up to a budget;
-// past it the oldest kept one is given back, so the directories the walk is
-// working in keep theirs, and a directory is never opened again by a path the
-// kernel would resolve through links.
+// back. Parents' descriptors are kept in the cache while children remain, so
+// the directories the walk is working in keep theirs.
 class SystemSource final : public ListingSource {
   public:
     explicit SystemSource(const SystemSourceOptions& options)
-        : budget_(HeldDescriptorBudget(options.heldDescriptors, 0)),
+        : cache_(HeldDescriptorBudget(options.heldDescriptors, 0)),
           beforeOpen_(options.beforeOpen),
-          beforeRead_(options.beforeRead),
+          afterOpen_(options.afterOpen),
           childOpening_(options.childOpening) {
-        held_.older = held_.newer = &held_;
         spare_.reserve(kSpareRecords);
     }
 
     ~SystemSource() override {
-        while (heldCount_ > 0) GiveBack(*held_.newer);
+        cache_.GiveBackAll();
         for (Record* r : spare_) delete r;
     }
 
@@ -352,30 +350,28 @@ class SystemSource final : public ListingSource {
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             if (parent) {
                 if (beforeOpen_) beforeOpen_(parent->depth + 1, name);
-                opened = OpenBelow(*parent, name, mountPoint);
+                cache_.Plan(parent, plan_);
+                opened = DescriptorCache::OpenChild(plan_, name, mountPoint, childOpening_);
+                error = opened < 0 ? errno : 0;
+                cache_.Settle(plan_, true);
             } else {
                 opened = OpenDirectory(path);
+                error = opened < 0 ? errno : 0;
             }
-            error = opened < 0 ? errno : 0;
             if (opened >= 0 || !OutOfDescriptors(error)) break;
-            // Out of descriptors: the limit is lower than the budget assumed
-            // (other parts of the program hold some). Keep fewer from now on,
-            // give back every kept one and try again; a directory is never
-            // taken for empty for want of a descriptor while one can be had.
-            budget_ = std::min(budget_, heldCount_ / 2);
-            while (heldCount_ > 0) GiveBack(*held_.newer);
+            // Out of descriptors: a directory is never taken for empty for
+            // want of a descriptor while one can be had.
+            cache_.ShrinkAndGiveBackAll();
         }
         UniqueFd fd(opened);
-        if (parent && parent->subdirectoriesLeft > 0 && --parent->subdirectoriesLeft == 0) {
-            GiveBack(*parent);
-        }
+        if (parent) cache_.ChildOpened(*parent);
         // A mount point is found, not descended, like a drive boundary.
         out.mountPoint = mountPoint;
         if (fd.Get() < 0) {
             if (!mountPoint) NoteOpenFailure(out, error, parent != nullptr);
             return lease;
         }
-        if (parent && beforeRead_) beforeRead_(parent->depth + 1, name);
+        if (parent && afterOpen_) afterOpen_(parent->depth + 1, name);
         if (!ReadOpenDirectory(fd.Get(), out)) NoteOpenFailure(out, errno, parent != nullptr);
         if (out.Subdirectories() == 0) {
             if (close(fd.Release()) != 0) r.closeFailed = true;
@@ -386,9 +382,9 @@ class SystemSource final : public ListingSource {
         r.parent = parent;
         if (parent) ++parent->refs;
         r.depth = parent ? parent->depth + 1 : 0;
-        r.subdirectoriesLeft = out.Subdirectories();
+        r.unopened = out.Subdirectories();
         IdentifyDirectory(fd.Get(), r.id);
-        Keep(r, fd.Release());
+        cache_.Keep(r, fd.Release());
         return lease;
     }
 
@@ -398,31 +394,21 @@ class SystemSource final : public ListingSource {
         // A child keeps its parent's record: given back in any order, records
         // go children first.
         while (r != nullptr && --r->refs == 0) {
-            GiveBack(*r);
+            cache_.GiveBack(*r);
             ok = ok && !r->closeFailed;
-            Record* parent = r->parent;
+            Record* parent = r->Parent();
             Recycle(r);
             r = parent;
         }
-        if (r != nullptr && r->closeFailed) {
-            r->closeFailed = false;
-            ok = false;
-        }
+        if (r != nullptr && r->closeFailed.exchange(false)) ok = false;
         return ok;
     }
 
   private:
-    struct Record final : ListedDirectory {
-        Record* parent = nullptr;  // holds a reference on it
-        int refs = 0;              // its lease's and its children's
+    struct Record final : ListedDirectory, CachedDirectory {
+        int refs = 0;  // its lease's and its children's
         std::size_t depth = 0;
-        std::string name;  // a root's is its path
-        DirectoryId id;
-        int fd = -1;
-        std::size_t subdirectoriesLeft = 0;
-        bool closeFailed = false;
-        Record* older = nullptr;  // among the kept descriptors
-        Record* newer = nullptr;
+        Record* Parent() const { return static_cast<Record*>(parent); }
     };
 
     // A record lent once, with no parent and nothing kept.
@@ -436,7 +422,7 @@ class SystemSource final : public ListingSource {
         }
         r->refs = 1;
         r->depth = 0;
-        r->subdirectoriesLeft = 0;
+        r->unopened = 0;
         return *r;
     }
     void Recycle(Record* r) noexcept {
@@ -449,77 +435,14 @@ class SystemSource final : public ListingSource {
         }
     }
 
-    // Keeps `fd` as the record's descriptor, giving back the oldest kept one
-    // when the budget is full.
-    void Keep(Record& r, int fd) {
-        if (budget_ <= 0) {
-            if (close(fd) != 0) r.closeFailed = true;
-            return;
-        }
-        if (heldCount_ >= budget_) GiveBack(*held_.newer);
-        // In the ring, the head's newer is the oldest kept, its older the
-        // newest.
-        r.fd = fd;
-        r.older = held_.older;
-        r.newer = &held_;
-        held_.older->newer = &r;
-        held_.older = &r;
-        ++heldCount_;
-    }
-
-    void GiveBack(Record& r) {
-        if (r.fd < 0) return;
-        if (close(r.fd) != 0) r.closeFailed = true;
-        r.fd = -1;
-        r.older->newer = r.newer;
-        r.newer->older = r.older;
-        --heldCount_;
-    }
-
-    // Opens `name` below `parent`, whose descriptor may have been given back:
-    // then the way down from the nearest ancestor still open is opened again
-    // one name at a time, each directory checked to be the one listed, and the
-    // deepest of them kept for the children still to come.
-    int OpenBelow(Record& parent, std::string_view name, bool& mountPoint) {
-        if (parent.fd >= 0) return OpenChildDirectory(parent.fd, name, mountPoint, childOpening_);
-        chain_.clear();
-        Record* base = &parent;
-        for (; base != nullptr && base->fd < 0; base = base->parent) chain_.push_back(base);
-        std::reverse(chain_.begin(), chain_.end());
-        std::size_t keep = 0;
-        if (budget_ > 0) {
-            keep = static_cast<std::size_t>(std::max(budget_ - heldCount_, 1));
-            keep = std::min(keep, chain_.size());
-        }
-        steps_.assign(chain_.size(), ReopenStep{});
-        for (std::size_t i = 0; i < chain_.size(); ++i) {
-            steps_[i].name = chain_[i]->name;
-            steps_[i].id = chain_[i]->id;
-            steps_[i].keep = i + keep >= chain_.size();
-        }
-        int parentFd = Reopen(base ? base->fd : -1, steps_, childOpening_);
-        if (parentFd < 0) return -1;
-        for (std::size_t i = 0; i < chain_.size(); ++i) {
-            if (steps_[i].keep) Keep(*chain_[i], steps_[i].fd);
-        }
-        int fd = OpenChildDirectory(parentFd, name, mountPoint, childOpening_);
-        int error = errno;
-        if (!steps_.back().keep) close(parentFd);
-        errno = error;
-        return fd;
-    }
-
     static constexpr std::size_t kSpareRecords = 64;
     static constexpr int kAttempts = 3;
-    int budget_;
+    DescriptorCache cache_;
     BeforeOpenHook beforeOpen_;
-    BeforeOpenHook beforeRead_;
+    BeforeOpenHook afterOpen_;
     ChildOpening childOpening_;
-    Record held_;  // head of the kept descriptors, oldest first
-    int heldCount_ = 0;
     std::vector<Record*> spare_;
-    std::vector<Record*> chain_;
-    std::vector<ReopenStep> steps_;
+    ReopenPlan plan_;
 };
 
 }  // namespace

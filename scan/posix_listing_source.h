@@ -124,7 +124,7 @@ struct SystemSourceOptions {
     int heldDescriptors = 256;
     BeforeOpenHook beforeOpen;
     // Called once a directory below the root is open, before it is read.
-    BeforeOpenHook beforeRead;
+    BeforeOpenHook afterOpen;
     ChildOpening childOpening = ChildOpening::kOpenat2;
 };
 

@@ -1,153 +1,68 @@
 #include "scan/read_ahead_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "scan/descriptor_cache.h"
 #include "scan/posix_listing_source.h"
+#include "scan/read_ahead_queue.h"
 #include "scan/reader_policy.h"
+#include "scan/reader_threads.h"
+#include "scan/stat_chunks.h"
 
 namespace tolvane {
 namespace {
 
-// One directory the source knows of: read ahead, being read, or held by the
-// walk. Fields marked (lock) are guarded by the source's mutex, (walk) belong
-// to the walk's thread; the rest are written by the one thread that reads the
-// directory before it is published, and only read afterwards.
-//
-// A node lives while anything refers to it: the source (until the walk takes
-// it), the walk's lease (until it is given back), and each of its children,
-// so a worker reading deep below a directory the walk already gave back still
-// finds every ancestor on its way up, whatever order the walk gives them back
-// in. Its listing is lent to the walk as it is, never copied.
-struct Node final : ListedDirectory {
-    Node* parent = nullptr;  // holds a reference on it
-    std::atomic<int> refs{1};
-    std::size_t index = 0;  // among the parent's subdirectories
-    std::size_t depth = 0;
-    std::string name;  // a root's is its full path
-    // Not among the parent's listed subdirectories: read for a caller that
-    // asked for it by name.
-    bool stray = false;
-
-    // Subdirectories in listing order, the order the walk asks for them.
-    std::string subdirNames;
-    std::vector<std::uint32_t> subdirEnds;
-    // Which directory it was when read; checked whenever it is opened again.
-    posix::DirectoryId id;
-
-    // Its descriptor while kept for its children. Given back when the last
-    // child was opened, or to make room; never while a reader opens below
-    // it (fdUsers).
-    int fd = -1;                    // (lock)
-    int fdUsers = 0;                // (lock)
-    std::size_t unopened = 0;       // (lock) subdirectories not yet opened
-    std::atomic<bool> kept{false};  // in the kept list; cleared last
-    Node* olderKept = nullptr;      // (lock)
-    Node* newerKept = nullptr;      // (lock)
-    std::atomic<bool> closeFailed{false};
-
-    std::vector<Node*> children;   // (lock) null until dispatched
-    std::size_t nextDispatch = 0;  // (lock)
-    std::size_t handed = 0;        // (walk) children given to the walk
-    bool onStack = false;          // (lock)
-    bool ready = false;            // (lock)
-    bool failed = false;           // (lock) to be read again by the walk
-    bool counted = false;          // (lock) in the read-ahead budget
-    std::size_t bytes = 0;         // (lock)
-    // Nodes not yet given to the walk, for the destructor.
-    Node* prevLive = nullptr;  // (lock)
-    Node* nextLive = nullptr;  // (lock)
-
-    std::string_view Subdir(std::size_t i) const {
-        std::size_t from = i == 0 ? 0 : subdirEnds[i - 1];
-        return std::string_view(subdirNames).substr(from, subdirEnds[i] - from);
-    }
-    std::size_t Subdirs() const { return subdirEnds.size(); }
-};
-
-// True when the walk reaches `a`'s remaining subdirectories before `b`'s:
-// post-order, since a node's unread children come before those of any
-// ancestor and, between unrelated nodes, the walk's order decides.
-bool WalkedBefore(const Node* a, const Node* b) {
-    const Node* x = a;
-    const Node* y = b;
-    while (x->depth > y->depth) {
-        if (x->parent == y) return true;
-        x = x->parent;
-    }
-    while (y->depth > x->depth) {
-        if (y->parent == x) return false;
-        y = y->parent;
-    }
-    if (x == y) return false;
-    while (x->parent != y->parent) {
-        x = x->parent;
-        y = y->parent;
-    }
-    return x->index < y->index;
-}
-
-// How a reader gets at a directory's parent: through the nearest ancestor
-// whose descriptor is kept (`base`, marked as in use), opening again the
-// ancestors between them, one name at a time.
-struct OpenPlan {
-    Node* base = nullptr;
-    int baseFd = -1;
-    std::vector<Node*> chain;  // top-down, ending with the parent
-    std::vector<posix::ReopenStep> steps;
-};
+using posix::DescriptorCache;
+using posix::ReopenPlan;
+using read_ahead::ChunkJob;
+using read_ahead::Node;
+using read_ahead::WorkQueue;
 
 class ReadAheadSource final : public ListingSource {
   public:
     ReadAheadSource(unsigned threads, const ReadAheadLimits& limits, ReadAheadCounters* counters)
         : limits_(limits),
           governor_(threads, std::max(threads, limits.maxThreads)),
-          heldBudget_(posix::HeldDescriptorBudget(limits.heldDescriptors,
-                                                  std::max(threads, limits.maxThreads))),
-          counters_(counters) {
-        limits_.statChunk = std::max<std::size_t>(limits_.statChunk, 1);
+          cache_(posix::HeldDescriptorBudget(limits.heldDescriptors,
+                                             std::max(threads, limits.maxThreads))),
+          queue_(limits.maxReadyListings, limits.maxReadyBytes),
+          chunks_(limits.statChunk),
+          counters_(counters),
+          // Room for the most readers the governor may ask for, taken now:
+          // starting one later allocates nothing.
+          threads_(std::max(threads, limits.maxThreads), [this](unsigned i) { WorkerLoop(i); }) {
         adaptive_ = limits_.readAhead && limits_.maxThreads > threads;
-        live_.nextLive = live_.prevLive = &live_;
-        kept_.olderKept = kept_.newerKept = &kept_;
-        workers_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) {
-            // A thread the system will not start (a process limit): the walk
-            // goes on with the readers that did start, or with its own.
-            try {
-                if (limits_.beforeThreadStart) limits_.beforeThreadStart(i);
-                workers_.emplace_back([this, i] { WorkerLoop(i); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        if (counters_) counters_->readers = static_cast<unsigned>(workers_.size());
+        std::unique_lock lock(mutex_);
+        wanted_ = threads;
+        // Too little room for the walk's own reading: no readers at all.
+        if (threads_.Most() > 0 && !reserve_.Take(kWalkReserveBytes)) refused_ = true;
+        StartReaders(lock);
     }
 
     ~ReadAheadSource() override {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             stop_ = true;
+            doneCv_.wait(lock, [&] { return !starting_; });
         }
         workCv_.notify_all();
         doneCv_.notify_all();
         parkCv_.notify_all();
-        for (std::thread& t : workers_) t.join();
-        while (live_.nextLive != &live_) {
-            Node* n = live_.nextLive;
-            Unlink(n);
+        threads_.JoinAll();
+        while (Node* n = queue_.AnyLive()) {
+            WorkQueue::Unlink(n);
             Unref(n);
         }
         delete spare_;
@@ -177,17 +92,17 @@ class ReadAheadSource final : public ListingSource {
             std::unique_lock lock(mutex_);
             node = parent->children[index];
             if (node == nullptr) {
-                // Not reached by the workers yet: reading it here beats
+                // Not reached by the readers yet: reading it here beats
                 // waiting behind the queue.
-                node = Dispatch(*parent, index, spare_);
+                node = queue_.Dispatch(*parent, index, spare_);
                 spare_ = nullptr;
-                Unlink(node);
+                WorkQueue::Unlink(node);
                 lock.unlock();
                 ReadHereOrDrop(*node);
             } else {
                 while (!node->ready) {
                     if (RunChunk(lock)) continue;
-                    // Rather than sleep while a worker reads it, read ahead
+                    // Rather than sleep while a reader reads it, read ahead
                     // too: the walk's thread is one of the cores.
                     if (spare_ == nullptr) {
                         lock.unlock();
@@ -204,23 +119,17 @@ class ReadAheadSource final : public ListingSource {
                     doneCv_.wait(lock);
                     --walkWaiting_;
                 }
-                if (node->counted) {
-                    node->counted = false;
-                    --readyCount_;
-                    readyBytes_ -= node->bytes;
-                    if (idle_ > 0 && !stack_.empty()) workCv_.notify_one();
-                }
-                Unlink(node);
+                if (queue_.UncountReady(*node) && idle_ > 0) workCv_.notify_one();
+                WorkQueue::Unlink(node);
                 bool failed = node->failed;
                 node->failed = false;
                 lock.unlock();
                 if (failed) {
-                    // A reader ran out of memory or descriptors on it; the
-                    // walk's own thread reads it again, gives back kept
-                    // descriptors if it must, and meets any error itself.
-                    node->listing.Clear();
-                    node->subdirNames.clear();
-                    node->subdirEnds.clear();
+                    // A reader ran out of memory or descriptors on it (or its
+                    // listing was given up for memory); the walk's own thread
+                    // reads it again, gives back kept descriptors if it must,
+                    // and meets any error itself.
+                    Forget(*node);
                     ReadHereOrDrop(*node);
                 }
             }
@@ -236,19 +145,11 @@ class ReadAheadSource final : public ListingSource {
             // The walk stopped early: no more of its children are read ahead.
             // Those being read keep it alive.
             std::lock_guard lock(mutex_);
-            RemoveFromStack(node);
+            queue_.Remove(node);
         }
         Unref(node);
         return ok;
     }
-
-    struct ChunkJob {
-        Listing* listing;
-        int fd;
-        std::size_t next;
-        std::size_t end;
-        int active = 0;
-    };
 
     // (walk, or the destructor) Drops a reference; a node nothing refers to
     // any more is freed, and its reference on its parent dropped in turn.
@@ -256,9 +157,9 @@ class ReadAheadSource final : public ListingSource {
         while (n != nullptr && n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             if (n->kept.load(std::memory_order_acquire)) {
                 std::lock_guard lock(mutex_);
-                GiveBack(*n);
+                cache_.GiveBack(*n);
             }
-            Node* parent = n->parent;
+            Node* parent = n->Parent();
             delete n;
             n = parent;
         }
@@ -277,220 +178,72 @@ class ReadAheadSource final : public ListingSource {
         return parent.Subdirs();
     }
 
-    // (lock) Makes `c` the node of child `i` and marks it taken. Its name is
-    // filled in by whoever reads it, outside the lock.
-    Node* Dispatch(Node& parent, std::size_t i, Node* c) {
-        c->parent = &parent;
-        parent.refs.fetch_add(1, std::memory_order_relaxed);
-        c->index = i;
-        c->depth = parent.depth + 1;
-        parent.children[i] = c;
-        while (parent.nextDispatch < parent.Subdirs() && parent.children[parent.nextDispatch]) {
-            ++parent.nextDispatch;
-        }
-        if (parent.nextDispatch == parent.Subdirs()) RemoveFromStack(&parent);
-        LinkLocked(c);
-        return c;
+    // What a node read before holds, memory included.
+    static void Forget(Node& node) {
+        node.listing = Listing();
+        std::string().swap(node.subdirNames);
+        std::vector<std::uint32_t>().swap(node.subdirEnds);
+        std::vector<Node*>().swap(node.children);
     }
 
-    void LinkLocked(Node* n) {
-        n->nextLive = live_.nextLive;
-        n->prevLive = &live_;
-        live_.nextLive->prevLive = n;
-        live_.nextLive = n;
-    }
-    static void Unlink(Node* n) {
-        n->prevLive->nextLive = n->nextLive;
-        n->nextLive->prevLive = n->prevLive;
-        n->prevLive = n->nextLive = nullptr;
+    // (lock) Ends an opening; when `final` the parent has one child fewer to
+    // open.
+    void FinishOpen(Node& node, ReopenPlan& plan, bool final) {
+        cache_.Settle(plan, !stop_);
+        if (final && node.parent != nullptr && !node.stray) cache_.ChildOpened(*node.parent);
     }
 
-    void RemoveFromStack(Node* n) {
-        if (!n->onStack) return;
-        auto it = std::find(stack_.rbegin(), stack_.rend(), n);
-        if (it != stack_.rend()) stack_.erase(std::next(it).base());
-        n->onStack = false;
-    }
-
-    // (lock) Keeps `fd` as the node's descriptor, giving back the oldest one
-    // no reader uses when the budget is full, else closing it.
-    void Keep(Node& n, int fd) {
-        if (heldCount_ >= heldBudget_) {
-            Node* victim = kept_.newerKept;
-            while (victim != &kept_ && victim->fdUsers > 0) victim = victim->newerKept;
-            if (victim == &kept_ || heldBudget_ <= 0) {
-                if (close(fd) != 0) n.closeFailed = true;
-                return;
-            }
-            GiveBack(*victim);
-        }
-        // In the ring the head's newer is the oldest kept, its older the newest.
-        n.fd = fd;
-        n.olderKept = kept_.olderKept;
-        n.newerKept = &kept_;
-        kept_.olderKept->newerKept = &n;
-        kept_.olderKept = &n;
-        ++heldCount_;
-        n.kept.store(true, std::memory_order_relaxed);
-    }
-
-    // (lock)
-    void GiveBack(Node& n) {
-        if (n.fd < 0) return;
-        if (close(n.fd) != 0) n.closeFailed = true;
-        n.fd = -1;
-        n.olderKept->newerKept = n.newerKept;
-        n.newerKept->olderKept = n.olderKept;
-        --heldCount_;
-        // Last: the walk may free the node once it reads false.
-        n.kept.store(false, std::memory_order_release);
-    }
-
-    // (lock) A node's descriptor goes once no child is left to open relative
-    // to it and no reader opens through it.
-    void MaybeGiveBack(Node& n) {
-        if (n.fd >= 0 && n.unopened == 0 && n.fdUsers == 0) GiveBack(n);
-    }
-
-    // (lock) Plans the opening of `node`; may throw std::bad_alloc before
-    // taking anything.
-    void MakePlan(const Node& node, OpenPlan& plan) {
-        plan.base = nullptr;
-        plan.baseFd = -1;
-        plan.chain.clear();
-        plan.steps.clear();
-        if (node.parent == nullptr) return;
-        Node* base = node.parent;
-        for (; base != nullptr && base->fd < 0; base = base->parent) plan.chain.push_back(base);
-        std::reverse(plan.chain.begin(), plan.chain.end());
-        plan.steps.resize(plan.chain.size());
-        std::size_t keep = 0;
-        if (heldBudget_ > 0) {
-            keep = static_cast<std::size_t>(std::max(heldBudget_ - heldCount_, 1));
-            keep = std::min(keep, plan.chain.size());
-        }
-        for (std::size_t i = 0; i < plan.chain.size(); ++i) {
-            // A root's name is its path: opened again by it when no
-            // descriptor below it is kept.
-            plan.steps[i].name = plan.chain[i]->name;
-            plan.steps[i].id = plan.chain[i]->id;
-            plan.steps[i].keep = i + keep >= plan.chain.size();
-            plan.steps[i].fd = -1;
-        }
-        if (base != nullptr) {
-            ++base->fdUsers;
-            plan.base = base;
-            plan.baseFd = base->fd;
-        }
-    }
-
-    // (lock) Ends an opening: the base is no longer in use, the ancestors
-    // opened again are kept if there is room, and when `final` the parent has
-    // one child fewer to open.
-    void FinishOpen(Node& node, OpenPlan& plan, bool final) {
-        if (plan.base != nullptr) {
-            --plan.base->fdUsers;
-            MaybeGiveBack(*plan.base);
-            plan.base = nullptr;
-        }
-        for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-            int fd = plan.steps[i].fd;
-            if (fd < 0) continue;
-            plan.steps[i].fd = -1;
-            Node& c = *plan.chain[i];
-            if (c.fd < 0 && !stop_) {
-                Keep(c, fd);
-                MaybeGiveBack(c);
-            } else if (close(fd) != 0) {
-                c.closeFailed = true;
-            }
-        }
-        if (final && node.parent != nullptr && !node.stray) {
-            --node.parent->unopened;
-            MaybeGiveBack(*node.parent);
-        }
-    }
-
-    // (lock) The next directory to read ahead, in the walk's order, made in
-    // `spare` when there is one.
+    // (lock) The next directory to read ahead, made in `spare`.
     Node* TakeTask(Node* spare) {
         if (!limits_.readAhead || paused_) return nullptr;
-        if (readyCount_ >= limits_.maxReadyListings || readyBytes_ >= limits_.maxReadyBytes) {
-            return nullptr;
-        }
-        while (!stack_.empty()) {
-            Node* p = stack_.back();
-            if (p->nextDispatch >= p->Subdirs()) {
-                p->onStack = false;
-                stack_.pop_back();
-                continue;
-            }
-            return Dispatch(*p, p->nextDispatch, spare);
-        }
-        return nullptr;
+        return queue_.Next(spare);
     }
 
-    // (lock) Claims one chunk of a large directory's sizes and reads it.
+    // (lock) Sizes one chunk of a large directory (of `only` when given).
     bool RunChunk(std::unique_lock<std::mutex>& lock, ChunkJob* only = nullptr) {
         if (stop_) return false;
-        for (ChunkJob* job : jobs_) {
-            if (only && job != only) continue;
-            if (job->next >= job->end) continue;
-            std::size_t from = job->next;
-            std::size_t to = std::min(job->end, from + limits_.statChunk);
-            job->next = to;
-            ++job->active;
-            lock.unlock();
-            posix::StatRange(job->fd, *job->listing, from, to);
-            lock.lock();
-            if (--job->active == 0 && job->next >= job->end) doneCv_.notify_all();
-            return true;
-        }
-        return false;
+        bool finished = false;
+        if (!chunks_.RunOne(lock, only, finished)) return false;
+        if (finished) doneCv_.notify_all();
+        return true;
     }
 
     // Sizes a listing, a large one in chunks that every thread takes.
     void StatAll(Listing& listing, int fd) {
         std::size_t n = listing.Size();
-        if (n < 2 * limits_.statChunk) {
+        if (!chunks_.Shared(n)) {
             posix::StatRange(fd, listing, 0, n);
             return;
         }
         ChunkJob job{&listing, fd, 0, n};
         std::unique_lock lock(mutex_);
-        jobs_.push_back(&job);
+        chunks_.Add(job);
         if (idle_ > 0) workCv_.notify_all();
         if (walkWaiting_ > 0) doneCv_.notify_all();
         while (RunChunk(lock, &job)) {
         }
         if (stop_) job.next = job.end;
-        jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+        chunks_.Remove(job);
         doneCv_.wait(lock, [&] { return job.active == 0; });
     }
 
     // Opens the node's directory as planned: a root by its path, anything
     // below it by name from its parent, never by a path the kernel resolves.
-    int OpenNode(Node& node, OpenPlan& plan, bool& mountPoint) {
+    int OpenNode(Node& node, ReopenPlan& plan, bool& mountPoint) {
         if (node.parent == nullptr) return posix::OpenDirectory(node.name);
         if (limits_.beforeOpen) limits_.beforeOpen(node.depth, node.name);
-        const auto how = limits_.withoutOpenat2 ? posix::ChildOpening::kWithoutOpenat2
-                                                : posix::ChildOpening::kOpenat2;
-        if (plan.chain.empty())
-            return posix::OpenChildDirectory(plan.baseFd, node.name, mountPoint, how);
-        int parentFd = posix::Reopen(plan.baseFd, plan.steps, how);
-        if (parentFd < 0) return -1;
-        int fd = posix::OpenChildDirectory(parentFd, node.name, mountPoint, how);
-        int error = errno;
-        if (!plan.steps.back().keep) close(parentFd);
-        errno = error;
-        return fd;
+        return DescriptorCache::OpenChild(plan, node.name, mountPoint,
+                                          limits_.withoutOpenat2
+                                              ? posix::ChildOpening::kWithoutOpenat2
+                                              : posix::ChildOpening::kOpenat2);
     }
 
     // Reads the node's directory; returns its descriptor, still open, when it
     // has subdirectories to open relative to it, else -1. Does what the
     // sequential source does, step for step, so the listing is the same.
-    int ReadDirectory(Node& node, OpenPlan& plan) {
-        if (node.parent != nullptr && !node.stray) node.name = node.parent->Subdir(node.index);
+    int ReadDirectory(Node& node, ReopenPlan& plan, bool forWalk) {
+        if (limits_.beforeRead) limits_.beforeRead(forWalk);
+        if (node.parent != nullptr && !node.stray) node.name = node.Parent()->Subdir(node.index);
         bool mountPoint = false;
         posix::UniqueFd fd(OpenNode(node, plan, mountPoint));
         int error = errno;
@@ -500,7 +253,7 @@ class ReadAheadSource final : public ListingSource {
             if (!mountPoint) posix::NoteOpenFailure(node.listing, error, node.parent != nullptr);
             return -1;
         }
-        if (node.parent != nullptr && limits_.beforeRead) limits_.beforeRead(node.depth, node.name);
+        if (node.parent != nullptr && limits_.afterOpen) limits_.afterOpen(node.depth, node.name);
         if (posix::ReadNames(fd.Get(), node.listing)) {
             StatAll(node.listing, fd.Get());
             node.listing.Finish();
@@ -527,22 +280,17 @@ class ReadAheadSource final : public ListingSource {
     }
 
     // (lock) Makes a read node visible to the walk and its children to the
-    // workers. Cannot throw: the stack has room (ReserveStack).
+    // readers. Cannot throw: the queue has room (Reserve).
     void Publish(Node& node, int fd, bool ahead) {
-        if (fd >= 0) Keep(node, fd);
+        if (fd >= 0) cache_.Keep(node, fd);
         node.nextDispatch = 0;
         node.ready = true;
         if (ahead) {
-            node.counted = true;
-            ++readyCount_;
-            readyBytes_ += node.bytes;
+            queue_.CountReady(node);
             if (counters_) counters_->readAhead.fetch_add(1, std::memory_order_relaxed);
         }
         if (node.Subdirs() > 0 && limits_.readAhead) {
-            auto pos = stack_.end();
-            while (pos != stack_.begin() && WalkedBefore(*std::prev(pos), &node)) --pos;
-            stack_.insert(pos, &node);
-            node.onStack = true;
+            queue_.Push(node);
             if (idle_ > 0) {
                 if (node.Subdirs() > 1) {
                     workCv_.notify_all();
@@ -553,30 +301,42 @@ class ReadAheadSource final : public ListingSource {
         }
         if (walkWaiting_ > 0) doneCv_.notify_all();
     }
-    void ReserveStack() { stack_.reserve(stack_.size() + 1); }
 
     // On the walk's thread: errors reach the walk as they would without
-    // read-ahead, and running out of descriptors is never taken for an
-    // empty directory: the readers are paused, every kept descriptor given
-    // back, and the directory opened once more.
+    // read-ahead. Running out of descriptors is never taken for an empty
+    // directory: the readers are paused, every kept descriptor given back,
+    // and the directory opened once more. Running out of memory gives up
+    // what was read ahead and not yet taken with the room set aside for it,
+    // and tries again.
     void ReadHere(Node& node) {
         std::unique_lock lock(mutex_);
+        int memoryAttempts = 0;
         for (int attempt = 0;; ++attempt) {
-            try {
-                MakePlan(node, walkPlan_);
-            } catch (...) {
-                Resume();
-                throw;
-            }
-            lock.unlock();
             int fd = -1;
             try {
-                fd = ReadDirectory(node, walkPlan_);
-            } catch (...) {
-                lock.lock();
-                FinishOpen(node, walkPlan_, false);
-                Resume();
-                throw;
+                try {
+                    cache_.Plan(node.parent, walkPlan_);
+                } catch (...) {
+                    Resume();
+                    throw;
+                }
+                lock.unlock();
+                try {
+                    fd = ReadDirectory(node, walkPlan_, true);
+                } catch (...) {
+                    lock.lock();
+                    FinishOpen(node, walkPlan_, false);
+                    Resume();
+                    throw;
+                }
+            } catch (const std::bad_alloc&) {
+                if (++memoryAttempts == kAttempts) throw;
+                // The readers have had their share: no more of them start.
+                refused_ = true;
+                reserve_.Release();
+                Forget(node);
+                GiveUpReadAhead(lock);
+                continue;
             }
             posix::UniqueFd guard(fd);
             lock.lock();
@@ -589,7 +349,7 @@ class ReadAheadSource final : public ListingSource {
             }
             FinishOpen(node, walkPlan_, true);
             Resume();
-            ReserveStack();
+            queue_.Reserve();
             Publish(node, guard.Release(), false);
             return;
         }
@@ -606,28 +366,47 @@ class ReadAheadSource final : public ListingSource {
         }
     }
 
-    // (lock) Stops the readers from taking new directories, waits for those
-    // reading, and gives back every kept descriptor.
-    void PauseAndGiveBackAll(std::unique_lock<std::mutex>& lock) {
+    // (lock) Stops the readers from taking new directories and waits for
+    // those reading.
+    void Pause(std::unique_lock<std::mutex>& lock) {
         paused_ = true;
         doneCv_.wait(lock, [&] { return reading_ == 0; });
-        // The limit is lower than the budget assumed: keep fewer from now on.
-        heldBudget_ = std::min(heldBudget_, heldCount_ / 2);
-        for (Node* n = kept_.newerKept; n != &kept_;) {
-            Node* next = n->newerKept;
-            GiveBack(*n);
-            n = next;
-        }
     }
     void Resume() {
         if (!paused_) return;
         paused_ = false;
         if (idle_ > 0) workCv_.notify_all();
     }
+    // (lock) The open-file limit is lower than the budget assumed.
+    void PauseAndGiveBackAll(std::unique_lock<std::mutex>& lock) {
+        Pause(lock);
+        cache_.ShrinkAndGiveBackAll();
+    }
+
+    // (lock) Memory ran out on the walk's thread: listings read ahead and
+    // waiting, none of whose subdirectories a reader took, are given up (the
+    // walk reads them again when it comes to them), and from now on at most
+    // half as much waits.
+    void GiveUpReadAhead(std::unique_lock<std::mutex>& lock) {
+        Pause(lock);
+        queue_.LimitReadyBytes();
+        queue_.ForEachLive([&](Node& n) {
+            // A reader's failed attempt holds what it got that far.
+            if (n.ready && n.failed) Forget(n);
+            if (!n.ready || n.failed || !n.counted || n.nextDispatch > 0) return;
+            queue_.Remove(&n);
+            queue_.UncountReady(n);
+            cache_.GiveBack(n);
+            Forget(n);
+            n.failed = true;
+            ++n.parent->unopened;  // to be opened again
+        });
+        Resume();
+    }
 
     void WorkerLoop(unsigned index) {
         Node* spare = nullptr;
-        OpenPlan plan;
+        ReopenPlan plan;
         std::unique_lock lock(mutex_);
         while (!stop_) {
             if (index >= governor_.Active()) {
@@ -639,9 +418,10 @@ class ReadAheadSource final : public ListingSource {
                 lock.unlock();
                 spare = new (std::nothrow) Node;
                 lock.lock();
-                if (spare == nullptr) {
-                    // Out of memory: leave the reading to the walk until
-                    // something changes.
+                // Out of memory: leave the reading to the walk until
+                // something changes. The lock was let go: a stop may have
+                // been told meanwhile, and would not be told again.
+                if (spare == nullptr && !stop_) {
                     ++idle_;
                     workCv_.wait(lock);
                     --idle_;
@@ -664,41 +444,44 @@ class ReadAheadSource final : public ListingSource {
     // (lock, released while reading) Reads a dispatched node for the walk to
     // find later. Never throws: what a reader cannot do (memory, descriptors)
     // it leaves to the walk's thread.
-    void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock, OpenPlan& plan) {
+    void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock, ReopenPlan& plan) {
         ++reading_;
         // Every fourth read is sampled: two system calls, next to nothing
         // beside a directory read, even a cached one.
         const bool sample = adaptive_ && ((reads_++ & 3) == 0 || limits_.readWaited);
         bool failed = false;
+        bool outOfMemory = false;
         try {
-            MakePlan(node, plan);
+            cache_.Plan(node.parent, plan);
         } catch (const std::bad_alloc&) {
-            failed = true;
+            outOfMemory = true;
         }
         lock.unlock();
         const std::uint64_t switchesBefore = sample ? VoluntarySwitches() : 0;
         int fd = -1;
-        if (!failed) {
+        if (!outOfMemory) {
             try {
-                fd = ReadDirectory(node, plan);
+                fd = ReadDirectory(node, plan, false);
             } catch (const std::bad_alloc&) {
-                failed = true;
+                outOfMemory = true;
             }
         }
-        if (!failed && fd < 0 && posix::OutOfDescriptors(node.listing.readError)) failed = true;
+        failed = outOfMemory || (fd < 0 && posix::OutOfDescriptors(node.listing.readError));
         const bool slept = sample && (limits_.readWaited ? limits_.readWaited()
                                                          : VoluntarySwitches() != switchesBefore);
         posix::UniqueFd guard(fd);
         lock.lock();
         // A large directory's read also waits for other threads' chunks.
-        if (sample && !failed && node.listing.Size() < 2 * limits_.statChunk) Govern(slept);
+        if (sample && !failed && !chunks_.Shared(node.listing.Size())) Govern(slept);
         if (!failed) {
             try {
-                ReserveStack();
+                queue_.Reserve();
             } catch (const std::bad_alloc&) {
-                failed = true;
+                failed = outOfMemory = true;
             }
         }
+        // Fewer listings wait from now on, so the walk's own reads find room.
+        if (outOfMemory) queue_.LimitReadyBytes();
         FinishOpen(node, plan, !failed);
         if (--reading_ == 0 && paused_) doneCv_.notify_all();
         if (failed) {
@@ -708,58 +491,80 @@ class ReadAheadSource final : public ListingSource {
         } else if (!stop_) {
             Publish(node, guard.Release(), true);
         }
+        if (started_ < wanted_) StartReaders(lock);
     }
 
-    // (lock) Lets the governor set how many readers work, starting threads
-    // as it asks for more.
+    // (lock) Lets the governor set how many readers work; more threads are
+    // started once this read is published (StartReaders).
     void Govern(bool slept) {
         if (stop_) return;
         const unsigned before = governor_.Active();
         governor_.Sample(slept);
         const unsigned want = governor_.Active();
         if (want <= before) return;
-        while (workers_.size() < want) {
+        wanted_ = std::max(wanted_, want);
+        parkCv_.notify_all();
+        if (idle_ > 0 && !queue_.Empty()) workCv_.notify_all();
+    }
+
+    // (lock, released while a thread starts) Starts readers up to the
+    // number wanted; one thread at a time does, and the destructor waits for
+    // it. A thread the system will not start (a process or memory limit):
+    // the walk goes on with the readers that did start, or with its own.
+    void StartReaders(std::unique_lock<std::mutex>& lock) {
+        if (starting_ || refused_) return;
+        starting_ = true;
+        while (!stop_ && started_ < wanted_) {
+            const unsigned i = started_;
+            lock.unlock();
+            bool ok = true;
             try {
-                const unsigned index = static_cast<unsigned>(workers_.size());
-                if (limits_.beforeThreadStart) limits_.beforeThreadStart(index);
-                workers_.emplace_back([this, index] { WorkerLoop(index); });
+                if (limits_.beforeThreadStart) limits_.beforeThreadStart(i);
             } catch (const std::system_error&) {
-                // The system will start no more: carry on with those running.
+                ok = false;
+            }
+            ok = ok && threads_.Start(i);
+            lock.lock();
+            if (!ok) {
+                refused_ = true;
                 break;
             }
+            started_ = i + 1;
         }
-        if (counters_) counters_->readers = static_cast<unsigned>(workers_.size());
+        starting_ = false;
+        if (counters_) counters_->readers = started_;
+        if (stop_) doneCv_.notify_all();
         parkCv_.notify_all();
-        if (idle_ > 0 && !stack_.empty()) workCv_.notify_all();
+        if (idle_ > 0 && !queue_.Empty()) workCv_.notify_all();
     }
 
     static constexpr int kAttempts = 3;
+    static constexpr std::size_t kWalkReserveBytes = std::size_t{8} << 20;
     ReadAheadLimits limits_;
     ReaderGovernor governor_;  // (lock)
     bool adaptive_ = false;
-    std::uint64_t reads_ = 0;  // (lock)
-    int heldBudget_;           // (lock)
+    std::uint64_t reads_ = 0;        // (lock)
+    DescriptorCache cache_;          // (lock)
+    WorkQueue queue_;                // (lock)
+    read_ahead::StatChunks chunks_;  // (lock)
     ReadAheadCounters* counters_;
     mutable std::mutex mutex_;
-    std::condition_variable workCv_;  // workers: a task or a chunk
-    std::condition_variable doneCv_;  // a listing or a chunk job finished
-    std::condition_variable parkCv_;  // workers past the governor's count
-    std::vector<Node*> stack_;        // nodes with undispatched children,
-                                      // the walk's next at the back
-    std::vector<ChunkJob*> jobs_;
-    std::size_t readyCount_ = 0;
-    std::size_t readyBytes_ = 0;
-    Node kept_;          // (lock) head of the kept descriptors' ring
-    int heldCount_ = 0;  // (lock)
-    int idle_ = 0;
-    int walkWaiting_ = 0;
-    int reading_ = 0;      // (lock) readers between plan and publish
-    bool paused_ = false;  // (lock) the walk is giving descriptors back
-    bool stop_ = false;
-    Node live_;              // head of the nodes the destructor frees
-    Node* spare_ = nullptr;  // (walk) allocated outside the lock
-    OpenPlan walkPlan_;      // (walk)
-    std::vector<std::thread> workers_;
+    std::condition_variable workCv_;     // readers: a task or a chunk
+    std::condition_variable doneCv_;     // a listing or a chunk job finished
+    std::condition_variable parkCv_;     // readers past the governor's count
+    int idle_ = 0;                       // (lock)
+    int walkWaiting_ = 0;                // (lock)
+    int reading_ = 0;                    // (lock) readers between plan and publish
+    bool paused_ = false;                // (lock) the walk is giving things back
+    bool stop_ = false;                  // (lock)
+    unsigned wanted_ = 0;                // (lock) reader threads to have started
+    unsigned started_ = 0;               // (lock)
+    bool starting_ = false;              // (lock) a thread is starting readers
+    bool refused_ = false;               // (lock) the system started no more
+    Node* spare_ = nullptr;              // (walk) allocated outside the lock
+    ReopenPlan walkPlan_;                // (walk)
+    read_ahead::WalkReserve reserve_;    // (lock)
+    read_ahead::ReaderThreads threads_;  // last: its threads use the rest
 };
 
 }  // namespace

@@ -4,24 +4,36 @@
 // itself stays on its own thread and sees exactly what the sequential source
 // would give it, in the same order.
 //
-// Its threads, besides the protocol every source keeps (directory_search.h):
-// - The walk's thread (the one that calls Read and gives leases back) is the
-//   only one that lends and takes back. A listing lent to it is complete and
-//   no other thread touches it while it is lent.
-// - Reader threads take, in the walk's order (depth first, each directory's
-//   subdirectories in listing order), the subdirectories of the listings read
-//   so far and read them ahead, until maxReadyListings or maxReadyBytes are
-//   waiting; the walk taking one makes room. A directory with many entries
-//   has its sizes read in chunks by every thread, the walk's included.
-// - Read takes the child's listing when a reader has it; when a reader is
-//   still on it, the walk's thread reads ahead or sizes chunks meanwhile;
-//   when none has started it, the walk's thread reads it itself. A reader
-//   that failed on one (memory, descriptors) leaves it to the walk's thread,
-//   which reads it again and meets any error itself.
-// - A lease given back before all its subdirectories were asked for (a walk
-//   that stopped) stops their reading ahead; those already read, or being
-//   read, are kept until the source is destroyed, which stops and joins the
-//   readers and frees them.
+// Threads, besides the protocol every source keeps (directory_search.h):
+// - Who calls what. The walk's thread alone calls Read and gives leases
+//   back, so it alone lends and takes back; the source is made and destroyed
+//   on it too. Reader threads call nothing of the source's interface.
+// - What readers do. In the walk's order (depth first, each directory's
+//   subdirectories in listing order; read_ahead_queue.h) they take the
+//   subdirectories of the listings read so far and read them, until
+//   maxReadyListings or maxReadyBytes wait; the walk taking one makes room.
+//   A directory of many entries has its sizes read in chunks by every
+//   thread, the walk's included (stat_chunks.h).
+// - What the walk's thread does in Read. It takes the child's listing when a
+//   reader has published it; while a reader is still on it, it reads ahead
+//   or sizes chunks itself; when none has started it, it reads it itself. A
+//   reader that failed on one (memory, descriptors) leaves it to the walk's
+//   thread, which reads it again and meets any error itself.
+// - What is shared. One lock guards the queue, the chunk jobs, the parent
+//   descriptors kept (descriptor_cache.h), the thread count and every field
+//   of a directory marked (lock). A listing is written by the one thread that
+//   reads it, with the lock released, before it is published; once
+//   published nobody writes it, and once lent only the walk reads it. A
+//   directory lives while the walk's lease, a child or the queue refers to it.
+// - Threads and memory. Readers start outside the lock, one starter at a
+//   time, into room taken when the source is made; one the system refuses is
+//   left out. A listing memory cannot be had for is left to the walk's
+//   thread, which, short of memory itself, gives up what waits read ahead and
+//   the room set aside for it, and tries again.
+// - Stopping. A lease given back before all its subdirectories were asked
+//   for stops their reading ahead; those already read, or being read, are
+//   kept until the source is destroyed, which stops and joins the readers and
+//   frees them.
 #pragma once
 
 #include <atomic>
@@ -53,15 +65,20 @@ struct ReadAheadLimits {
     // Seams for tests. Called before a directory below the root is opened,
     // on whichever thread opens it, with its depth and name.
     std::function<void(std::size_t depth, std::string_view name)> beforeOpen;
-    // Called once such a directory is open, before it is read.
-    std::function<void(std::size_t depth, std::string_view name)> beforeRead;
+    // Called once such a directory is open, before its names are read.
+    std::function<void(std::size_t depth, std::string_view name)> afterOpen;
     // Opens children as on a kernel without openat2 (the mount checked
     // after the opening), as it does by itself where the call is refused.
     bool withoutOpenat2 = false;
     // Called before reader thread `i` is started, on the thread that starts
-    // it (the constructor's, or whichever read a sample that asked for more);
-    // may throw std::system_error as a refused thread start would.
+    // it (the constructor's, or whichever read a sample that asked for more)
+    // without the source's lock; may throw std::system_error as a refused
+    // thread start would.
     std::function<void(unsigned i)> beforeThreadStart;
+    // Called before a directory is read, on the thread that reads it;
+    // `forWalk` when it is the walk's own read of a directory it asked for.
+    // May throw std::bad_alloc as memory running out would.
+    std::function<void(bool forWalk)> beforeRead;
 
     // More reader threads, up to this many, while sampled reads keep
     // waiting on the device (see ReaderGovernor); 0: the count is fixed.

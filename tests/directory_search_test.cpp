@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,42 @@ TEST(Listing, LeavesOutOnlyTheDotEntries) {
     // Names are compared whole.
     EXPECT_EQ(RemainingNames({"...", ".a"}), (V{"...", ".a"}));
     EXPECT_EQ(RemainingNames({std::string(".\0x", 3), "a"}), V{"a"});
+}
+
+// Byte order whatever the names: short ones, ones sharing their first eight
+// bytes or more, bytes past 0x7f (unsigned), in directories small and large
+// (sorted two ways); each entry keeps its own fields.
+TEST(Listing, SortsByNameInByteOrder) {
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint32_t>(seed >> 33);
+    };
+    const std::string alphabet("ab\x01\x7f\x80\xff.-", 8);
+    for (std::size_t count : {1u, 2u, 10u, 63u, 64u, 65u, 3000u}) {
+        std::vector<std::string> names;
+        std::map<std::string, std::uint64_t> sizes;
+        while (names.size() < count) {
+            // Three families: a fixed 8-byte start, a fixed 3-byte start,
+            // and anything; 0 to 12 more bytes.
+            std::string name = next() % 3 == 0 ? "prefix8-" : next() % 2 == 0 ? "ab\xff" : "";
+            for (std::uint32_t n = next() % 13; n > 0; --n) name += alphabet[next() % 8];
+            if (name.empty() || name == "." || name == ".." || sizes.count(name)) continue;
+            sizes[name] = names.size();
+            names.push_back(name);
+        }
+        Listing listing;
+        for (const std::string& name : names) listing.Add(name, attributes::kArchive, sizes[name]);
+        listing.SortByName();
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(listing.Size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SearchEntry e = listing.At(i);
+            EXPECT_EQ(e.name, expected[i]) << count << " names, at " << i;
+            EXPECT_EQ(e.size, sizes[expected[i]]) << count << " names, at " << i;
+        }
+    }
 }
 
 // The entries are views into `keep`, a copy of the listing.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -417,6 +418,63 @@ TEST(ReadAheadContract, ThreadsThatCannotStartAreLeftOut) {
         auto source = MakeReadAheadSource(8, limits, &counters);
         EXPECT_EQ(counters.readers.load(), started);
         EXPECT_EQ(Walk(*source, tree.Root()), expected) << started << " started";
+    }
+}
+
+// More readers are started while the others go on: a thread start never
+// holds up the reading (the source's lock is not held while one starts).
+TEST(ReadAheadContract, ReadersStartWhileOthersRead) {
+    ContractTree tree;
+    const std::string expected = Walk(*MakeSystemListingSource(), tree.Root());
+    ReadAheadCounters counters;
+    auto progressed = std::make_shared<std::atomic<int>>(-1);
+    ReadAheadLimits limits;
+    limits.maxThreads = 8;
+    limits.readWaited = [] { return true; };
+    limits.beforeThreadStart = [&counters, progressed](unsigned i) {
+        // The first reader added while the walk runs waits for another
+        // listing to be published.
+        if (i < 2 || progressed->load() >= 0) return;
+        const std::uint64_t before = counters.readAhead.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (counters.readAhead.load() == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        progressed->store(counters.readAhead.load() != before ? 1 : 0);
+    };
+    auto source = MakeReadAheadSource(2, limits, &counters);
+    EXPECT_EQ(Walk(*source, tree.Root()), expected);
+    EXPECT_EQ(progressed->load(), 1) << "no listing was published while a reader started";
+}
+
+// Memory a listing needs cannot be had: a reader leaves the directory to the
+// walk's thread; the walk's own read gives up what waits read ahead and tries
+// once more. Either way the walk sees what it sees with memory to spare.
+TEST(ReadAheadContract, ListingsMemoryCannotBeHadForAreLeftOut) {
+    ContractTree tree;
+    const std::string expected = Walk(*MakeSystemListingSource(), tree.Root());
+    struct Case {
+        const char* what;
+        bool readersFail;
+        bool walkFailsEveryOther;
+    };
+    for (const Case& c : {Case{"readers get no memory", true, false},
+                          Case{"the walk gets none every other read", false, true},
+                          Case{"neither gets memory at times", true, true}}) {
+        for (const SourceCase& s : SourceCases()) {
+            ReadAheadLimits limits = s.limits;
+            limits.beforeRead = [c, walkReads =
+                                        std::make_shared<std::atomic<unsigned>>(0)](bool forWalk) {
+                const bool fail = forWalk
+                                      ? c.walkFailsEveryOther && walkReads->fetch_add(1) % 2 == 1
+                                      : c.readersFail;
+                if (fail) throw std::bad_alloc();
+            };
+            auto source = MakeReadAheadSource(s.threads, limits);
+            std::string log;
+            EXPECT_NO_THROW(log = Walk(*source, tree.Root())) << c.what << ", " << s.label;
+            EXPECT_EQ(log, expected) << c.what << ", " << s.label;
+        }
     }
 }
 

@@ -96,8 +96,8 @@ using Hook = std::function<void(std::size_t, std::string_view)>;
 
 struct SourceRow {
     const char* label;
-    // With the hooks called before a directory is opened and before it is
-    // read.
+    // With the hooks called before a directory is opened and once it is
+    // open, before it is read.
     std::function<std::unique_ptr<ListingSource>(const Hook&, const Hook&)> make;
 };
 
@@ -106,22 +106,22 @@ struct SourceRow {
 // source, without STATX_ATTR_MOUNT_ROOT).
 std::vector<SourceRow> SourceRows() {
     auto sequential = [](int held, bool openat2 = true) {
-        return [held, openat2](const Hook& beforeOpen, const Hook& beforeRead) {
+        return [held, openat2](const Hook& beforeOpen, const Hook& afterOpen) {
             posix::SystemSourceOptions options;
             options.heldDescriptors = held;
             options.beforeOpen = beforeOpen;
-            options.beforeRead = beforeRead;
+            options.afterOpen = afterOpen;
             if (!openat2) options.childOpening = posix::ChildOpening::kAsBeforeLinux56;
             return posix::MakeSystemSource(options);
         };
     };
     auto readAhead = [](unsigned threads, int held, bool openat2 = true) {
-        return [threads, held, openat2](const Hook& beforeOpen, const Hook& beforeRead) {
+        return [threads, held, openat2](const Hook& beforeOpen, const Hook& afterOpen) {
             ReadAheadLimits limits;
             limits.maxReadyListings = 3;
             limits.heldDescriptors = held;
             limits.beforeOpen = beforeOpen;
-            limits.beforeRead = beforeRead;
+            limits.afterOpen = afterOpen;
             limits.withoutOpenat2 = !openat2;
             return MakeReadAheadSource(threads, limits);
         };
@@ -185,14 +185,14 @@ TEST(WalkConfinement, ADirectoryRemovedWhileReadIsNoError) {
         t.File("a/goes/sub/g", 6);
         t.File("b/stays", 7);
         std::atomic<bool> removed{false};
-        Hook beforeRead = [&](std::size_t, std::string_view name) {
+        Hook afterOpen = [&](std::size_t, std::string_view name) {
             if (name != "goes" || removed.exchange(true)) return;
             ASSERT_EQ(unlink(t.Path("a/goes/f").c_str()), 0);
             ASSERT_EQ(unlink(t.Path("a/goes/sub/g").c_str()), 0);
             ASSERT_EQ(rmdir(t.Path("a/goes/sub").c_str()), 0);
             ASSERT_EQ(rmdir(t.Path("a/goes").c_str()), 0);
         };
-        auto source = row.make({}, beforeRead);
+        auto source = row.make({}, afterOpen);
         SizeWalk walk(*source);
         walk.Begin(t.Root());
         testing::RecordingSink sink;
