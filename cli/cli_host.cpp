@@ -1,6 +1,9 @@
 #include "cli/cli_host.h"
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -11,6 +14,7 @@
 
 #include "base/path_rules.h"
 #include "cli/command_line.h"
+#include "outputs/temporary_files.h"
 
 namespace tolvane::cli {
 
@@ -29,16 +33,25 @@ void OnStopSignal(int signal) {
     // Windows resets the handler before calling it.
     std::signal(signal, OnStopSignal);
 #else
-    if (gSignalCount.fetch_add(1) + 1 >= 3) {
-        // Asked three times: the default action, once this handler returns.
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        sigaction(signal, &dfl, nullptr);
-        raise(signal);
-    }
+    // Asked three times: the default action, once this handler returns.
+    if (gSignalCount.fetch_add(1) + 1 >= 3) EndBySignal(signal);
 #endif
 }
+
+#ifndef _WIN32
+// A write to a pipe whose reader is gone. When that pipe is standard output
+// (`tolvane-scan --csv - DIR | head -1`) the program ends quietly as the
+// signal's default would, status 141, as other tools do, and takes its
+// temporary files with it. Any other output's pipe is that output's write
+// error: the write fails with EPIPE and the run stops with an error naming
+// it, keeping the earlier files.
+void OnBrokenPipe(int signal) {
+    const int saved = errno;
+    pollfd out{STDOUT_FILENO, 0, 0};
+    if (poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0) EndBySignal(signal);
+    errno = saved;
+}
+#endif
 
 }  // namespace
 
@@ -55,11 +68,22 @@ void InstallStopHandlers() {
     // directory it is in.
     sa.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+    struct sigaction pipe {};
+    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL) {
+        // A parent's SIG_IGN stays: every closed pipe is then a write error.
+        pipe.sa_handler = OnBrokenPipe;
+        pipe.sa_flags = SA_RESTART;
+        sigemptyset(&pipe.sa_mask);
+        sigaction(SIGPIPE, &pipe, nullptr);
+    }
 #endif
+    InstallTemporaryFileCleanup();
 }
 
 CliHost::CliHost(const Options& options) : options_(options) {
     progressOnTerminal_ = isatty(STDERR_FILENO) != 0;
+    // The root's entries need its files, not every file below it.
+    files_.SetRootFilesOnly(options_.rootEntries && options_.map.path.empty());
 }
 
 CliHost::~CliHost() { ClearProgress(); }

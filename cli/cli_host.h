@@ -20,6 +20,8 @@ struct Options {
     MapRequest map;
     std::string comparePath;  // --compare: the earlier data file
     std::size_t top = 20;     // --top
+    // No output asked for: the root's total and largest entries.
+    bool rootEntries = false;
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
@@ -29,6 +31,9 @@ extern std::atomic<int> gStopSignal;
 // signal changes nothing (`timeout` signals the program and then its process
 // group); a third ends the program at once, for a run stuck in a write that
 // never completes. Writes and opens that a signal interrupts carry on.
+// SIGPIPE ends the program (status 141) when standard output was closed and
+// is a write error of the output it came from otherwise; every other signal
+// that ends the program removes the outputs' temporary files first.
 void InstallStopHandlers();
 
 class CliHost final : public RunHost {
@@ -48,9 +53,13 @@ class CliHost final : public RunHost {
     // The summary on standard output, everything else on standard error.
     void ShowMessage(std::string_view text, MessageKind kind) override;
     DirectoryTree* Tree() override {
-        return options_.printTree || !options_.comparePath.empty() ? &tree_ : nullptr;
+        return options_.printTree || !options_.comparePath.empty() || options_.rootEntries
+                   ? &tree_
+                   : nullptr;
     }
-    FileStore* Files() override { return options_.map.path.empty() ? nullptr : &files_; }
+    FileStore* Files() override {
+        return options_.map.path.empty() && !options_.rootEntries ? nullptr : &files_;
+    }
     // The report as plain text in --report's file.
     std::unique_ptr<PrintDevice> OpenPrinter() override;
     // As du does: "tolvane-scan: cannot read directory '/x': Permission denied".

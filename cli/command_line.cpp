@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include "outputs/output_file.h"
 #endif
 
 #ifdef _WIN32
@@ -99,6 +101,10 @@ struct FileIdentity {
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat st {};
+    if (path == kStandardOutputName) {
+        if (fstat(STDOUT_FILENO, &st) != 0) return std::nullopt;
+        return FileIdentity{st.st_dev, st.st_ino, {}};
+    }
     if (stat(path.c_str(), &st) == 0) return FileIdentity{st.st_dev, st.st_ino, {}};
     if (errno != ENOENT) return std::nullopt;
     const std::size_t cut = path.rfind('/');

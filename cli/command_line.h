@@ -27,7 +27,8 @@ std::string FullPathName(const std::string& path);
 // file still to be made, the same name in the same directory.
 bool SameOutputFile(const std::string& a, const std::string& b);
 
-// Whether `path` is the regular file that standard output writes to.
+// Whether `path` is the regular file that standard output writes to ("-"
+// names standard output).
 bool IsStandardOutputFile(const std::string& path);
 
 }  // namespace tolvane::cli

@@ -16,17 +16,6 @@
 
 namespace tolvane::cli {
 
-bool ParseMapSize(const std::string& text, MapRequest& request) {
-    int w = 0, h = 0;
-    char tail = 0;
-    if (text.find_first_not_of("0123456789x") != std::string::npos) return false;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2) return false;
-    if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
-    request.width = w;
-    request.height = h;
-    return true;
-}
-
 std::string MapFileProblem(const std::string& path) {
 #ifndef TOLVANE_MAP_MODULE
     (void)path;

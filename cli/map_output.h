@@ -14,9 +14,6 @@ struct MapRequest {
     int height = 1000;
 };
 
-// Parses "WxH"; false when it is not one (each side 16 to 16384).
-bool ParseMapSize(const std::string& text, MapRequest& request);
-
 // Why the picture cannot be written to `path`, checked before the walk so a
 // long walk does not end in an error; empty when it can. Leaves no file.
 std::string MapFileProblem(const std::string& path);

@@ -1,26 +1,66 @@
 #include "format/visible_text.h"
 
-#include <algorithm>
-
 namespace tolvane {
 namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
+// The length of the hidden format character that starts `text`, 0 for none;
+// its code point in `code`.
+std::size_t HiddenFormatCharacter(std::string_view text, char32_t& code) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() >= 2 && byte(0) == 0xc2 && byte(1) >= 0x80 && byte(1) <= 0x9f) {
+        code = byte(1);  // a C1 control, U+0080 to U+009F
+        return 2;
+    }
+    if (text.size() >= 2 && byte(0) == 0xd8 && byte(1) == 0x9c) {
+        code = 0x061c;  // ARABIC LETTER MARK
+        return 2;
+    }
+    if (text.size() < 3 || byte(0) != 0xe2) return 0;
+    code = 0x2000 + ((byte(1) & 0x3fu) << 6) + (byte(2) & 0x3fu);
+    if (byte(1) == 0x80 &&
+        (code == 0x200e || code == 0x200f || (code >= 0x2028 && code <= 0x202e))) {
+        return 3;  // LRM, RLM, line and paragraph separators, embeddings, overrides
+    }
+    if (byte(1) == 0x81 && code >= 0x2066 && code <= 0x2069) return 3;  // isolates
+    return 0;
+}
+
+void AppendCode(std::string& out, char32_t code) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "<U+";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xf];
+    out += '>';
+}
+
 }  // namespace
 
 bool HasControlCharacters(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t code = 0;
+        if (IsControl(static_cast<unsigned char>(text[i])) ||
+            HiddenFormatCharacter(text.substr(i), code) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string VisibleControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char32_t code = 0;
+        if (const std::size_t length = HiddenFormatCharacter(text.substr(i), code)) {
+            AppendCode(out, code);
+            i += length;
+            continue;
+        }
+        ++i;
         if (!IsControl(c)) {
-            out += ch;
+            out += static_cast<char>(c);
             continue;
         }
         // U+2400 + c is E2 90 80+c in UTF-8; DEL's picture is U+2421.
@@ -29,6 +69,13 @@ std::string VisibleControlCharacters(std::string_view text) {
         out += static_cast<char>(0x90);
         out += static_cast<char>(last);
     }
+    return out;
+}
+
+std::string IsolatedName(std::string_view name) {
+    std::string out = "\xE2\x81\xA8";  // U+2068
+    out += VisibleControlCharacters(name);
+    out += "\xE2\x81\xA9";  // U+2069
     return out;
 }
 

@@ -11,10 +11,22 @@
 namespace tolvane {
 
 // Bytes 0x00 to 0x1F become U+2400 to U+241F (a line feed: U+240A), DEL
-// becomes U+2421, in UTF-8; every other byte is kept as it is.
+// becomes U+2421, in UTF-8. The characters that steer the order of text or
+// break a paragraph without being C0 controls (C1 controls with NEL among
+// them, U+2028 and U+2029, the bidirectional marks, embeddings, overrides
+// and isolates) become their code written out, "<U+202E>": Unicode has no
+// pictures for them, and hidden they could reverse a name's extension.
+// Every other byte is kept as it is, malformed UTF-8 too.
 std::string VisibleControlCharacters(std::string_view text);
 
 // True when VisibleControlCharacters would change the text.
 bool HasControlCharacters(std::string_view text);
+
+// A name as a line of other text shows it: its control characters visible,
+// between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE.
+// Inside, a right-to-left name reads right to left; outside, the numbers
+// and words beside it keep their order whatever the name holds (without the
+// isolate, "100 " before a Hebrew name moves to its right).
+std::string IsolatedName(std::string_view name);
 
 }  // namespace tolvane

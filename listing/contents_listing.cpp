@@ -45,14 +45,16 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
     if (sort) SortEntries(rows, 1, count);
 
     std::string text = "Contents of\r\n";
+    // A name beside a total is isolated from it; the directory's own path
+    // has its line to itself.
     auto appendName = [&text, names](std::string_view name) {
-        if (names == NameDisplay::kVisible && HasControlCharacters(name)) {
-            text += VisibleControlCharacters(name);
+        if (names == NameDisplay::kVisible) {
+            text += IsolatedName(name);
         } else {
             text += name;
         }
     };
-    appendName(tag);
+    text += names == NameDisplay::kVisible ? VisibleControlCharacters(tag) : tag;
     text += "\r\n\r\n";
     // The limit is in characters: a cut by bytes would split a name's
     // character in two.

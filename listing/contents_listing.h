@@ -23,7 +23,8 @@ class ContentsHost {
 };
 
 // How names and the path appear: as their bytes (the command line's
-// listing), or with control characters drawn visibly (the window's pane).
+// listing), or with control characters drawn visibly and each name isolated
+// from the total beside it (the window's pane; see IsolatedName).
 enum class NameDisplay { kBytes, kVisible };
 
 // Builds the listing of the directory `tag`, read through `source`.

@@ -43,18 +43,4 @@ std::string FileTypes::Label(TypeKey type) const {
     return "." + store_.TypeName(type);
 }
 
-std::string ShortSize(std::uint64_t bytes) {
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    double v = static_cast<double>(bytes) / 1024;
-    std::size_t u = 0;
-    while (v >= 1023.95 && u + 1 < std::size(units)) {
-        v /= 1024;
-        ++u;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, v < 9.95 ? "%.1f %s" : "%.0f %s", v, units[u]);
-    return text;
-}
-
 }  // namespace tolvane::map

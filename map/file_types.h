@@ -39,7 +39,4 @@ class FileTypes {
     std::vector<Rgb> colours_;
 };
 
-// "1.5 GB", "312 KB", "17 bytes": units of 1024, three figures at most.
-std::string ShortSize(std::uint64_t bytes);
-
 }  // namespace tolvane::map

@@ -52,20 +52,21 @@ void DirectoryTree::OrderRange(NodeId* begin, NodeId* end) const {
                 const bool largest = order_ == ChildOrder::kLargestFirst;
                 std::vector<Keyed> items(static_cast<std::size_t>(end - begin));
                 for (const NodeId* n = begin; n != end; ++n) {
-                    items[runRow_[*n]] = {largest ? ~bytes_[*n] : bytes_[*n], *n};
+                    items[runRow_[*n]] = {largest ? ~Shown(*n) : Shown(*n), *n};
                 }
                 RadixSort(items);
                 for (std::size_t i = 0; i < items.size(); ++i) begin[i] = items[i].node;
                 break;
             }
+            // By the total shown: length of files or space on disk.
             if (order_ == ChildOrder::kSmallestFirst) {
                 std::sort(begin, end, [&](NodeId a, NodeId b) {
-                    return bytes_[a] != bytes_[b] ? bytes_[a] < bytes_[b] : runRow_[a] < runRow_[b];
+                    return Shown(a) != Shown(b) ? Shown(a) < Shown(b) : runRow_[a] < runRow_[b];
                 });
                 break;
             }
             std::sort(begin, end, [&](NodeId a, NodeId b) {
-                return bytes_[a] != bytes_[b] ? bytes_[a] > bytes_[b] : runRow_[a] < runRow_[b];
+                return Shown(a) != Shown(b) ? Shown(a) > Shown(b) : runRow_[a] < runRow_[b];
             });
             break;
     }
@@ -90,6 +91,16 @@ void DirectoryTree::ReorderChildren(NodeId node) const {
 void DirectoryTree::SetChildOrder(ChildOrder order) {
     if (order == order_) return;
     order_ = order;
+    MarkOrdersPending();
+}
+
+void DirectoryTree::SetMeasure(Measure measure) {
+    if (measure == measure_) return;
+    measure_ = measure;
+    if (order_ != ChildOrder::kRun) MarkOrdersPending();
+}
+
+void DirectoryTree::MarkOrdersPending() {
     for (NodeId node = 0; node < parent_.size(); ++node) {
         if (childCount_[node] > 1 && IsFinished(node) && !IsDetached(node)) {
             flags_[node] |= kOrderPending;

@@ -67,9 +67,10 @@ class DirectoryTree {
     void SetAllocated(std::uint64_t slot, std::uint64_t allocated) {
         allocated_[FromSlot(slot)] = allocated;
     }
-    // Which of the two totals the texts show. Switching changes no order:
-    // siblings never share a name, and the name sorts first.
-    void SetMeasure(Measure measure) { measure_ = measure; }
+    // Which of the two totals the texts show and the orders by size follow.
+    // Switching reorders children ordered by size (the run's order stays:
+    // siblings never share a name, and the name sorts first).
+    void SetMeasure(Measure measure);
     Measure ShownMeasure() const { return measure_; }
     // What the walk learnt about a directory when it read it (node_marks).
     void MarkNode(std::uint64_t slot, std::uint8_t marks);
@@ -151,6 +152,9 @@ class DirectoryTree {
     void OrderRange(NodeId* begin, NodeId* end) const;
     void SortByText(std::vector<NodeId>& kids) const;
     void ReorderChildren(NodeId node) const;
+    // Every finished directory's children to be put in the order when next
+    // asked for.
+    void MarkOrdersPending();
     void EnsureOrdered(NodeId node) const {
         if (flags_[node] & kOrderPending) ReorderChildren(node);
     }

@@ -58,6 +58,7 @@ void FileStore::Reset(std::string_view rootPath) {
     dirs_.clear();
     chunks_.clear();
     fileCount_ = 0;
+    totalLength_ = 0;
     pages_.clear();
     pageUsed_ = 0;
     typeNames_.assign(1, std::string());
@@ -118,7 +119,8 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
     filling_ = static_cast<DirIndex>(dirs_.size() - 1);
 }
 
-void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size) {
+void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
+                        std::uint64_t allocated, std::uint8_t marks) {
     // A directory's files stay together: they go on while it is the one
     // being filled, or start when it has none yet (a scan read back lists a
     // directory when it ends, after its subdirectories).
@@ -129,6 +131,8 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
         dirs_[dir].firstFile = fileCount_;
         filling_ = dir;
     }
+    totalLength_ += size;
+    if (rootFilesOnly_ && slot != 1) return;
     if (name.size() > 0xffff) name = name.substr(0, 0xffff);
     const FileIndex n = fileCount_;
     if ((n & ((FileIndex{1} << kChunkBits) - 1)) == 0) {
@@ -136,6 +140,8 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
     }
     FileRecord& r = chunks_.back()[n & ((FileIndex{1} << kChunkBits) - 1)];
     r.size = size;
+    r.allocated = allocated;
+    r.marks = marks;
     r.name = StoreName(name);
     r.nameLength = static_cast<std::uint16_t>(name.size());
     r.type = TypeOf(name);

@@ -3,7 +3,7 @@
 // the directory tree holds directories only, and a million files must not
 // cost a million objects.
 //
-// A file costs 24 bytes plus its name (names in 1 MiB pages, records in
+// A file costs 32 bytes plus its name (names in 1 MiB pages, records in
 // chunks of 64K, so neither grows by doubling a block of all files).
 #pragma once
 
@@ -20,6 +20,13 @@ using DirIndex = std::uint32_t;   // the directory's slot - 1: the root is 0
 using FileIndex = std::uint64_t;  // files of one directory are consecutive
 using TypeKey = std::uint16_t;    // 0: no extension (or too many kinds)
 
+// What the walk learnt about a file besides its sizes.
+namespace file_marks {
+inline constexpr std::uint8_t kUnreadable = 1;  // listed, but could not be looked at
+inline constexpr std::uint8_t kHardLinked = 2;  // has more than one name
+inline constexpr std::uint8_t kLink = 4;        // a symbolic link (or other reparse point)
+}  // namespace file_marks
+
 class FileStore {
   public:
     FileStore();
@@ -29,10 +36,17 @@ class FileStore {
     // directory ends; a directory's files come together and are consecutive.
     void Reset(std::string_view rootPath);
     void DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name);
-    void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size);
+    // `allocated`: the space the file takes on disk; `marks`: file_marks.
+    void AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
+                 std::uint64_t allocated = 0, std::uint8_t marks = 0);
+    // Keeps only the root's own files (the directories are kept all the
+    // same), for a view of the root alone. Kept across Reset.
+    void SetRootFilesOnly(bool only) { rootFilesOnly_ = only; }
 
     std::size_t DirectoryCount() const { return dirs_.size(); }
     FileIndex FileCount() const { return fileCount_; }
+    // The length of every file added so far, for a walk's progress.
+    std::uint64_t TotalLength() const { return totalLength_; }
 
     DirIndex Parent(DirIndex dir) const { return dirs_[dir].parent; }  // root: itself
     std::string_view DirectoryName(DirIndex dir) const;
@@ -42,6 +56,8 @@ class FileStore {
     std::string Path(DirIndex dir) const;
 
     std::uint64_t FileSize(FileIndex file) const { return Record(file).size; }
+    std::uint64_t FileAllocated(FileIndex file) const { return Record(file).allocated; }
+    std::uint8_t FileMarks(FileIndex file) const { return Record(file).marks; }
     std::string_view FileName(FileIndex file) const;
     TypeKey FileType(FileIndex file) const { return Record(file).type; }
 
@@ -58,8 +74,10 @@ class FileStore {
     struct FileRecord {
         std::uint64_t size;
         std::uint64_t name;  // page << 20 | offset
+        std::uint64_t allocated;
         std::uint16_t nameLength;
         TypeKey type;
+        std::uint8_t marks;
     };
     struct Dir {
         DirIndex parent;
@@ -82,10 +100,12 @@ class FileStore {
     std::vector<std::unique_ptr<FileRecord[]>> chunks_;
     FileIndex fileCount_ = 0;
     DirIndex filling_ = 0;  // the directory whose files came last
+    std::uint64_t totalLength_ = 0;
     std::vector<std::unique_ptr<char[]>> pages_;
     std::size_t pageUsed_ = 0;
     std::vector<std::string> typeNames_;
     std::unordered_map<std::string, TypeKey> typeKeys_;
+    bool rootFilesOnly_ = false;
 };
 
 // The type of a file name: the lower-case extension after the last dot,

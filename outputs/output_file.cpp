@@ -2,11 +2,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 
 #include "base/run_error.h"
+#include "outputs/temporary_files.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
 #include "base/windows_api.h"
 #include "base/windows_path.h"
 #else
@@ -110,7 +116,90 @@ mode_t CreationMode() {
 
 #endif
 
+// The sync call in use: fsync unless a test put a failing one in.
+std::atomic<SyncCall> gSync{nullptr};
+
+int SyncNow(int fd) {
+    if (const SyncCall call = gSync.load()) return call(fd);
+#ifdef _WIN32
+    return _commit(fd);
+#else
+    return fsync(fd);
+#endif
+}
+
+// A sync that failed only because the file system cannot sync (some network
+// and FUSE file systems) says nothing about the data: the write succeeded.
+bool SyncFailed(int result) {
+    if (result == 0) return false;
+#ifdef _WIN32
+    return true;
+#else
+    return errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP;
+#endif
+}
+
+// Six letters or digits, as mkstemp makes; our own so that the name can be
+// listed for the signal handler before the file exists.
+std::string RandomTail() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t bits = std::random_device{}();
+    bits = (bits << 32) ^ std::random_device{}() ^ counter.fetch_add(0x9E3779B97F4A7C15ULL);
+    std::string tail(6, 'X');
+    for (char& c : tail) {
+        c = kLetters[bits % 62];
+        bits /= 62;
+    }
+    return tail;
+}
+
 }  // namespace
+
+void SetSyncCall(SyncCall call) { gSync.store(call); }
+
+#ifndef _WIN32
+namespace {
+
+// The descriptor (1 or 2) whose open file `path` names: "-", or a name in
+// /dev or /proc (/dev/stdout, /dev/fd/1, /proc/self/fd/2) that leads to it.
+// Opening such a name again would start a file that the shell opened for
+// appending (`>> log.txt`) from its beginning; -1 for any other path.
+int StandardDescriptor(const std::string& path, const std::string& directory) {
+    if (path == kStandardOutputName) return STDOUT_FILENO;
+    if (!UnderDevOrProc(directory)) return -1;
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0) return -1;
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open {};
+        if (fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
+// The temporary file, created new with `mode`; its name is listed for the
+// signal handler before it exists. -1 with errno set when it cannot be made.
+int CreateTemporary(const std::string& stem, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + RandomTail();
+        if (!AddTemporaryFile(name)) {
+            errno = EMFILE;
+            return -1;
+        }
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        const int err = errno;
+        ForgetTemporaryFile(name);
+        errno = err;
+        if (err != EEXIST) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+#endif
 
 void OutputFile::Open(const std::string& path) {
     Discard();
@@ -119,30 +208,54 @@ void OutputFile::Open(const std::string& path) {
     temp_.clear();
     std::FILE* f = nullptr;
 #ifdef _WIN32
-    const DWORD attrs = GetFileAttributesW(windows::WidePath(path).c_str());
-    const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
-    const bool replace =
-        !IsDeviceName(path) &&
-        (!exists || (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0);
-    if (replace) {
-        static std::atomic<unsigned> counter{0};
-        temp_ = TemporaryStem(path) + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(counter.fetch_add(1)) + ".tmp";
-        f = OpenForWriting(temp_);
+    if (path == kStandardOutputName) {
+        const int fd = _dup(_fileno(stdout));
+        if (fd < 0) throw RunError::FromErrno(errno, path);
+        _setmode(fd, _O_BINARY);
+        f = _fdopen(fd, "wb");
         if (f == nullptr) {
             const int err = errno;
-            temp_.clear();
+            _close(fd);
             throw RunError::FromErrno(err, path);
         }
     } else {
-        f = OpenForWriting(path);
+        const DWORD attrs = GetFileAttributesW(windows::WidePath(path).c_str());
+        const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+        const bool replace =
+            !IsDeviceName(path) &&
+            (!exists || (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0);
+        if (replace) {
+            static std::atomic<unsigned> counter{0};
+            temp_ = TemporaryStem(path) + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(counter.fetch_add(1)) + ".tmp";
+            if (AddTemporaryFile(temp_)) f = OpenForWriting(temp_);
+            if (f == nullptr) {
+                const int err = errno;
+                ForgetTemporaryFile(temp_);
+                temp_.clear();
+                throw RunError::FromErrno(err, path);
+            }
+        } else {
+            f = OpenForWriting(path);
+        }
     }
 #else
+    if (const int standard = StandardDescriptor(path, SplitPath(path).directory); standard >= 0) {
+        // Written through the shell's own descriptor, never reopened.
+        const int fd = fcntl(standard, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0 || (f = fdopen(fd, "wb")) == nullptr) {
+            const int err = errno;
+            if (fd >= 0) close(fd);
+            throw RunError::FromErrno(err, path);
+        }
+        Buffer(f);
+        return;
+    }
     struct stat st {};
     const bool exists = stat(path.c_str(), &st) == 0;
     const int statError = exists ? 0 : errno;
     // Only a regular file (or a new name) can be replaced: a FIFO, a terminal
-    // or /dev/stdout is written where it is, and a path that cannot be
+    // or a file in /dev is written where it is, and a path that cannot be
     // looked at gets fopen's own answer.
     bool replace = exists ? S_ISREG(st.st_mode) : statError == ENOENT;
     if (replace && UnderDevOrProc(SplitPath(path).directory)) replace = false;
@@ -161,8 +274,8 @@ void OutputFile::Open(const std::string& path) {
         }
     }
     if (replace) {
-        std::string name = TemporaryStem(target_) + "XXXXXX";
-        const int fd = mkostemp(name.data(), O_CLOEXEC);
+        std::string name;
+        const int fd = CreateTemporary(TemporaryStem(target_), 0600, name);
         if (fd < 0) {
             const int err = errno;
             // A file we may write in a directory we may not add to: written
@@ -183,8 +296,7 @@ void OutputFile::Open(const std::string& path) {
             if (f == nullptr) {
                 const int err = errno;
                 close(fd);
-                unlink(temp_.c_str());
-                temp_.clear();
+                RemoveTemporary();
                 throw RunError::FromErrno(err, path);
             }
         }
@@ -192,6 +304,10 @@ void OutputFile::Open(const std::string& path) {
     if (!replace) f = std::fopen(path.c_str(), "wb");
 #endif
     if (f == nullptr) throw RunError::FromErrno(errno, path);
+    Buffer(f);
+}
+
+void OutputFile::Buffer(std::FILE* f) {
     buffer_ = std::make_unique<char[]>(kOutputBufferBytes);
     std::setvbuf(f, buffer_.get(), _IOFBF, kOutputBufferBytes);
     file_ = f;
@@ -200,7 +316,13 @@ void OutputFile::Open(const std::string& path) {
 bool OutputFile::Close() noexcept {
     errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    const int err = errno;
+    int err = errno;
+    // A replacement reaches the disk before it takes the earlier file's
+    // place: after a crash the name holds one file or the other, whole.
+    if (ok && !temp_.empty() && SyncFailed(SyncNow(fileno(file_)))) {
+        ok = false;
+        err = errno;
+    }
     if (std::fclose(file_) != 0) ok = false;
     if (err != 0) errno = err;
     file_ = nullptr;
@@ -219,7 +341,7 @@ void OutputFile::Commit() {
 #ifdef _WIN32
     const bool moved =
         MoveFileExW(windows::WidePath(temp_).c_str(), windows::WidePath(target_).c_str(),
-                    MOVEFILE_REPLACE_EXISTING) != 0;
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     const int err = moved ? 0 : ErrnoOf(GetLastError());
 #else
     const bool moved = std::rename(temp_.c_str(), target_.c_str()) == 0;
@@ -229,7 +351,19 @@ void OutputFile::Commit() {
         Discard();
         throw RunError::FromErrno(err ? err : EIO, path_);
     }
+    ForgetTemporaryFile(temp_);
     temp_.clear();
+#ifndef _WIN32
+    // The rename itself is the directory's data. When this sync fails the new
+    // file is in place already and only its lasting through a crash is in
+    // doubt; that is still an error, said before anything is called written.
+    const int dir = open(SplitPath(target_).directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;  // a directory we may write but not read: nothing to sync it by
+    const bool failed = SyncFailed(SyncNow(dir));
+    const int syncError = errno;
+    close(dir);
+    if (failed) throw RunError::FromErrno(syncError ? syncError : EIO, path_);
+#endif
 }
 
 void OutputFile::CommitQuietly() noexcept {
@@ -240,15 +374,26 @@ void OutputFile::CommitQuietly() noexcept {
     }
 }
 
-void OutputFile::Discard() noexcept {
-    if (file_ != nullptr) Close();
+void OutputFile::RemoveTemporary() noexcept {
     if (temp_.empty()) return;
 #ifdef _WIN32
     DeleteFileW(windows::WidePath(temp_).c_str());
 #else
     unlink(temp_.c_str());
 #endif
+    ForgetTemporaryFile(temp_);
     temp_.clear();
+}
+
+void OutputFile::Discard() noexcept {
+    if (file_ != nullptr) {
+        // Flushes what a file written directly still holds; a temporary
+        // file goes next, unsynced.
+        std::fclose(file_);
+        file_ = nullptr;
+        buffer_.reset();
+    }
+    RemoveTemporary();
 }
 
 }  // namespace tolvane

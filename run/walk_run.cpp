@@ -178,7 +178,11 @@ void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     // DirectoryFound.
     for (const SearchEntry e : entries) {
         if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
-        fileStore_->AddFile(slot, e.name, e.size);
+        std::uint8_t marks = 0;
+        if (e.error != 0) marks |= file_marks::kUnreadable;
+        if (e.link.Linked()) marks |= file_marks::kHardLinked;
+        if ((e.attributes & attributes::kReparsePoint) != 0) marks |= file_marks::kLink;
+        fileStore_->AddFile(slot, e.name, e.size, e.allocated, marks);
     }
 }
 

@@ -92,10 +92,19 @@ TEST(VisibleText, ControlCharactersBecomeTheirPictures) {
         {"\x1f", "\u241f"},
         {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 kept
         {"bad\xff", "bad\xff"},                                    // and so are other bytes
+        // What steers the order of text, written out: hidden, an override
+        // shows "exe.txt" for "txt.exe" and reverses the numbers beside it.
+        {"rtl\u202etxt.exe", "rtl<U+202E>txt.exe"},
+        {"\u2066\u2067\u2068\u2069", "<U+2066><U+2067><U+2068><U+2069>"},
+        {"\u200e\u200f\u061c\u202a\u202d", "<U+200E><U+200F><U+061C><U+202A><U+202D>"},
+        {"para\u2029sep\u2028\u0085", "para<U+2029>sep<U+2028><U+0085>"},
+        {"\u2010dash\u2070\u2065", "\u2010dash\u2070\u2065"},  // their neighbours are kept
+        {"cut\xe2\x80", "cut\xe2\x80"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VisibleControlCharacters(c.in), c.out) << c.in;
         EXPECT_EQ(HasControlCharacters(c.in), c.in != c.out) << c.in;
+        EXPECT_EQ(IsolatedName(c.in), "\u2068"s + c.out + "\u2069") << c.in;
     }
 }
 

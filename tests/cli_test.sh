@@ -45,6 +45,16 @@ check "list" "$expected" "$(cat "$work/list.txt")"
 check "report head" "    Level   Directory Path And Size(KB)" "$(sed -n 6p "$work/report.txt")"
 check "report last" "     1      $root   12 KB" "$(tail -n 1 "$work/report.txt")"
 
+# No output option: the root's total, then its entries largest first (equal
+# sizes in byte order), as "size<TAB>path" lines when not on a terminal.
+expected="$(printf '11.6 KiB\t%s\n10.0 KiB\t%s/own\n1.50 KiB\t%s/a,b\n102 B\t%s/z\n0 B\t%s/bad\xff\n0 B\t%s/line\nfeed\n0 B\t%s/say "hi"' \
+    "$root" "$root" "$root" "$root" "$root" "$root" "$root")"
+check "default output" "$expected" "$("$scan" "$root")"
+check "default output in a unit" "$(printf '12\t%s\n10\t%s/own' "$root" "$root")" \
+    "$("$scan" --unit KB "$root" | head -n 2)"
+check "default output counts space on disk" "1" \
+    "$("$scan" --disk-usage --unit B "$root" | awk -F'\t' -v r="$root/own" '$2 == r && $1 % 512 == 0 { print 1 }')"
+
 # Summary on standard output.
 summary="$("$scan" --summary "$root" | head -n 2)"
 check "summary" "$(printf 'Total number of Directories: 5\nTotal number of files: 4')" "$summary"
@@ -239,6 +249,65 @@ for target in open csv report; do
         fi
     fi
     check "no temporary file after SIGTERM ($target)" "" "$(ls -A "$work" | grep tolvane-)"
+done
+
+# Standard output is written through its own descriptor, never opened again:
+# a log that the shell appends to keeps what it had. "-" names it for every
+# output, and makes no file of that name.
+printf 'earlier line\n' > "$work/log.txt"
+"$scan" --unit KB --csv /dev/stdout "$root" >> "$work/log.txt"
+check "csv through /dev/stdout appends" "earlier line
+$(cat "$work/out.csv")" "$(cat "$work/log.txt")"
+(cd "$work" && "$scan" --unit KB --csv - "$root" >> "$work/log.txt")
+check "csv to - appends" "earlier line
+$(cat "$work/out.csv")
+$(cat "$work/out.csv")" "$(cat "$work/log.txt")"
+check "report to -" "$(cat "$work/report.txt")" "$(cd "$work" && "$scan" --unit KB --report - "$root")"
+"$scan" --export "$work/export.json" "$root"
+check "export to -" "$(sed 's/"timestamp":[0-9]*//' "$work/export.json")" \
+    "$(cd "$work" && "$scan" --export - "$root" | sed 's/"timestamp":[0-9]*//')"
+check "no file named -" "" "$(ls "$work/-" 2>/dev/null)"
+check "- for two outputs" 2 "$(status "$scan" --csv - --report - "$root")"
+
+# A closed pipe on standard output ends the run quietly with status 141, as
+# the signal would; the other outputs keep their earlier files.
+printf 'earlier export' > "$work/keep.json"
+printf 'earlier report' > "$work/keep.rep"
+"$scan" --csv /dev/stdout --export "$work/keep.json" --report "$work/keep.rep" "$work/big" \
+    2>"$work/pipe.err" | head -n 1 >/dev/null
+check "closed standard output status" 141 "${PIPESTATUS[0]}"
+check "closed standard output is quiet" "" "$(cat "$work/pipe.err")"
+check "closed standard output keeps the export" "earlier export" "$(cat "$work/keep.json")"
+check "closed standard output keeps the report" "earlier report" "$(cat "$work/keep.rep")"
+check "no temporary file after a closed standard output" "" "$(ls -A "$work" | grep tolvane-)"
+
+# A closed pipe that is another output is that output's error, named.
+head -n 1 "$work/fifo" >/dev/null &
+reader=$!
+"$scan" --csv "$work/fifo" --report "$work/keep.rep" "$work/big" >/dev/null 2>"$work/pipe.err"
+check "closed pipe status" 1 "$?"
+wait "$reader"
+check "closed pipe message" "$(printf 'Error Number: 32 occured.  \nBroken pipe: %s' "$work/fifo")" \
+    "$(cat "$work/pipe.err")"
+check "closed pipe keeps the report" "earlier report" "$(cat "$work/keep.rep")"
+check "no temporary file after a closed pipe" "" "$(ls -A "$work" | grep tolvane-)"
+
+# Every signal that ends the program takes its temporary files with it; the
+# status still names the signal. The program is held in a write to a FIFO
+# read only to its first line, with the export's temporary file open.
+for signal in USR1 USR2 ALRM VTALRM PROF; do
+    "$scan" --threads 1 --csv "$work/fifo" --export "$work/keep.json" "$work/big" 2>/dev/null &
+    pid=$!
+    exec 3<"$work/fifo"
+    IFS= read -r -u 3 first
+    check "a temporary file before SIG$signal" 1 "$(ls -A "$work" | grep -c tolvane-)"
+    kill "-$signal" "$pid"
+    wait "$pid"
+    got=$?
+    check "status after SIG$signal" $((128 + $(kill -l "$signal"))) "$got"
+    exec 3<&-
+    check "no temporary file after SIG$signal" "" "$(ls -A "$work" | grep tolvane-)"
+    check "SIG$signal keeps the earlier export" "earlier export" "$(cat "$work/keep.json")"
 done
 
 finish

@@ -1,5 +1,6 @@
-// tolvane-scan's handling of its arguments: turning ROOT into an absolute
-// path, and telling whether two output paths are one file.
+// tolvane-scan's handling of its arguments: reading them against the option
+// table, checking how they combine, turning ROOT into an absolute path, and
+// telling whether two output paths are one file.
 #include "cli/command_line.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/arguments.h"
 #include "cli/cli_host.h"
 #include "fixture_tree.h"
 
@@ -26,6 +28,151 @@ void InDirectory(const std::string& dir, Body body) {
     body();
     ASSERT_EQ(chdir(old), 0);
     std::free(old);
+}
+
+// The usage error of a command line: from reading it, else from how its
+// parts combine; empty when it is good.
+std::string ProblemOf(const std::vector<std::string>& argv) {
+    const cli::ParsedArguments parsed = cli::ParseArguments(argv);
+    if (!parsed.problem.empty()) return parsed.problem;
+    if (parsed.args.help || parsed.args.version) return {};
+    return cli::CombinationProblem(parsed.args);
+}
+
+TEST(Arguments, RefusesWhatDoesNotReadOrGoTogether) {
+    FixtureTree t;
+    const std::string csv = t.Path("out.csv");
+    struct Case {
+        std::vector<std::string> argv;
+        std::string problem;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{"/r"}, ""},
+        {{}, "no ROOT given"},
+        {{"--bogus", "/r"}, "unknown option --bogus"},
+        {{"/r", "/s"}, "only one ROOT can be walked"},
+        {{"--", "-odd"}, ""},
+        {{"--", "-odd", "--"}, "only one ROOT can be walked"},
+        {{"-"}, ""},  // a directory named "-"
+        {{"--unit", "GB", "/r"}, "--unit needs MB, KB or B"},
+        {{"--unit"}, "--unit needs MB, KB or B"},
+        // A value never starts with "-": "--csv --tree" is not a file --tree.
+        {{"--csv", "--tree", "/r"}, "--csv needs a file name"},
+        {{"--threads", "0", "/r"}, "--threads needs a number from 1 to 256"},
+        {{"--threads", "257", "/r"}, "--threads needs a number from 1 to 256"},
+        {{"--threads", "4x", "/r"}, "--threads needs a number from 1 to 256"},
+        {{"--threads", "256", "/r"}, ""},
+        {{"--top", "-1", "--compare", csv, "/r"}, "--top needs a number from 1 to 1000000"},
+        {{"--top", "5", "/r"}, "--top needs --compare or --diff"},
+        {{"--map", "", "/r"}, "--map needs a file name"},
+        {{"--map-size", "10x10", "--map", "m.png", "/r"},
+         "--map-size needs WIDTHxHEIGHT, each from 16 to 16384"},
+        {{"--map-size", "20x20", "/r"}, "--map-size needs --map"},
+        {{"--diff", "a.csv"}, "--diff needs two data files, the older first"},
+        {{"--diff", "a.csv", "b.csv", "--top", "3", "--unit", "KB"}, ""},
+        {{"--diff", "a.csv", "b.csv", "/r"}, "--diff takes only --unit and --top"},
+        {{"--diff", "a.csv", "b.csv", "--threads", "2"}, "--diff takes only --unit and --top"},
+        {{"--diff", "a.csv", "b.csv", "--list", "/r"}, "--diff takes only --unit and --top"},
+        {{"--list", "/r", "--unsorted", "--threads", "2"}, ""},
+        {{"--list", "/r", "/s"}, "--list takes no ROOT"},
+        {{"--list", "/r", "--csv", csv}, "--list takes only --unsorted and --threads"},
+        {{"--from", "s.json", "/r"}, "--from takes no ROOT"},
+        {{"--browse"}, ""},  // the working directory
+        {{"--browse", "/r", "--disk-usage", "--threads", "2", "--count-links-once"}, ""},
+        {{"--browse", "--from", "s.json"}, ""},
+        {{"--browse", "--from", "s.json", "/r"}, "--from takes no ROOT"},
+        {{"--browse", "--csv", csv, "/r"},
+         "--browse takes only --threads, --disk-usage, --count-links-once and --from"},
+        {{"--browse", "--list", "/r"}, "--list takes only --unsorted and --threads"},
+        {{"--from", "s.json", "--export", "e.json"}, "--from and --export do not go together"},
+        {{"--csv", csv, "--report", t.Root() + "/./out.csv", "/r"},
+         "--csv, --report, --export and --from need different files"},
+        {{"--csv", csv, "--map", csv, "/r"}, "--map needs a file of its own"},
+        {{"--report", t.Path("r.txt"), "--map", t.Path("r.txt"), "/r"},
+         "--map needs a file of its own"},
+        // --help answers whatever follows, but not what came before.
+        {{"--help", "--bogus"}, ""},
+        {{"--bogus", "--help"}, "unknown option --bogus"},
+        {{"-h"}, ""},
+        {{"--version", "/r", "/s"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.argv) line += " " + a;
+        EXPECT_EQ(ProblemOf(c.argv), c.problem) << line;
+    }
+}
+
+TEST(Arguments, StoreWhatTheyAskFor) {
+    struct Case {
+        std::vector<std::string> argv;
+        bool (*holds)(const cli::Arguments&);
+    };
+    const Case cases[] = {
+        {{"--unit", "KB", "--csv", "x.csv", "--tree", "/r"},
+         [](const cli::Arguments& a) {
+             const RunSettings& s = a.options.settings;
+             return s.unit == UnitChoice::kKB && s.writeDataFile && s.dataFilePath == "x.csv" &&
+                    a.options.printTree && a.root == "/r" && a.mode == cli::kWalkMode &&
+                    !a.DefaultOutput();
+         }},
+        {{"/r"},
+         [](const cli::Arguments& a) {
+             return a.DefaultOutput() && !a.options.settings.showSummary &&
+                    a.options.settings.sortedTree;
+         }},
+        // Counting options and --unit give no output of their own.
+        {{"--unit", "MB", "--disk-usage", "--count-links-once", "--threads", "3", "/r"},
+         [](const cli::Arguments& a) {
+             const RunSettings& s = a.options.settings;
+             return a.DefaultOutput() && s.measure == Measure::kAllocated && s.countLinksOnce &&
+                    s.threads == 3 && s.unit == UnitChoice::kMB;
+         }},
+        {{"--summary", "--unsorted", "/r"},
+         [](const cli::Arguments& a) {
+             const RunSettings& s = a.options.settings;
+             return !a.DefaultOutput() && s.showSummary && !s.sortedTree && !s.sortFileList;
+         }},
+        {{"--compare", "old.csv", "--top", "7", "/r"},
+         [](const cli::Arguments& a) {
+             return a.options.comparePath == "old.csv" && a.options.top == 7;
+         }},
+        {{"--diff", "a.csv", "b.csv"},
+         [](const cli::Arguments& a) {
+             return a.mode == cli::kDiffMode && a.diffFiles.size() == 2 &&
+                    a.diffFiles[0] == "a.csv" && a.diffFiles[1] == "b.csv";
+         }},
+        {{"--list", "d"},
+         [](const cli::Arguments& a) {
+             return a.mode == cli::kListMode && a.options.listDirectory == "d";
+         }},
+        {{"--map", "m.png", "--map-size", "640x480", "/r"},
+         [](const cli::Arguments& a) {
+             return a.options.map.path == "m.png" && a.options.map.width == 640 &&
+                    a.options.map.height == 480;
+         }},
+        {{"--from", "s.json.gz", "--export", "-", "--", "--tree"},
+         [](const cli::Arguments& a) {
+             return a.options.settings.scanFile == "s.json.gz" && a.root == "--tree" &&
+                    !a.options.printTree;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.argv) line += " " + a;
+        const cli::ParsedArguments parsed = cli::ParseArguments(c.argv);
+        EXPECT_EQ(parsed.problem, "") << line;
+        EXPECT_TRUE(c.holds(parsed.args)) << line;
+    }
+}
+
+// Every row is reachable and named in --help.
+TEST(Arguments, UsageNamesEveryOption) {
+    const std::string usage = cli::UsageText();
+    for (const cli::OptionSpec& o : cli::OptionTable()) {
+        EXPECT_NE(usage.find("  " + std::string(o.name)), std::string::npos) << o.name;
+        EXPECT_NE(o.apply, nullptr) << o.name;
+    }
 }
 
 TEST(AbsoluteRoot, MakesEveryArgumentAbsoluteOrSaysWhyNot) {

@@ -348,10 +348,6 @@ TEST(FileTypes, RankedBySpaceWithTheirCounts) {
     EXPECT_EQ(types.Ranked()[1].files, 3u);
     EXPECT_EQ(types.Label(types.Ranked()[2].type), ".txt");
     EXPECT_NE(types.Colour(types.Ranked()[0].type), types.Colour(types.Ranked()[1].type));
-    EXPECT_EQ(ShortSize(0), "0 bytes");
-    EXPECT_EQ(ShortSize(1536), "1.5 KB");
-    EXPECT_EQ(ShortSize(1023 * 1024 + 1000), "1.0 MB");
-    EXPECT_EQ(ShortSize(std::uint64_t{300} << 30), "300 GB");
 }
 
 }  // namespace

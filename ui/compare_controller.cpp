@@ -6,14 +6,13 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
-#include <QPointer>
 #include <QTreeView>
 #include <algorithm>
-#include <thread>
 
 #include "compare/change_report.h"
 #include "ui/comparison_overlay.h"
 #include "ui/core_path.h"
+#include "ui/detached_work.h"
 #include "ui/message_box.h"
 #include "ui/tree_columns.h"
 #include "ui/tree_model.h"
@@ -78,26 +77,28 @@ void CompareController::Load(const std::string& path) {
     const std::uint64_t generation = ++generation_;
     loadingPath_ = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
     SetLoading(true);
-    QPointer<CompareController> self(this);
-    // The window goes on while the disk answers; a result that comes after
-    // the window closed, or after a newer request, is dropped.
-    std::thread([self, path, generation] {
+    struct Result {
         std::shared_ptr<const DataFile> data;
         QString error;
-        try {
-            data = std::make_shared<const DataFile>(DataFile::Read(path));
-        } catch (const DataFileError& e) {
-            error = QString::fromUtf8(e.what());
-        } catch (const std::bad_alloc&) {
-            error = QString::fromUtf8(path.c_str()) + QStringLiteral(": too large to read");
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, data, error] {
-                if (self) self->Loaded(generation, data, error);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    };
+    // The window goes on while the disk answers; a result that comes after
+    // the window closed, or after a newer request, is dropped.
+    RunDetached(
+        this,
+        [path] {
+            Result r;
+            try {
+                r.data = std::make_shared<const DataFile>(DataFile::Read(path));
+            } catch (const DataFileError& e) {
+                r.error = QString::fromUtf8(e.what());
+            } catch (const std::bad_alloc&) {
+                r.error = QString::fromUtf8(path.c_str()) + QStringLiteral(": too large to read");
+            }
+            return r;
+        },
+        [generation](CompareController& controller, Result r) {
+            controller.Loaded(generation, r.data, r.error);
+        });
 }
 
 void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,
@@ -119,21 +120,29 @@ void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const D
                                           "written for another directory."));
         return;
     }
+    // Every total a thousandfold off is far more likely a file of another
+    // unit than a change: a comparison drawn from it would be all red or all
+    // green, so it is refused with the reason and the earlier one stays.
+    const NodeId root = model_->Tree().Root();
+    const UnitChoice runUnit = UnitChoiceOf(model_->Tree().Unit());
+    if (made->Known(root)) {
+        if (const auto fileUnit = LikelyFileUnit(made->Now(root), made->Then(root), runUnit)) {
+            const std::string_view file = UnitName(ChooseSizeUnit(*fileUnit));
+            const std::string_view run = UnitName(ChooseSizeUnit(runUnit));
+            ShowMessageBox(window_,
+                           QStringLiteral("%1 looks written in %2, and this run counts in %3: a "
+                                          "data file records no unit, so every change would be "
+                                          "a thousandfold off. It is not compared; compare it "
+                                          "with a run in %2.")
+                               .arg(loadingPath_, QString::fromLatin1(file.data(), file.size()),
+                                    QString::fromLatin1(run.data(), run.size())));
+            return;
+        }
+    }
     Hide();
     data_ = std::move(data);
     dataPath_ = loadingPath_;
     Show(std::move(made));
-    // The comparison stays shown, as asked; but every total a thousandfold
-    // off is far more likely a file of another unit than a change.
-    const NodeId root = model_->Tree().Root();
-    const UnitChoice runUnit = UnitChoiceOf(model_->Tree().Unit());
-    if (comparison_ && comparison_->Known(root)) {
-        if (const auto fileUnit =
-                LikelyFileUnit(comparison_->Now(root), comparison_->Then(root), runUnit)) {
-            const std::string text = UnitMismatchText(ToCorePath(dataPath_), *fileUnit, runUnit);
-            ShowMessageBox(window_, QString::fromUtf8(text.data(), qsizetype(text.size())));
-        }
-    }
 }
 
 void CompareController::Show(std::unique_ptr<TreeComparison> made) {

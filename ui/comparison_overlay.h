@@ -17,6 +17,11 @@ inline const QColor kGrownColour{0xc0, 0x30, 0x30};
 inline const QColor kShrunkColour{0x30, 0x90, 0x40};
 inline const QColor kNewColour{0x20, 0x50, 0xb0};
 
+// A directory's change as the Change column and the map say it: "new", "0 B",
+// or signed in binary units with the unit named ("+1.50 MiB", "-300 B"), as
+// the Size column shows totals, whatever unit the data file was written in.
+QString ChangeCellText(const TreeComparison& comparison, NodeId node, std::string_view decimal);
+
 class ComparisonOverlay final : public TreeOverlay {
   public:
     // `source` names the data file compared with.

@@ -1,14 +1,13 @@
 #include "ui/directory_list_model.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QStyle>
-#include <QThreadPool>
 #include <algorithm>
 
 #include "base/path_rules.h"
 #include "model/directory_tree.h"
 #include "scan/directory_search.h"
+#include "ui/detached_work.h"
 
 namespace tolvane::ui {
 namespace {
@@ -101,17 +100,11 @@ void DirectoryListModel::fetchMore(const QModelIndex& parent) {
     const int node = NodeOf(parent);
     Node& n = nodes_[static_cast<std::size_t>(node)];
     n.state = Node::kReading;
-    QPointer<DirectoryListModel> self(this);
-    QThreadPool::globalInstance()->start([self, node, path = n.path] {
-        std::vector<std::string> names = ReadSubdirectories(path);
-        // Back on the window's thread; dropped if the model is gone.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, node, names = std::move(names)]() mutable {
-                if (self) self->Take(node, std::move(names));
-            },
-            Qt::QueuedConnection);
-    });
+    RunDetached(
+        this, [path = n.path] { return ReadSubdirectories(path); },
+        [node](DirectoryListModel& model, std::vector<std::string> names) {
+            model.Take(node, std::move(names));
+        });
 }
 
 void DirectoryListModel::Take(int node, std::vector<std::string> names) {

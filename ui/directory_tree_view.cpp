@@ -1,3 +1,4 @@
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include "ui/frm_walk.h"
@@ -15,6 +16,12 @@ void DirectoryTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     const int left = visualRect(index.siblingAtColumn(0)).left();
     const int width = viewport()->width();
     if (left < 0 || left > width * 2 / 3) bar->setValue(bar->value() + left - width / 3);
+}
+
+void DirectoryTreeView::KeysOfTheNameColumn(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (event->key() != Qt::Key_Asterisk || !current.isValid() || current.column() == 0) return;
+    selectionModel()->setCurrentIndex(current.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
 }
 
 }  // namespace tolvane::ui

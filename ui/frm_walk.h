@@ -47,11 +47,16 @@ class DirectoryTreeView final : public QTreeView {
   protected:
     void keyPressEvent(QKeyEvent* event) override {
         keyDriven_ = true;
+        KeysOfTheNameColumn(event);
         QTreeView::keyPressEvent(event);
         keyDriven_ = false;
     }
 
   private:
+    // `*` expands the current row's subtree only from the name column, the
+    // one with children: from a row's Size or Share cell it moves there first.
+    void KeysOfTheNameColumn(QKeyEvent* event);
+
     bool keyDriven_ = false;
 };
 

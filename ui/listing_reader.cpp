@@ -1,10 +1,7 @@
 #include "ui/listing_reader.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <thread>
-
 #include "listing/contents_listing.h"
+#include "ui/detached_work.h"
 
 namespace tolvane::ui {
 
@@ -16,28 +13,30 @@ void ListingReader::Read(const std::string& tag, bool sort, const NumberSeparato
         busy_ = true;
         emit BusyChanged(true);
     }
-    QPointer<ListingReader> self(this);
-    // Detached: a read blocked on a dead mount must not hold up the window's
-    // end either. It owns everything it touches.
-    std::thread([self, generation, tag, sort, seps, factory = factory_] {
+    struct Result {
         bool ok = true;
         QString text;
-        try {
-            std::unique_ptr<ListingSource> source = factory ? factory() : MakeSystemListingSource();
-            const std::string built =
-                ContentsText(*source, tag, sort, seps, nullptr, NameDisplay::kVisible);
-            text = QString::fromUtf8(built.data(), static_cast<qsizetype>(built.size()));
-        } catch (...) {
-            ok = false;
-        }
-        // Back on the window's thread, where `self` may be checked.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, ok, text] {
-                if (self) self->Deliver(generation, ok, text);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    };
+    // A read blocked on a dead mount must not hold up the window's end
+    // either. It owns everything it touches.
+    RunDetached(
+        this,
+        [tag, sort, seps, factory = factory_] {
+            Result r;
+            try {
+                std::unique_ptr<ListingSource> source =
+                    factory ? factory() : MakeSystemListingSource();
+                const std::string built =
+                    ContentsText(*source, tag, sort, seps, nullptr, NameDisplay::kVisible);
+                r.text = QString::fromUtf8(built.data(), static_cast<qsizetype>(built.size()));
+            } catch (...) {
+                r.ok = false;
+            }
+            return r;
+        },
+        [generation](ListingReader& reader, Result r) {
+            reader.Deliver(generation, r.ok, r.text);
+        });
 }
 
 void ListingReader::Abandon() {

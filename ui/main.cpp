@@ -10,8 +10,11 @@
 #include <vector>
 #ifndef _WIN32
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
+#include "outputs/temporary_files.h"
 #include "scan/walkable.h"
 #include "ui/autorun.h"
 #include "ui/core_path.h"
@@ -53,6 +56,13 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+#ifndef _WIN32
+    // A data file on a pipe whose reader went away is that file's write
+    // error, shown as any other; it does not end the window.
+    // (QProcess does the same and gives its children the default back.)
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    tolvane::InstallTemporaryFileCleanup();
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/compare_controller.h"
+#include "ui/comparison_overlay.h"
 #include "ui/map_tree_link.h"
 #include "ui/map_view.h"
 
@@ -46,10 +47,8 @@ QAction* AddMapGrowthAction(QMenu& view, MapView& map, CompareController& compar
                     return QStringLiteral("Its directory is new since the data file");
                 if (comparison->Now(node) == comparison->Then(node))
                     return QStringLiteral("Its directory is unchanged since the data file");
-                const std::string_view unit = UnitName(comparison->Unit());
-                return QStringLiteral("Its directory: %1 %2 since the data file")
-                    .arg(QString::fromStdString(comparison->ChangeText(node)),
-                         QString::fromLatin1(unit.data(), qsizetype(unit.size())));
+                return QStringLiteral("Its directory: %1 since the data file")
+                    .arg(ChangeCellText(*comparison, node, "."));
             });
         } else {
             map.SetGrowth(nullptr);

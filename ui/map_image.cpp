@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/binary_size.h"
 #include "map/cushion_render.h"
 
 namespace tolvane::ui {
@@ -96,7 +97,7 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growt
     for (std::size_t i = 0; i < ranked.size() && i < map::kLegendRows; ++i) {
         const map::TypeTotal& t = ranked[i];
         row(data.types.Colour(t.type), Text(data.types.Label(t.type)),
-            Text(map::ShortSize(t.bytes)) + QStringLiteral(", ") + Count(t.files) +
+            Text(FormatBinarySize(t.bytes)) + QStringLiteral(", ") + Count(t.files) +
                 (t.files == 1 ? QStringLiteral(" file") : QStringLiteral(" files")));
     }
     row(map::kSmallFilesColour, QStringLiteral("Small files"),
@@ -106,7 +107,7 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growt
         p.setFont(font);
         p.drawText(QRect(area.left() + margin, y, area.width() - 2 * margin, px * 3),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                   QStringLiteral("All: ") + Text(map::ShortSize(data.tree.Bytes(0))) +
+                   QStringLiteral("All: ") + Text(FormatBinarySize(data.tree.Bytes(0))) +
                        QStringLiteral(" in ") + Count(data.store->FileCount()) +
                        QStringLiteral(" files"));
     }

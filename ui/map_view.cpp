@@ -7,6 +7,9 @@
 #include <QToolTip>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "format/binary_size.h"
+#include "format/visible_text.h"
+
 namespace tolvane::ui {
 
 namespace {
@@ -14,7 +17,7 @@ namespace {
 QString Text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 QString SizeText(std::uint64_t bytes) {
-    QString text = Text(map::ShortSize(bytes));
+    QString text = Text(FormatBinarySize(bytes));
     if (bytes >= 1024) {
         text += QStringLiteral(" (") + QLocale(QLocale::English).toString(qulonglong(bytes)) +
                 QStringLiteral(" bytes)");
@@ -154,14 +157,15 @@ QString MapView::Describe(const map::Hit& hit) const {
 
 QString MapView::DescribeTile(const map::Hit& hit) const {
     const FileStore& store = *data_->store;
-    const QString dir = Text(store.Path(hit.item.dir));
+    // Shown as the tree shows names: control characters visible, the path
+    // isolated from the size beside it.
+    std::string path = store.Path(hit.item.dir);
     if (hit.item.kind == map::TileKind::kFile) {
-        QString path = dir;
-        if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-        return path + Text(store.FileName(hit.item.file)) + QStringLiteral("    ") +
-               SizeText(hit.item.bytes);
+        if (path.empty() || path.back() != '/') path += '/';
+        path += store.FileName(hit.item.file);
+        return Text(IsolatedName(path)) + QStringLiteral("    ") + SizeText(hit.item.bytes);
     }
-    return dir + QStringLiteral("    ") + QString::number(hit.item.count) +
+    return Text(IsolatedName(path)) + QStringLiteral("    ") + QString::number(hit.item.count) +
            QStringLiteral(" small entries, ") + SizeText(hit.item.bytes);
 }
 

@@ -98,7 +98,7 @@ void AddScanActions(frmWalk& window, QMenu& file, QMenu& view) {
         // The data file compared with holds the other total: the comparison
         // would mix the two.
         if (measure != window.TreeStore().ShownMeasure()) window.Comparison()->Stop();
-        window.TreeStore().SetMeasure(measure);
+        window.Model()->SetMeasure(measure);
         window.setWindowTitle(TitleFor(measure));
         RefreshTexts(window);
     };

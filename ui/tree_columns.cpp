@@ -53,8 +53,13 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
     switch (role) {
         case Qt::DisplayRole:
             switch (column) {
-                case kNameColumn:
-                    return FromBytes(VisibleControlCharacters(tree.Text(node)));
+                case kNameColumn: {
+                    // The name isolated from the total after it, so no name
+                    // can reorder the digits.
+                    const std::string text = tree.Text(node);
+                    return FromBytes(IsolatedName(tree.Name(node)) +
+                                     text.substr(tree.Name(node).size()));
+                }
                 case kSizeColumn:
                     if (!tree.IsFinished(node)) return QString();
                     return FromBytes(FormatBinarySize(tree.Shown(node), seps.decimal));
@@ -100,7 +105,7 @@ QString MarkReasons(std::uint8_t marks) {
 
 QString NodeToolTip(const DirectoryTree& tree, NodeId node, const NumberSeparators& seps) {
     QStringList lines;
-    lines << FromBytes(VisibleControlCharacters(tree.Tag(node)));
+    lines << FromBytes(IsolatedName(tree.Tag(node)));
     if (!tree.IsFinished(node)) {
         lines << QStringLiteral("Being walked: no total yet.");
         return lines.join(QLatin1Char('\n'));

@@ -86,6 +86,17 @@ int DirectoryTreeModel::rowCount(const QModelIndex& parent) const {
 
 int DirectoryTreeModel::columnCount(const QModelIndex&) const { return kTreeColumnCount; }
 
+QModelIndexList DirectoryTreeModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                          int hits, Qt::MatchFlags flags) const {
+    if (role == Qt::DisplayRole && start.column() == kNameColumn &&
+        (flags & Qt::MatchTypeMask) == Qt::MatchStartsWith &&
+        value.typeId() == QMetaType::QString) {
+        return QAbstractItemModel::match(start, role, QString(QChar(0x2068)) + value.toString(),
+                                         hits, flags);
+    }
+    return QAbstractItemModel::match(start, role, value, hits, flags);
+}
+
 QVariant DirectoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     if (overlay_ && section == kShareColumn && role == Qt::DisplayRole) return overlay_->Title();

@@ -34,6 +34,10 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Names are shown isolated, after U+2068: typing a name's start in the
+    // view still finds it.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     QModelIndex IndexOf(NodeId node) const;
@@ -47,6 +51,9 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
 
     // Every directory's children in `order`, as one layout change.
     void SetChildOrder(ChildOrder order);
+    // The total the texts show; children ordered by size are put in the
+    // order of the new total, as one layout change.
+    void SetMeasure(Measure measure);
     // Shows `overlay` in the Share column's place (nullptr: the Share column
     // again); the caller keeps it alive while it is shown.
     void SetOverlay(const TreeOverlay* overlay);

@@ -38,6 +38,15 @@ void DirectoryTreeModel::SetChildOrder(ChildOrder order) {
         nullptr);
 }
 
+void DirectoryTreeModel::SetMeasure(Measure measure) {
+    if (measure == tree_.ShownMeasure()) return;
+    if (rows_.empty() || tree_.Order() == ChildOrder::kRun) {
+        tree_.SetMeasure(measure);
+        return;
+    }
+    ChangeLayout([&] { tree_.SetMeasure(measure); }, nullptr);
+}
+
 void DirectoryTreeModel::SetOverlay(const TreeOverlay* overlay) {
     if (overlay == overlay_) return;
     if (overlayOrdered_) SetOverlayOrder(false);

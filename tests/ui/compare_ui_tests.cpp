@@ -129,9 +129,9 @@ class CompareWindowTest : public WindowTest {
         QVERIFY(w_->Comparison()->Comparing());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(Header(kShareColumn), QStringLiteral("Change"));
-        QCOMPARE(Root().siblingAtColumn(kShareColumn).data().toString(), QStringLiteral("+40"));
+        QCOMPARE(Root().siblingAtColumn(kShareColumn).data().toString(), QStringLiteral("+40 B"));
         QCOMPARE(Rows(kShareColumn),
-                 (QStringList{"grown=+400", "new=new", "same=0", "shrunk=-300"}));
+                 (QStringList{"grown=+400 B", "new=new", "same=0 B", "shrunk=-300 B"}));
         auto cell = [&](int row, int role) {
             return M().index(row, kShareColumn, Root()).data(role);
         };
@@ -141,11 +141,11 @@ class CompareWindowTest : public WindowTest {
         QCOMPARE(cell(0, tolvane::ui::kSharePermilleRole).toInt(), 800);  // 400 of 500
         QCOMPARE(cell(3, tolvane::ui::kSharePermilleRole).toInt(), 600);  // 300 of 500
         QCOMPARE(cell(3, Qt::ToolTipRole).toString(),
-                 QStringLiteral("Now: 200\nIn the data file: 500\nChange: -300"));
+                 QStringLiteral("Now: 200\nIn the data file: 500\nChange: -300 B"));
         QCOMPARE(cell(1, Qt::ToolTipRole).toString(),
                  QStringLiteral("New since the data file: 10"));
         QCOMPARE(Root().siblingAtColumn(kShareColumn).data(Qt::ToolTipRole).toString(),
-                 QStringLiteral("Now: 760\nIn the data file: 720\nChange: +40\n"
+                 QStringLiteral("Now: 760\nIn the data file: 720\nChange: +40 B\n"
                                 "Below it: 1 new, 2 gone"));
         QVERIFY(Action("actionStopCompare")->isEnabled());
 
@@ -168,7 +168,7 @@ class CompareWindowTest : public WindowTest {
         ClickHeader(kShareColumn);
         QVERIFY(w_->Model()->OverlayOrdered());
         QCOMPARE(Rows(kShareColumn),
-                 (QStringList{"grown=+400", "new=new", "same=0", "shrunk=-300"}));
+                 (QStringList{"grown=+400 B", "new=new", "same=0 B", "shrunk=-300 B"}));
         QCOMPARE(w_->tvwDirectories->header()->sortIndicatorSection(), kShareColumn);
         auto* menu = w_->findChild<QMenu*>(QStringLiteral("menuOrder"));
         QVERIFY(menu);
@@ -179,10 +179,10 @@ class CompareWindowTest : public WindowTest {
         ClickHeader(kSizeColumn);
         QVERIFY(!w_->Model()->OverlayOrdered());
         QCOMPARE(Rows(kShareColumn),
-                 (QStringList{"grown=+400", "shrunk=-300", "same=0", "new=new"}));
+                 (QStringList{"grown=+400 B", "shrunk=-300 B", "same=0 B", "new=new"}));
         Action("actionOrderChange")->trigger();
         QCOMPARE(Rows(kShareColumn),
-                 (QStringList{"grown=+400", "new=new", "same=0", "shrunk=-300"}));
+                 (QStringList{"grown=+400 B", "new=new", "same=0 B", "shrunk=-300 B"}));
         // Stopping returns to the tree's own order.
         Action("actionStopCompare")->trigger();
         QVERIFY(!w_->Model()->OverlayOrdered());
@@ -249,8 +249,8 @@ class CompareWindowTest : public WindowTest {
         std::remove(bad.c_str());
     }
 
-    // A data file a thousandfold off (bytes against a run in KB) is shown,
-    // with a warning that names the likely unit.
+    // A data file a thousandfold off (bytes against a run in KB) is not
+    // drawn: every change would be false. The message names the likely unit.
     void unitMismatch() {
         FixtureTree t;
         t.File("big/f", 5'000'000);
@@ -260,12 +260,13 @@ class CompareWindowTest : public WindowTest {
         w_->Select().obUOM[1]->setChecked(true);  // KB
         w_->WalkDirectory(t.Root());
         Compare(dataFile_);
-        QVERIFY(w_->Comparison()->Comparing());
+        QVERIFY(!w_->Comparison()->Comparing());
+        QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
         QCOMPARE(messages_,
                  QStringList{Q(dataFile_ + " looks written in bytes, and this run counts "
-                                           "in KB: a data file records no unit, so its "
-                                           "totals are read as KB. Compare with a run "
-                                           "in bytes.")});
+                                           "in KB: a data file records no unit, so every "
+                                           "change would be a thousandfold off. It is not "
+                                           "compared; compare it with a run in bytes.")});
     }
 
     // A new run ends the comparison; Walk Again keeps it, with the new totals
@@ -281,8 +282,8 @@ class CompareWindowTest : public WindowTest {
         QCOMPARE(w_->WalkAgain(w_->Model()->NodeOf(shrunk)), RunOutcome::kCompleted);
         QVERIFY(w_->Comparison()->Comparing());
         QCOMPARE(Rows(kShareColumn),
-                 (QStringList{"grown=+400", "new=new", "same=0", "shrunk=+100"}));
-        QCOMPARE(Root().siblingAtColumn(kShareColumn).data().toString(), QStringLiteral("+440"));
+                 (QStringList{"grown=+400 B", "new=new", "same=0 B", "shrunk=+100 B"}));
+        QCOMPARE(Root().siblingAtColumn(kShareColumn).data().toString(), QStringLiteral("+440 B"));
 
         Action("actionSpaceOnDisk")->trigger();
         QVERIFY(!w_->Comparison()->Comparing());
@@ -343,7 +344,7 @@ class CompareWindowTest : public WindowTest {
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&view, &move);
         QVERIFY2(view.HoverText().endsWith(
-                     QStringLiteral("\nIts directory: +400 bytes since the data file")),
+                     QStringLiteral("\nIts directory: +400 B since the data file")),
                  qPrintable(view.HoverText()));
         const QColor grown = colourOf("grown");
         const QColor shrunk = colourOf("shrunk");

@@ -26,7 +26,11 @@
 #include "ui/tree_model.h"
 
 using tolvane::RunOutcome;
+using tolvane::testing::ChildNamed;
 using tolvane::testing::FixtureTree;
+using tolvane::testing::NameOf;
+using tolvane::testing::Names;
+using tolvane::testing::Plain;
 using tolvane::testing::Q;
 using tolvane::ui::frmWalk;
 
@@ -51,7 +55,7 @@ class ScanWindowTest : public WindowTest {
     Q_OBJECT
 
   private:
-    QString RootText() { return w_->Model()->index(0, 0).data().toString(); }
+    QString RootText() { return Plain(w_->Model()->index(0, 0)); }
     void Quiet() { w_->Select().cbSummary->setChecked(false); }
 
   private slots:
@@ -90,14 +94,14 @@ class ScanWindowTest : public WindowTest {
         w_->WalkDirectory(t.Root());
         const double runSeconds = w_->LastRunSeconds();
         const QModelIndex d = w_->Model()->index(0, 0, w_->Model()->index(0, 0));
-        QCOMPARE(d.data().toString(), QStringLiteral("d    50,010,000 "));
+        QCOMPARE(Plain(d), QStringLiteral("d    50,010,000 "));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
 
         QSignalSpy changed(w_->Model(), &QAbstractItemModel::dataChanged);
         Action("actionSpaceOnDisk")->trigger();
         const std::uint64_t disk = Allocated(t.Path("d/hole")) + Allocated(t.Path("d/full"));
         QVERIFY(disk < 1'000'000);
-        QCOMPARE(d.data().toString(), QStringLiteral("d    ") + Grouped(disk) + QLatin1Char(' '));
+        QCOMPARE(Plain(d), QStringLiteral("d    ") + Grouped(disk) + QLatin1Char(' '));
         // Size, Share and the tooltip count what the text counts.
         QCOMPARE(d.siblingAtColumn(tolvane::ui::kSizeColumn).data().toString(),
                  Q(tolvane::FormatBinarySize(disk, ".")));
@@ -110,8 +114,32 @@ class ScanWindowTest : public WindowTest {
         QCOMPARE(w_->LastRunSeconds(), runSeconds);
 
         Action("actionLengthOfFiles")->trigger();
-        QCOMPARE(d.data().toString(), QStringLiteral("d    50,010,000 "));
+        QCOMPARE(Plain(d), QStringLiteral("d    50,010,000 "));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
+    }
+
+    // Largest or smallest first is by the total shown, and a switch of the
+    // total puts the rows in its order.
+    void orderBySizeFollowsTheTotalShown() {
+        FixtureTree t;
+        t.SparseFile("sparse/hole", 50'000'000);
+        t.File("dense/full", 200'000);
+        t.File("small/f", 100);
+        Quiet();
+        w_->WalkDirectory(t.Root());
+        const QModelIndex root = w_->Model()->index(0, 0);
+        w_->findChild<QAction*>(QStringLiteral("actionOrderLargest"))->trigger();
+        const QStringList byLength{"sparse", "dense", "small"};
+        const QStringList byDisk{"dense", "small", "sparse"};
+        QCOMPARE(Names(*w_->Model(), root), byLength);
+        QPersistentModelIndex dense = ChildNamed(*w_->Model(), root, QStringLiteral("dense"));
+        Action("actionSpaceOnDisk")->trigger();
+        if (Allocated(t.Path("sparse/hole")) >= Allocated(t.Path("small/f")))
+            QSKIP("the file system gave the sparse file its blocks");
+        QCOMPARE(Names(*w_->Model(), root), byDisk);
+        QCOMPARE(NameOf(dense), QStringLiteral("dense"));  // the rows moved, not their names
+        Action("actionLengthOfFiles")->trigger();
+        QCOMPARE(Names(*w_->Model(), root), byLength);
     }
 
     // Count Hard Links Once applies to the next run, not to the tree shown.

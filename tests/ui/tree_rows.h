@@ -22,17 +22,21 @@ inline void MakeSmallTree(FixtureTree& t) {
     t.Dir("b10");
 }
 
+// A text without the marks that isolate a name from the text beside it
+// (U+2068 and U+2069), which the tests of names check on their own.
+inline QString Unisolated(QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); }
+inline QString Plain(const QModelIndex& index) { return Unisolated(index.data().toString()); }
+
 // The cells of `column` of the rows below `parent`, in the order shown.
 inline QStringList Column(const QAbstractItemModel& m, const QModelIndex& parent, int column) {
     QStringList out;
-    for (int r = 0; r < m.rowCount(parent); ++r)
-        out << m.index(r, column, parent).data().toString();
+    for (int r = 0; r < m.rowCount(parent); ++r) out << Plain(m.index(r, column, parent));
     return out;
 }
 
 // A row's name: its text up to the four spaces before the value.
 inline QString NameOf(const QModelIndex& index) {
-    return index.data().toString().section(QStringLiteral("    "), 0, 0);
+    return Plain(index).section(QStringLiteral("    "), 0, 0);
 }
 
 inline QStringList Names(const QAbstractItemModel& m, const QModelIndex& parent) {

@@ -7,13 +7,16 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -45,6 +48,7 @@ using tolvane::testing::FixtureTree;
 using tolvane::testing::MakeSmallTree;
 using tolvane::testing::NameOf;
 using tolvane::testing::Names;
+using tolvane::testing::Plain;
 using tolvane::testing::Q;
 using tolvane::ui::DirectoryTreeModel;
 using tolvane::ui::frmSelect;
@@ -230,8 +234,7 @@ class TreeWindowTest : public QObject {
                 shown << NameOf(i);
             }
             QCOMPARE(shown.mid(0, 3), c.names);
-            QVERIFY(w_->tvwDirectories->currentIndex().data().toString().startsWith(
-                QStringLiteral("B2")));
+            QCOMPARE(NameOf(w_->tvwDirectories->currentIndex()), QStringLiteral("B2"));
         }
         // Largest first, then a new run: the order holds for it too.
         ClickHeader(1);
@@ -249,18 +252,43 @@ class TreeWindowTest : public QObject {
         FixtureTree t;
         t.File("new\nline/tab\there", 70);
         t.File("new\nline/esc\x1b", 5);
+        t.File("rtl\u202etxt.exe/f", 5);
         QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
-        const QModelIndex dir = M().index(0, 0, Root());
-        QCOMPARE(dir.data().toString(), QString::fromUtf8("new\u240aline    75 "));
+        const QModelIndex dir = ChildNamed(M(), Root(), QString::fromUtf8("new\u240aline"));
+        QCOMPARE(dir.data().toString(), QString::fromUtf8("\u2068new\u240aline\u2069    75 "));
+        // An override shown, not obeyed, and isolated: it cannot turn
+        // "txt.exe    5" into "5    exe.txt".
+        const QModelIndex rtl = ChildNamed(M(), Root(), QStringLiteral("rtl<U+202E>txt.exe"));
+        QCOMPARE(rtl.data().toString(), QString::fromUtf8("\u2068rtl<U+202E>txt.exe\u2069    5 "));
+        QVERIFY(rtl.data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QString::fromUtf8("\u2068") + Q(t.Root()) +
+                                QStringLiteral("/rtl<U+202E>txt.exe\u2069\n")));
         QVERIFY(dir.data(Qt::ToolTipRole).toString().contains(QString::fromUtf8("new\u240aline")));
+        // The pictures are drawn, not shown as empty boxes: the tree's font,
+        // or the one the system falls back on, has a glyph for each.
+        QTextLayout layout(QString::fromUtf8("\u240a\u2409\u241b"), w_->tvwDirectories->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes()) {
+                QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName() +
+                                                QStringLiteral(" has no control pictures")));
+                ++glyphs;
+            }
+        }
+        QCOMPARE(glyphs, 3);
         // The tag, used to read the disk, keeps the real byte.
         QCOMPARE(dir.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Path("new\nline")));
         Click(dir);
-        QTRY_COMPARE(w_->tbFiles->toPlainText(),
-                     QString::fromUtf8("Contents of\n") + Q(t.Root()) +
-                         QString::fromUtf8("/new\u240aline\n\n           70 tab\u2409here\n"
-                                           "            5 esc\u241b\n\n"
-                                           "           75 Total Bytes\n            2 Files"));
+        QTRY_COMPARE(
+            w_->tbFiles->toPlainText(),
+            QString::fromUtf8("Contents of\n") + Q(t.Root()) +
+                QString::fromUtf8("/new\u240aline\n\n           70 \u2068tab\u2409here\u2069\n"
+                                  "            5 \u2068esc\u241b\u2069\n\n"
+                                  "           75 Total Bytes\n            2 Files"));
         // The command line's listing keeps the bytes.
         auto source = tolvane::MakeSystemListingSource();
         const std::string bytes = tolvane::ContentsText(*source, t.Path("new\nline"), true);
@@ -275,7 +303,7 @@ class TreeWindowTest : public QObject {
         t.File("a/y/z/f", 2);
         QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
         const QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
-        const QString expected = Q(t.Path("a")) +
+        const QString expected = QChar(0x2068) + Q(t.Path("a")) + QChar(0x2069) +
                                  "\n3,003 bytes (2.93 KiB)\n3 files, 3 subdirectories (all "
                                  "levels)\nRead in full.";
         for (int column = 0; column < 3; ++column) {
@@ -316,6 +344,27 @@ class TreeWindowTest : public QObject {
         });
         QTest::keyClick(w_->tvwDirectories, Qt::Key_Return);
         QVERIFY(dialogShown);
+    }
+
+    void asteriskFromEveryColumn() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        t.Dir("a/x/y");
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        QTreeView* view = w_->tvwDirectories;
+        view->setFocus();
+        for (int column :
+             {tolvane::ui::kNameColumn, tolvane::ui::kSizeColumn, tolvane::ui::kShareColumn}) {
+            view->collapseAll();
+            view->setCurrentIndex(Root().siblingAtColumn(column));
+            QCOMPARE(view->currentIndex().column(), column);
+            QTest::keyClick(view, Qt::Key_Asterisk);
+            const QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
+            const QModelIndex x = ChildNamed(M(), a, QStringLiteral("x"));
+            QVERIFY2(view->isExpanded(Root()) && view->isExpanded(a) && view->isExpanded(x),
+                     qPrintable(QStringLiteral("from column %1").arg(column)));
+            QCOMPARE(view->currentIndex().row(), Root().row());
+        }
     }
 
     void abandonedListing() {
@@ -374,7 +423,7 @@ class TreeWindowTest : public QObject {
         for (const auto& c : cases) {
             const QModelIndex i = ChildNamed(M(), Root(), QString::fromLatin1(c.name));
             QVERIFY2(i.isValid(), c.name);
-            QCOMPARE(i.data().toString(), QString::fromLatin1(c.text));
+            QCOMPARE(Plain(i), QString::fromLatin1(c.text));
             const QString tip = i.data(Qt::ToolTipRole).toString();
             if (c.reason) {
                 QVERIFY2(!i.data(Qt::DecorationRole).value<QIcon>().isNull(), c.name);
@@ -417,7 +466,7 @@ class TreeWindowTest : public QObject {
         const std::string csvBefore = tolvane::testing::ReadFile(csv.toStdString());
         if (largestFirst) ClickHeader(1);
         QCOMPARE(Names(M(), Root()), (QStringList{"a", "B2", "b10"}));
-        const QString b2Text = ChildNamed(M(), Root(), QStringLiteral("B2")).data().toString();
+        const QString b2Text = Plain(ChildNamed(M(), Root(), QStringLiteral("B2")));
         QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
         w_->tvwDirectories->expand(a);
         w_->tvwDirectories->expand(M().index(0, 0, a));
@@ -440,12 +489,12 @@ class TreeWindowTest : public QObject {
         QVERIFY(w_->Actions()->ContextMenu()->actions().contains(walk));
         walk->trigger();
 
-        QCOMPARE(Root().data().toString(), Q(t.Root()) + rootText);
+        QCOMPARE(Plain(Root()), Q(t.Root()) + rootText);
         a = ChildNamed(M(), Root(), QStringLiteral("a"));
-        QCOMPARE(a.data().toString(), aText);
+        QCOMPARE(Plain(a), aText);
         QCOMPARE(Names(M(), a), aChildren);
         // Everything else as the run left it; nothing rewritten.
-        QCOMPARE(ChildNamed(M(), Root(), QStringLiteral("B2")).data().toString(), b2Text);
+        QCOMPARE(Plain(ChildNamed(M(), Root(), QStringLiteral("B2"))), b2Text);
         QCOMPARE(tolvane::testing::ReadFile(csv.toStdString()), csvBefore);
         const QStringList order = change == QLatin1String("remove") && largestFirst
                                       ? QStringList{"B2", "a", "b10"}  // ties: as walked

@@ -41,7 +41,9 @@ using tolvane::testing::ChildNamed;
 using tolvane::testing::Column;
 using tolvane::testing::FixtureTree;
 using tolvane::testing::MakeSmallTree;
+using tolvane::testing::Plain;
 using tolvane::testing::Q;
+using tolvane::testing::Unisolated;
 using tolvane::ui::DirectoryTreeModel;
 using tolvane::ui::frmSelect;
 using tolvane::ui::frmWalk;
@@ -207,12 +209,12 @@ class WindowTest : public QObject {
         const DirectoryTreeModel& m = *w_->Model();
         QCOMPARE(m.rowCount(), 1);
         const QModelIndex root = m.index(0, 0);
-        QCOMPARE(root.data().toString(), Q(t.Root()) + rootValue);
+        QCOMPARE(Plain(root), Q(t.Root()) + rootValue);
         QCOMPARE(root.data(DirectoryTreeModel::kTagRole).toString(), Q(t.Root()));
         QCOMPARE(Column(m, root, 0), children);
         QVERIFY(w_->tvwDirectories->isExpanded(root));
         // The view was told: its rows follow the model's.
-        QCOMPARE(w_->tvwDirectories->indexBelow(root).data().toString(), children.first());
+        QCOMPARE(Plain(w_->tvwDirectories->indexBelow(root)), children.first());
 
         // Keys follow the order directories were found: byte order, depth first.
         const struct {
@@ -265,7 +267,7 @@ class WindowTest : public QObject {
         QTest::mouseClick(w_->tvwDirectories->viewport(), Qt::LeftButton, {},
                           w_->tvwDirectories->visualRect(d).center());
         // Read on a thread of its own: the text arrives a moment later.
-        QTRY_COMPARE(w_->tbFiles->toPlainText(),
+        QTRY_COMPARE(Unisolated(w_->tbFiles->toPlainText()),
                      "Contents of\n" + Q(t.Path("d")) + "\n\n" + rows +
                          "\n        3,100 Total Bytes\n            2 Files");
     }
@@ -345,7 +347,7 @@ class WindowTest : public QObject {
             watcher.stop();
             for (QModelIndex i = w_->tvwDirectories->indexBelow(root); i.isValid();
                  i = w_->tvwDirectories->indexBelow(i)) {
-                viewRows << i.data().toString();
+                viewRows << Plain(i);
             }
             modelRows = Column(*w_->Model(), root, 0);
             checkedRows = w_->Model()->rowCount(root);
@@ -757,7 +759,9 @@ class WindowTest : public QObject {
         QMouseEvent move(QEvent::MouseMove, QPointF(onF), view.mapToGlobal(QPointF(onF)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&view, &move);
-        QVERIFY2(view.HoverText().startsWith(Q(t.Path("a/x/f")) + QStringLiteral("    2.9 KB")),
+        // The path isolated from the size, which is in binary units.
+        QVERIFY2(view.HoverText().startsWith(QChar(0x2068) + Q(t.Path("a/x/f")) + QChar(0x2069) +
+                                             QStringLiteral("    2.93 KiB (3,000 bytes)")),
                  qPrintable(view.HoverText()));
 
         QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, onF);

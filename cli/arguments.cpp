@@ -1,0 +1,505 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "cli/command_line.h"
+
+namespace tolvane::cli {
+namespace {
+
+constexpr std::uint8_t kWalkOrBrowse = kWalkMode | kBrowseMode;
+constexpr std::uint8_t kEveryMode = kWalkMode | kDiffMode | kListMode | kBrowseMode;
+
+bool ParseWhole(std::string_view text, unsigned long long low, unsigned long long high,
+                unsigned long long& out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const std::string s(text);
+    char* end = nullptr;
+    out = std::strtoull(s.c_str(), &end, 10);
+    return *end == '\0' && out >= low && out <= high;
+}
+
+// The rows' stores, one for each option.
+bool SetUnit(Arguments& a, std::string_view v, std::string_view) {
+    if (v == "MB")
+        a.options.settings.unit = UnitChoice::kMB;
+    else if (v == "KB")
+        a.options.settings.unit = UnitChoice::kKB;
+    else if (v == "B")
+        a.options.settings.unit = UnitChoice::kBytes;
+    else
+        return false;
+    return true;
+}
+bool SetCsv(Arguments& a, std::string_view v, std::string_view) {
+    a.options.settings.writeDataFile = true;
+    a.options.settings.dataFilePath = v;
+    return true;
+}
+bool SetReport(Arguments& a, std::string_view v, std::string_view) {
+    a.options.settings.printReport = true;
+    a.options.reportPath = v;
+    return true;
+}
+bool SetTree(Arguments& a, std::string_view, std::string_view) {
+    a.options.printTree = true;
+    return true;
+}
+bool SetUnsorted(Arguments& a, std::string_view, std::string_view) {
+    a.options.settings.sortedTree = false;
+    a.options.settings.sortFileList = false;
+    return true;
+}
+bool SetSummary(Arguments& a, std::string_view, std::string_view) {
+    a.options.settings.showSummary = true;
+    return true;
+}
+bool SetThreads(Arguments& a, std::string_view v, std::string_view) {
+    unsigned long long n = 0;
+    if (!ParseWhole(v, 1, 256, n)) return false;
+    a.options.settings.threads = static_cast<unsigned>(n);
+    return true;
+}
+bool SetMap(Arguments& a, std::string_view v, std::string_view) {
+    a.options.map.path = v;
+    return !v.empty();
+}
+// "WxH", each side 16 to 16384.
+bool SetMapSize(Arguments& a, std::string_view v, std::string_view) {
+    const std::size_t x = v.find('x');
+    unsigned long long w = 0, h = 0;
+    if (x == std::string_view::npos || !ParseWhole(v.substr(0, x), 16, 16384, w) ||
+        !ParseWhole(v.substr(x + 1), 16, 16384, h))
+        return false;
+    a.options.map.width = static_cast<int>(w);
+    a.options.map.height = static_cast<int>(h);
+    return true;
+}
+bool SetDiskUsage(Arguments& a, std::string_view, std::string_view) {
+    a.options.settings.measure = Measure::kAllocated;
+    return true;
+}
+bool SetLinksOnce(Arguments& a, std::string_view, std::string_view) {
+    a.options.settings.countLinksOnce = true;
+    return true;
+}
+bool SetExport(Arguments& a, std::string_view v, std::string_view) {
+    a.options.settings.exportPath = v;
+    return true;
+}
+bool SetFrom(Arguments& a, std::string_view v, std::string_view) {
+    a.options.settings.scanFile = v;
+    return true;
+}
+bool SetCompare(Arguments& a, std::string_view v, std::string_view) {
+    a.options.comparePath = v;
+    return !v.empty();
+}
+bool SetTop(Arguments& a, std::string_view v, std::string_view) {
+    unsigned long long n = 0;
+    if (!ParseWhole(v, 1, 1000000, n)) return false;
+    a.options.top = static_cast<std::size_t>(n);
+    return true;
+}
+bool SetDiff(Arguments& a, std::string_view older, std::string_view newer) {
+    a.diffFiles = {std::string(older), std::string(newer)};
+    return !older.empty() && !newer.empty();
+}
+bool SetList(Arguments& a, std::string_view v, std::string_view) {
+    a.options.listDirectory = v;
+    return true;
+}
+bool SetBrowse(Arguments&, std::string_view, std::string_view) { return true; }
+bool SetHelp(Arguments& a, std::string_view, std::string_view) {
+    a.help = true;
+    return true;
+}
+bool SetVersion(Arguments& a, std::string_view, std::string_view) {
+    a.version = true;
+    return true;
+}
+
+// The modes, in the order they win when two are asked for.
+struct ModeOption {
+    Mode mode;
+    std::string_view name;
+};
+constexpr std::array kModeOptions = {
+    ModeOption{kDiffMode, "--diff"},
+    ModeOption{kListMode, "--list"},
+    ModeOption{kBrowseMode, "--browse"},
+};
+
+// Row order is the order of --help.
+const OptionSpec kOptions[] = {
+    {"--unit",
+     {},
+     1,
+     "MB|KB|B",
+     kWalkMode | kDiffMode,
+     false,
+     "--unit needs MB, KB or B",
+     "unit of the totals (default B)",
+     SetUnit},
+    {"--csv",
+     {},
+     1,
+     "FILE",
+     kWalkMode,
+     true,
+     "--csv needs a file name",
+     "write \"path\",total for every directory, CR LF, post-order",
+     SetCsv},
+    {"--report",
+     {},
+     1,
+     "FILE",
+     kWalkMode,
+     true,
+     "--report needs a file name",
+     "write the paged report as plain text (FILE \"-\" for --csv, --report and --export: standard "
+     "output)",
+     SetReport},
+    {"--tree",
+     {},
+     0,
+     {},
+     kWalkMode,
+     true,
+     {},
+     "print the finished tree on standard output",
+     SetTree},
+    {"--unsorted",
+     {},
+     0,
+     {},
+     kWalkMode | kListMode,
+     false,
+     {},
+     "keep directories (and --list rows) in the order found",
+     SetUnsorted},
+    {"--summary",
+     {},
+     0,
+     {},
+     kWalkMode,
+     true,
+     {},
+     "print the number of directories, files and the time taken",
+     SetSummary},
+    {"--threads",
+     {},
+     1,
+     "N",
+     kWalkOrBrowse | kListMode,
+     false,
+     "--threads needs a number from 1 to 256",
+     "read directories with N threads (1: no read-ahead; default:\n"
+     "one on a spinning disk, else one per core and more while\n"
+     "the reads wait on the disk)",
+     SetThreads},
+    {"--map",
+     {},
+     1,
+     "FILE.png",
+     kWalkMode,
+     true,
+     "--map needs a file name",
+     "paint the run as a treemap by file type, with a legend",
+     SetMap},
+    {"--map-size",
+     {},
+     1,
+     "WxH",
+     kWalkMode,
+     false,
+     "--map-size needs WIDTHxHEIGHT, each from 16 to 16384",
+     "the picture's size in pixels (default 1600x1000)",
+     SetMapSize},
+    {"--disk-usage",
+     {},
+     0,
+     {},
+     kWalkOrBrowse,
+     false,
+     {},
+     "count the space files take on disk (allocated blocks, as du\n"
+     "does) instead of their length, in every output",
+     SetDiskUsage},
+    {"--count-links-once",
+     {},
+     0,
+     {},
+     kWalkOrBrowse,
+     false,
+     {},
+     "count a file with several hard links once, where first met",
+     SetLinksOnce},
+    {"--export",
+     {},
+     1,
+     "FILE",
+     kWalkMode,
+     true,
+     "--export needs a file name",
+     "also write the walk in ncdu's JSON export format",
+     SetExport},
+    {"--from",
+     {},
+     1,
+     "FILE",
+     kWalkOrBrowse,
+     false,
+     "--from needs a file name",
+     "read a scan in ncdu's export format (plain or gzip) instead\n"
+     "of walking ROOT",
+     SetFrom},
+    {"--compare",
+     {},
+     1,
+     "OLD.csv",
+     kWalkMode,
+     true,
+     "--compare needs a data file",
+     "after the walk, print the directories whose totals changed\n"
+     "most since OLD.csv (a data file of an earlier run, read in\n"
+     "this run's unit), then the new and the gone ones",
+     SetCompare},
+    {"--top",
+     {},
+     1,
+     "N",
+     kWalkMode | kDiffMode,
+     false,
+     "--top needs a number from 1 to 1000000",
+     "how many of each to print (default 20)",
+     SetTop},
+    {"--diff",
+     {},
+     2,
+     "OLD.csv NEW.csv",
+     kDiffMode,
+     false,
+     "--diff needs two data files, the older first",
+     "the same report from two data files, without a walk",
+     SetDiff},
+    {"--list",
+     {},
+     1,
+     "DIR",
+     kListMode,
+     false,
+     "--list needs a directory",
+     "print the contents listing of one directory and exit",
+     SetList},
+    {"--browse",
+     {},
+     0,
+     {},
+     kBrowseMode,
+     false,
+     {},
+     "browse ROOT (default: the working directory) or the scan\n"
+     "--from reads in the terminal, largest first; ? lists the keys",
+     SetBrowse},
+    {"--help", "-h", 0, {}, kEveryMode, false, {}, "print this text and exit", SetHelp},
+    {"--version", {}, 0, {}, kEveryMode, false, {}, "print the version and exit", SetVersion},
+};
+
+constexpr std::string_view kSynopsis =
+    "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
+    "                    [--summary] [--threads N] [--disk-usage] [--count-links-once]\n"
+    "                    [--export FILE.json] [--map FILE.png [--map-size WxH]]\n"
+    "                    [--compare OLD.csv [--top N]] ROOT\n"
+    "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
+    "       tolvane-scan --browse [--threads N] [--disk-usage] [--count-links-once]\n"
+    "                    [ROOT | --from FILE.json[.gz]]\n"
+    "       tolvane-scan --diff OLD.csv NEW.csv [--top N] [--unit MB|KB|B]\n"
+    "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
+    "       tolvane-scan --help | --version\n"
+    "\n"
+    "Walks every directory below ROOT and rolls file sizes up into each\n"
+    "directory's total. Without an output option it prints the root's total and\n"
+    "its largest entries, largest first: on a terminal in binary units with a\n"
+    "share bar, otherwise as \"size<TAB>path\" lines (sizes in binary units, or\n"
+    "in --unit's when given).\n";
+
+constexpr std::size_t kHelpColumn = 18;
+
+const OptionSpec* FindOption(std::string_view arg) {
+    for (const OptionSpec& o : kOptions) {
+        if (arg == o.name || (!o.alias.empty() && arg == o.alias)) return &o;
+    }
+    return nullptr;
+}
+
+// "A", "A and B", "A, B and C".
+std::string JoinNames(const std::vector<std::string_view>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
+// "--list takes only --unsorted and --threads", from the table.
+std::string TakesOnly(Mode mode, std::string_view modeName) {
+    std::vector<std::string_view> names;
+    for (const OptionSpec& o : kOptions) {
+        if ((o.modes & mode) && o.name != modeName && o.modes != kEveryMode)
+            names.push_back(o.name);
+    }
+    std::string text(modeName);
+    if (names.empty()) return text + " takes no other option";
+    return text + " takes only " + JoinNames(names);
+}
+
+std::string OutputFileProblem(const Options& o, bool fromScan) {
+    // No two outputs into one file, nor over the scan being read.
+    std::vector<std::string> files;
+    if (o.settings.writeDataFile) files.push_back(o.settings.dataFilePath);
+    if (o.settings.printReport) files.push_back(o.reportPath);
+    if (!o.settings.exportPath.empty()) files.push_back(o.settings.exportPath);
+    if (fromScan) files.push_back(o.settings.scanFile);
+    for (std::size_t a = 0; a < files.size(); ++a) {
+        for (std::size_t b = a + 1; b < files.size(); ++b) {
+            if (SameOutputFile(files[a], files[b]))
+                return "--csv, --report, --export and --from need different files";
+        }
+    }
+    if (!o.map.path.empty() &&
+        ((o.settings.writeDataFile && SameOutputFile(o.settings.dataFilePath, o.map.path)) ||
+         (o.settings.printReport && SameOutputFile(o.reportPath, o.map.path)))) {
+        return "--map needs a file of its own";
+    }
+    // What goes to standard output would land in the middle of the file.
+    if (o.printTree || o.settings.showSummary) {
+        if (o.settings.writeDataFile && IsStandardOutputFile(o.settings.dataFilePath))
+            return "--csv and standard output need different files";
+        if (o.settings.printReport && IsStandardOutputFile(o.reportPath))
+            return "--report and standard output need different files";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+bool Arguments::Given(std::string_view name) const {
+    return std::any_of(given.begin(), given.end(),
+                       [&](const OptionSpec* o) { return o->name == name; });
+}
+
+bool Arguments::DefaultOutput() const {
+    return mode == kWalkMode &&
+           std::none_of(given.begin(), given.end(), [](const OptionSpec* o) { return o->output; });
+}
+
+std::string UsageText() {
+    std::string text(kSynopsis);
+    for (const OptionSpec& o : kOptions) {
+        std::string left = "  ";
+        left += o.name;
+        if (!o.valueName.empty()) {
+            left += ' ';
+            left += o.valueName;
+        }
+        text += left;
+        // A long option and its value stand on a line of their own.
+        if (left.size() + 2 > kHelpColumn)
+            text += '\n' + std::string(kHelpColumn, ' ');
+        else
+            text += std::string(kHelpColumn - left.size(), ' ');
+        for (char c : o.help) {
+            text += c;
+            if (c == '\n') text += std::string(kHelpColumn, ' ');
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+ParsedArguments ParseArguments(const std::vector<std::string>& argv) {
+    ParsedArguments parsed;
+    Arguments& args = parsed.args;
+    args.options.settings.showSummary = false;
+    bool optionsEnded = false;  // after "--" every argument is a ROOT
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        const std::string& arg = argv[i];
+        const bool looksLikeOption = arg.size() > 1 && arg[0] == '-';
+        if (optionsEnded || !looksLikeOption) {
+            if (args.haveRoot) {
+                parsed.problem = "only one ROOT can be walked";
+                return parsed;
+            }
+            args.root = arg;
+            args.haveRoot = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const OptionSpec* option = FindOption(arg);
+        if (!option) {
+            parsed.problem = "unknown option " + arg;
+            return parsed;
+        }
+        // An option's value; an option in its place means the value is
+        // missing ("--csv --tree DIR" must not write a file named --tree).
+        // A name that starts with "-" can be given as "./-name".
+        std::string_view values[2];
+        for (int v = 0; v < option->values; ++v) {
+            const bool have =
+                i + 1 < argv.size() && !(argv[i + 1].size() > 1 && argv[i + 1][0] == '-');
+            if (!have) {
+                parsed.problem = option->problem;
+                return parsed;
+            }
+            values[v] = argv[++i];
+        }
+        if (!option->apply(args, values[0], values[1])) {
+            parsed.problem = option->problem;
+            return parsed;
+        }
+        args.given.push_back(option);
+        if (args.help || args.version) return parsed;
+    }
+    for (const ModeOption& m : kModeOptions) {
+        if (args.Given(m.name)) {
+            args.mode = m.mode;
+            break;
+        }
+    }
+    return parsed;
+}
+
+std::string CombinationProblem(const Arguments& args) {
+    const Options& o = args.options;
+    for (const ModeOption& m : kModeOptions) {
+        if (m.mode != args.mode) continue;
+        // A ROOT goes with --browse only.
+        const bool rootTaken = m.mode == kBrowseMode;
+        if (args.haveRoot && !rootTaken && m.mode == kListMode) return "--list takes no ROOT";
+        const bool stray = std::any_of(args.given.begin(), args.given.end(),
+                                       [&](const OptionSpec* g) { return !(g->modes & m.mode); });
+        if ((args.haveRoot && !rootTaken) || stray) return TakesOnly(m.mode, m.name);
+    }
+    if (args.Given("--top") && o.comparePath.empty() && args.mode != kDiffMode)
+        return "--top needs --compare or --diff";
+    if (args.mode == kDiffMode || args.mode == kListMode) return {};
+    if (args.Given("--map-size") && o.map.path.empty()) return "--map-size needs --map";
+    const bool fromScan = !o.settings.scanFile.empty();
+    if (fromScan && args.haveRoot) return "--from takes no ROOT";
+    if (fromScan && !o.settings.exportPath.empty()) return "--from and --export do not go together";
+    // The browser looks at the working directory when given nothing.
+    if (!args.haveRoot && !fromScan && args.mode != kBrowseMode) return "no ROOT given";
+    return OutputFileProblem(o, fromScan);
+}
+
+}  // namespace tolvane::cli

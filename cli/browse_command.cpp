@@ -1,0 +1,181 @@
+#include "cli/browse_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+
+#include "cli/browser.h"
+#include "cli/cli_host.h"
+#include "cli/command_line.h"
+#include "cli/terminal_screen.h"
+#include "run/walk_run.h"
+#include "scan/walkable.h"
+
+namespace tolvane::cli {
+namespace {
+
+// The walk's side of the browser: the stores to fill, the progress drawn ten
+// times a second from what they hold, q or Esc as the cancel button, and
+// messages kept until the terminal is given back.
+class BrowseHost final : public RunHost, private TreeListener {
+  public:
+    BrowseHost(RunSettings settings, TerminalScreen& screen, bool utf8)
+        : settings_(std::move(settings)), screen_(screen), utf8_(utf8) {
+        tree_.SetListener(this);
+    }
+    ~BrowseHost() override { tree_.SetListener(nullptr); }
+
+    RunSettings ReadSettings() override { return settings_; }
+    bool ReadShowSummary() override { return false; }
+    // Called after every finished directory; `draw` ten times a second.
+    void SetCancelCaption(std::string_view, bool draw) override {
+        if (draw) DrawProgress();
+    }
+    void ShowCancelButton(bool) override {}
+    void LetEventsThrough() override {}
+    bool CancelRequested() override {
+        return cancelled_ || gStopSignal.load(std::memory_order_relaxed) != 0;
+    }
+    void ClearCancelRequest() override {}
+    void SetBusyPointer(bool) override {}
+    void Beep() override {}
+    void ShowMessage(std::string_view text, MessageKind kind) override {
+        if (kind != MessageKind::kSummary) messages_ += std::string(text) + "\n";
+    }
+    DirectoryTree* Tree() override { return &tree_; }
+    FileStore* Files() override { return &files_; }
+    std::unique_ptr<PrintDevice> OpenPrinter() override {
+        throw RunError(482, "The browser prints no report");
+    }
+    void ReportUnreadable(std::string_view, int, bool directory) override {
+        ++(directory ? unreadDirectories_ : unreadEntries_);
+    }
+
+    void DrawProgress() {
+        WalkProgress p;
+        p.root = settings_.scanFile.empty() ? settings_.rootDirectory : settings_.scanFile;
+        p.directories = tree_.Empty() ? 0 : tree_.Size() - 1;
+        p.files = files_.FileCount();
+        p.bytes = files_.TotalLength();
+        if (last_ != kNoNode && last_ < tree_.Size()) p.current = tree_.Tag(last_);
+        const TerminalSize size = screen_.Size();
+        screen_.Draw(ProgressLines(p, size.columns, size.rows, utf8_));
+        while (const std::optional<BrowseKey> key = screen_.ReadKey(0)) {
+            if (*key == BrowseKey::kQuit || *key == BrowseKey::kEscape) cancelled_ = true;
+        }
+    }
+
+    const DirectoryTree& TreeStore() const { return tree_; }
+    const FileStore& FileStoreOf() const { return files_; }
+    bool Cancelled() const { return cancelled_; }
+    const std::string& Messages() const { return messages_; }
+    std::uint64_t UnreadDirectories() const { return unreadDirectories_; }
+    std::uint64_t UnreadEntries() const { return unreadEntries_; }
+
+  private:
+    void TreeReset() override { last_ = kNoNode; }
+    void NodeAdded(NodeId node) override { last_ = node; }
+    void NodeFinished(NodeId) override {}
+    void NodeExpanded(NodeId) override {}
+
+    RunSettings settings_;
+    TerminalScreen& screen_;
+    bool utf8_;
+    DirectoryTree tree_;
+    FileStore files_;
+    NodeId last_ = kNoNode;
+    bool cancelled_ = false;
+    std::string messages_;
+    std::uint64_t unreadDirectories_ = 0;
+    std::uint64_t unreadEntries_ = 0;
+};
+
+int StoppedBySignal() { return 128 + gStopSignal.load(); }
+
+// Keys until q; a stop signal ends it too.
+void Browse(TerminalScreen& screen, Browser& browser) {
+    bool dirty = true;
+    for (;;) {
+        if (gStopSignal.load() != 0) return;
+        if (dirty) {
+            const TerminalSize size = screen.Size();
+            browser.Resize(size.columns, size.rows);
+            screen.Draw(browser.Lines());
+        }
+        // A quarter of a second at most between looks at the stop signal.
+        const std::optional<BrowseKey> key = screen.ReadKey(250);
+        dirty = key.has_value();
+        if (key && !browser.Press(*key)) return;
+    }
+}
+
+}  // namespace
+
+int RunBrowse(const Arguments& args) {
+    RunSettings settings = args.options.settings;
+    if (settings.scanFile.empty()) {
+        const AbsolutePath absolute = AbsoluteRoot(args.haveRoot ? args.root : ".");
+        if (!absolute.problem.empty()) {
+            std::fprintf(stderr, "tolvane-scan: %s\n", absolute.problem.c_str());
+            return 1;
+        }
+        if (std::string problem = DirectoryProblem(absolute.path); !problem.empty()) {
+            std::fprintf(stderr, "tolvane-scan: %s: %s\n", absolute.path.c_str(), problem.c_str());
+            return 1;
+        }
+        settings.rootDirectory = absolute.path;
+    }
+    // The browser orders entries itself, and a walk it can stop.
+    settings.sortedTree = false;
+    settings.interruptible = true;
+    settings.showSummary = false;
+    settings.writeDataFile = false;
+    settings.printReport = false;
+
+    // Names are measured and drawn in the terminal's character set.
+    std::setlocale(LC_CTYPE, "");
+    const bool utf8 = LocaleIsUtf8();
+    InstallBrowseStopHandlers();
+    std::string problem;
+    std::unique_ptr<TerminalScreen> screen = TerminalScreen::Open(problem);
+    if (!screen) {
+        std::fprintf(stderr, "tolvane-scan: %s\n", problem.c_str());
+        return 1;
+    }
+    BrowseHost host(settings, *screen, utf8);
+    int status = 0;
+    std::string messages;
+    try {
+        WalkRun run(host);
+        host.DrawProgress();
+        const RunOutcome outcome = run.Run();
+        if (outcome == RunOutcome::kFailed) {
+            status = 1;
+        } else if (gStopSignal.load() != 0) {
+            status = StoppedBySignal();
+        } else if (outcome == RunOutcome::kCompleted && !host.Cancelled()) {
+            Browser browser(host.TreeStore(), host.FileStoreOf(), settings.measure, utf8);
+            Browse(*screen, browser);
+            if (gStopSignal.load() != 0) status = StoppedBySignal();
+        }
+    } catch (const std::exception& error) {
+        screen.reset();
+        std::fprintf(stderr, "tolvane-scan: %s\n", error.what());
+        return 1;
+    }
+    // The terminal as it was, then what the walk had to say.
+    screen.reset();
+    std::fputs(host.Messages().c_str(), stderr);
+    if (host.UnreadDirectories() + host.UnreadEntries() > 0) {
+        std::fprintf(stderr,
+                     "tolvane-scan: %llu directories and %llu entries could not be read and "
+                     "count as empty\n",
+                     static_cast<unsigned long long>(host.UnreadDirectories()),
+                     static_cast<unsigned long long>(host.UnreadEntries()));
+    }
+    return status;
+}
+
+}  // namespace tolvane::cli

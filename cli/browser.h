@@ -1,0 +1,158 @@
+// The terminal browser's state and what it shows, without a terminal: the
+// directory being looked at, its entries in the chosen order, the cursor, and
+// the text of every line to draw. The screen (browse_screen) only reads keys
+// and puts these lines on the terminal, so everything here is tested without
+// one.
+//
+// Entries are the walk's own stores: subdirectories from the directory tree,
+// files from the file store (a directory's files, when the store holds them).
+// Only the current directory's rows are held, as indexes into those stores.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/directory_tree.h"
+#include "model/file_store.h"
+#include "model/size_unit.h"
+
+namespace tolvane::cli {
+
+enum class BrowseOrder : std::uint8_t { kSize, kName, kItems, kModified };
+enum class ShareStyle : std::uint8_t { kPercent, kBar, kBoth };
+
+// One entry of the current directory.
+struct BrowseRow {
+    bool directory;
+    std::uint64_t index;  // a NodeId, or a FileIndex
+};
+
+// A line to draw and how.
+struct ScreenLine {
+    std::string text;  // fitted to the width, safe for a terminal
+    bool selected = false;
+};
+
+// Keys as the browser understands them, whatever the terminal sent.
+enum class BrowseKey {
+    kUp,
+    kDown,
+    kPageUp,
+    kPageDown,
+    kHome,
+    kEnd,
+    kEnter,
+    kLeave,
+    kOrderSize,
+    kOrderName,
+    kOrderItems,
+    kOrderModified,
+    kCycleShare,
+    kToggleMeasure,
+    kDetails,
+    kHelp,
+    kQuit,
+    kEscape,  // closes the details or the help; stops a walk
+    kOther,
+};
+
+class Browser {
+  public:
+    // `files` may hold no files (a scan read back holds only directories).
+    Browser(const DirectoryTree& tree, const FileStore& files, Measure measure, bool utf8 = true);
+
+    // Answers a key; false once the browser is to end. A key while the
+    // details or the help show closes them first (moves keep the details
+    // open, following the cursor).
+    bool Press(BrowseKey key);
+    // The screen's size in cells; the list gets what the header, path and
+    // status lines leave.
+    void Resize(std::size_t columns, std::size_t rows);
+
+    // Everything to draw, top to bottom, `rows` lines of at most `columns`
+    // cells: title, path, the visible entries, then the status line; the
+    // details or help box replaces entries while shown.
+    std::vector<ScreenLine> Lines() const;
+
+    NodeId Current() const { return current_; }
+    std::size_t RowCount() const { return rows_.size(); }
+    const BrowseRow& Row(std::size_t i) const { return rows_[i]; }
+    std::size_t Cursor() const { return cursor_; }
+    std::size_t Top() const { return top_; }
+    BrowseOrder Order() const { return order_; }
+    bool Descending() const { return descending_; }
+    ShareStyle Share() const { return share_; }
+    Measure ShownMeasure() const { return measure_; }
+    bool ShowingDetails() const { return details_; }
+    bool ShowingHelp() const { return help_; }
+
+    std::string_view Name(const BrowseRow& row) const;
+    std::uint64_t Size(const BrowseRow& row) const;
+    // Files and directories below a directory (all levels); 0 for a file.
+    std::uint64_t Items(const BrowseRow& row) const;
+    std::string Path(const BrowseRow& row) const;
+    // The total shown for the current directory.
+    std::uint64_t CurrentTotal() const;
+    // A note for the status line ("no modification times..."), until the
+    // next key.
+    const std::string& Note() const { return note_; }
+
+  private:
+    static constexpr std::size_t kHeadLines = 2;  // title, path
+    static constexpr std::size_t kFootLines = 1;  // status
+
+    void Load(NodeId node, NodeId select);
+    void Leave();
+    void Sort();
+    void SetOrder(BrowseOrder order);
+    void Move(std::int64_t delta);
+    void KeepCursorInView();
+    std::size_t ListRows() const;
+    std::uint64_t DirectoryItems(NodeId node) const;
+    std::string EntryLine(const BrowseRow& row) const;
+    std::vector<std::string> DetailLines() const;
+    static std::vector<std::string> HelpLines();
+
+    const DirectoryTree& tree_;
+    const FileStore& files_;
+    bool utf8_;
+    Measure measure_;
+    BrowseOrder order_ = BrowseOrder::kSize;
+    bool descending_ = true;
+    ShareStyle share_ = ShareStyle::kBoth;
+    NodeId current_ = kNoNode;
+    std::vector<BrowseRow> rows_;
+    std::size_t cursor_ = 0;
+    std::size_t top_ = 0;
+    std::size_t columns_ = 80;
+    std::size_t screenRows_ = 24;
+    bool details_ = false;
+    bool help_ = false;
+    std::string note_;
+    // The rows of the directories above the current one, as they were
+    // shown, to go back to without sorting again.
+    struct Above {
+        NodeId node;
+        std::vector<BrowseRow> rows;
+        BrowseOrder order;
+        bool descending;
+        Measure measure;
+    };
+    std::vector<Above> above_;
+    // Directories below each directory, all levels, made on first need.
+    mutable std::vector<std::uint32_t> descendants_;
+};
+
+// What the screen shows while the walk goes.
+struct WalkProgress {
+    std::string root;
+    std::uint64_t directories = 0;
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+    std::string current;  // the directory found last
+};
+std::vector<ScreenLine> ProgressLines(const WalkProgress& progress, std::size_t columns,
+                                      std::size_t rows, bool utf8 = true);
+
+}  // namespace tolvane::cli

@@ -1,0 +1,206 @@
+#include "cli/terminal_screen.h"
+
+#include <curses.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/cli_host.h"
+
+namespace tolvane::cli {
+namespace {
+
+// What a signal handler needs to give the terminal back without ncurses:
+// the modes from before, and the sequence that leaves the alternate screen
+// and shows the cursor. Written before the screen is taken, read only then.
+struct termios gSavedModes;
+bool gHaveSavedModes = false;
+char gLeaveSequence[128];
+std::size_t gLeaveLength = 0;
+volatile sig_atomic_t gScreenTaken = 0;
+std::atomic<int> gBrowseSignals{0};
+
+void AppendCapability(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    const std::size_t n = std::strlen(s);
+    if (gLeaveLength + n >= sizeof gLeaveSequence) return;
+    std::memcpy(gLeaveSequence + gLeaveLength, s, n);
+    gLeaveLength += n;
+}
+
+void OnBrowseStopSignal(int signal) {
+    int none = 0;
+    gStopSignal.compare_exchange_strong(none, signal);
+    if (gBrowseSignals.fetch_add(1) + 1 < 3) return;
+    // Asked three times: the program ends now, and the terminal must not
+    // stay in the browser's modes. tcsetattr and write may be called here.
+    if (gScreenTaken) {
+        if (gLeaveLength > 0) (void)!write(STDOUT_FILENO, gLeaveSequence, gLeaveLength);
+        if (gHaveSavedModes) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);
+    }
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(signal, &dfl, nullptr);
+    raise(signal);
+}
+
+bool WantsColour() {
+    // no-color.org: present and not empty.
+    const char* no = std::getenv("NO_COLOR");
+    return (no == nullptr || *no == '\0') && has_colors();
+}
+
+enum Pair : short { kBarPair = 1 };
+
+}  // namespace
+
+struct TerminalScreen::State {
+    SCREEN* screen = nullptr;
+    bool colour = false;
+};
+
+void InstallBrowseStopHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnBrowseStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+}
+
+std::unique_ptr<TerminalScreen> TerminalScreen::Open(std::string& problem) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        problem = "--browse needs a terminal on standard input and output";
+        return nullptr;
+    }
+    gHaveSavedModes = tcgetattr(STDIN_FILENO, &gSavedModes) == 0;
+    // Esc alone is a key of its own: no long wait for a sequence after it.
+    set_escdelay(25);
+    std::unique_ptr<TerminalScreen> screen(new TerminalScreen);
+    screen->state_ = std::make_unique<State>();
+    SCREEN* s = newterm(nullptr, stdout, stdin);
+    if (s == nullptr) {
+        const char* term = std::getenv("TERM");
+        problem = std::string("the terminal ") + (term ? term : "(TERM not set)") +
+                  " is not known to ncurses";
+        return nullptr;
+    }
+    screen->state_->screen = s;
+    gLeaveLength = 0;
+    AppendCapability("rmcup");
+    AppendCapability("cnorm");
+    AppendCapability("sgr0");
+    gScreenTaken = 1;
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    curs_set(0);
+    if (WantsColour()) {
+        start_color();
+        use_default_colors();
+        init_pair(kBarPair, COLOR_BLACK, COLOR_CYAN);
+        screen->state_->colour = true;
+    }
+    return screen;
+}
+
+TerminalScreen::~TerminalScreen() {
+    if (!state_ || state_->screen == nullptr) return;
+    curs_set(1);
+    endwin();
+    delscreen(state_->screen);
+    gScreenTaken = 0;
+}
+
+TerminalSize TerminalScreen::Size() const {
+    return {static_cast<std::size_t>(COLS), static_cast<std::size_t>(LINES)};
+}
+
+void TerminalScreen::Draw(const std::vector<ScreenLine>& lines) {
+    const int rows = LINES;
+    const chtype bars = state_->colour ? COLOR_PAIR(kBarPair) : A_REVERSE;
+    for (int y = 0; y < rows; ++y) {
+        move(y, 0);
+        clrtoeol();
+        if (static_cast<std::size_t>(y) >= lines.size()) continue;
+        const ScreenLine& line = lines[static_cast<std::size_t>(y)];
+        // The title and status lines in the bar colour, the cursor's row
+        // reversed.
+        const bool bar = y == 0 || y == rows - 1;
+        const chtype attr = !line.selected ? A_NORMAL : bar ? bars : A_REVERSE;
+        attrset(attr);
+        // A line as wide as the screen would wrap the cursor past the last
+        // cell of the last row: ncurses leaves that cell alone.
+        addnstr(line.text.c_str(), static_cast<int>(line.text.size()));
+        attrset(A_NORMAL);
+    }
+    refresh();
+}
+
+std::optional<BrowseKey> TerminalScreen::ReadKey(int milliseconds) {
+    timeout(milliseconds);
+    const int key = getch();
+    if (key == ERR) return std::nullopt;
+    return BrowseKeyOf(key);
+}
+
+BrowseKey BrowseKeyOf(int key) {
+    switch (key) {
+        case KEY_UP:
+        case 'k':
+            return BrowseKey::kUp;
+        case KEY_DOWN:
+        case 'j':
+            return BrowseKey::kDown;
+        case KEY_PPAGE:
+            return BrowseKey::kPageUp;
+        case KEY_NPAGE:
+            return BrowseKey::kPageDown;
+        case KEY_HOME:
+            return BrowseKey::kHome;
+        case KEY_END:
+            return BrowseKey::kEnd;
+        case KEY_RIGHT:
+        case KEY_ENTER:
+        case '\n':
+        case '\r':
+        case 'l':
+            return BrowseKey::kEnter;
+        case KEY_LEFT:
+        case KEY_BACKSPACE:
+        case 127:
+        case 8:
+        case 'h':
+        case '<':
+            return BrowseKey::kLeave;
+        case 's':
+            return BrowseKey::kOrderSize;
+        case 'n':
+            return BrowseKey::kOrderName;
+        case 'C':
+            return BrowseKey::kOrderItems;
+        case 'M':
+            return BrowseKey::kOrderModified;
+        case 'g':
+            return BrowseKey::kCycleShare;
+        case 'a':
+            return BrowseKey::kToggleMeasure;
+        case 'i':
+            return BrowseKey::kDetails;
+        case '?':
+            return BrowseKey::kHelp;
+        case 'q':
+            return BrowseKey::kQuit;
+        case 27:  // Esc
+            return BrowseKey::kEscape;
+        default:
+            return BrowseKey::kOther;
+    }
+}
+
+}  // namespace tolvane::cli

@@ -1,0 +1,39 @@
+// Names as a terminal shows them. A terminal draws what it is sent: a name
+// could move the cursor, clear the screen or turn the text after it around.
+// Control characters become their pictures (as the window draws them),
+// bytes that are not UTF-8 and characters a terminal would not draw as they
+// are (C1 controls, direction marks) become U+FFFD, and every character is
+// measured in the cells it takes, so wide characters line up.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolvane::cli {
+
+struct CellText {
+    std::string text;   // safe to send to a terminal
+    std::size_t cells;  // the columns it takes
+};
+
+// `utf8`: whether the terminal takes UTF-8 (the locale's character set);
+// without it every character outside ASCII is shown as "?".
+CellText TerminalText(std::string_view name, bool utf8);
+
+// At most `cells` columns of `text`: a longer one loses its middle to "...",
+// so both its start and its end (the extension) stay in sight. Never cuts a
+// character in two.
+CellText FitCells(std::string_view name, std::size_t cells, bool utf8);
+
+// Whether the locale's character set is UTF-8 (after setlocale).
+bool LocaleIsUtf8();
+
+// The size of the terminal `fd` is, when it is one.
+struct TerminalSize {
+    std::size_t columns = 0;
+    std::size_t rows = 0;
+};
+TerminalSize SizeOfTerminal(int fd);
+
+}  // namespace tolvane::cli

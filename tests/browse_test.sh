@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# tolvane-scan --browse driven in a terminal: tmux runs it in a pane of a
+# known size, keys go in with send-keys, the screen comes back with
+# capture-pane. Walk, orders, entering and leaving, details, help, resize,
+# colour, quitting, and the terminal given back after a signal.
+set -uo pipefail
+scan="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
+# Widths of wide characters, in the checks and in the browser.
+export LC_ALL=C.UTF-8
+work="$(mktemp -d)"
+# A tmux server of its own for each start: a server being killed must not
+# take the next session with it.
+socket="tolvane-browse-test-$$"
+servers=0
+tm() { tmux -L "$socket-$servers" -f /dev/null "$@"; }
+fresh() {
+    tm kill-server 2>/dev/null
+    servers=$((servers + 1))
+}
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+root="$work/t"
+mkdir -p "$root/zz-big/inner" "$root/mid" "$root/日本語の名前"
+head -c 300000 /dev/zero > "$root/zz-big/inner/data"
+head -c 20000 /dev/zero > "$root/mid/f"
+head -c 1000 /dev/zero > "$root/aa-small.txt"
+head -c 10 /dev/zero > "$root/$(printf 'esc\033[31mred')"
+head -c 5000 /dev/zero > "$root/日本語の名前/f"
+
+screen() { tm capture-pane -p -t b 2>/dev/null; }
+line() { screen | sed -n "$1p"; }
+# Waits until the screen stays the same for a tenth of a second: a redraw
+# that tmux has taken only in part is not looked at.
+settle() {
+    local last="" now
+    for _ in $(seq 100); do
+        now="$(tm capture-pane -e -p -t b 2>/dev/null)"
+        [[ "$now" == "$last" ]] && return 0
+        last="$now"
+        sleep 0.1
+    done
+}
+# Waits up to thirty seconds (a loaded machine) for the screen to show a text,
+# or with "!" first, to stop showing it.
+wait_for() {
+    local gone=0 text="$1"
+    if [[ "$text" == "!"* ]]; then gone=1; text="${text:1}"; fi
+    for _ in $(seq 300); do
+        if screen | grep -qF -- "$text"; then
+            ((gone)) || { settle; return 0; }
+        else
+            ((gone)) && { settle; return 0; }
+        fi
+        sleep 0.1
+    done
+    echo "timed out waiting for: $1"
+    screen
+    return 1
+}
+# Starts the browser in a fresh 80x24 pane, noting its exit status and the
+# terminal's modes before and after.
+start() {
+    fresh
+    rm -f "$work/status" "$work/before" "$work/after" "$work/pid"
+    tm new-session -d -s b -x 80 -y 24 \
+        "stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec env LANG=C.UTF-8 $1 \"$scan\" --browse $2'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
+}
+exit_status() {
+    for _ in $(seq 300); do
+        [[ -s "$work/after" ]] && break
+        sleep 0.1
+    done
+    cat "$work/status" 2>/dev/null
+}
+
+start "NO_COLOR=1" "'$root'"
+wait_for "Total" || exit 1
+check "title" "Tolvane ~ arrows move, Right enters, Left goes up, ? for help" "$(line 1 | sed 's/ *$//')"
+check "path line" "--- $root " "$(line 2 | sed 's/-*$//')"
+# Largest first; directories with their items, files without.
+check "first entry" "   293 KiB [ 92.0% ######### ]        2 /zz-big" "$(line 3 | sed 's/ *$//')"
+check "order by size" "zz-big mid 日本語の名前 aa-small.txt esc␛[31mred" \
+    "$(screen | sed -n 3,7p | sed 's/.* [0-9,]* *[/]\{0,1\}\([^ ].*\)$/\1/; s/ *$//' | tr '\n' ' ' | sed 's/ $//')"
+# Wide characters take their two columns: names start in one column, the
+# 41st ("/zz-big" ends in the 47th, "/日本語の名前" in the 53rd).
+check "name's column" "47" "$(line 3 | sed 's/ *$//' | wc -L)"
+check "wide name's column" "53" "$(screen | grep -F '日本語' | sed 's/ *$//' | wc -L)"
+check "status" " Total 318 KiB (length of files)  Items: 9  Order: size v" "$(line 24 | sed 's/ *$//')"
+
+tm send-keys -t b n
+wait_for "Order: name ^" || exit 1
+check "order by name" "aa-small.txt" "$(line 3 | awk '{print $NF}')"
+tm send-keys -t b s
+wait_for "Order: size v" || exit 1
+
+# Enter the largest directory, and back to it.
+tm send-keys -t b Right
+wait_for "--- $root/zz-big " || exit 1
+check "entered" "/inner" "$(line 3 | awk '{print $NF}')"
+tm send-keys -t b Left
+wait_for "--- $root " || exit 1
+tm send-keys -t b i
+wait_for "Path:" || exit 1
+check "details path" "Path:            $root/zz-big" "$(screen | grep '^Path:' | sed 's/ *$//')"
+check "details sizes" "Length of files: 293 KiB (300,000 bytes)" \
+    "$(screen | grep '^Length' | sed 's/ *$//')"
+tm send-keys -t b Escape
+wait_for "!Path:" || exit 1
+check "details closed" "" "$(screen | grep '^Path:')"
+tm send-keys -t b '?'
+wait_for "order by size" || exit 1
+tm send-keys -t b x
+wait_for "/zz-big" || exit 1
+
+# A larger terminal: the lines follow it.
+tm resize-window -t b -x 100 -y 30
+wait_for "$(printf -- '-%.0s' $(seq 20))" || exit 1
+for _ in $(seq 300); do [[ -n "$(line 30)" ]] && break; sleep 0.1; done
+settle
+check "path line after resize" "100" "$(line 2 | tr -d '\n' | wc -m)"
+check "status at the new bottom" " Total" "$(line 30 | cut -c 1-6)"
+
+# No colour asked for: the title is reversed, not coloured.
+title="$(tm capture-pane -e -p -t b | sed -n 1p)"
+check "no colour under NO_COLOR" "reversed" "$([[ "$title" == *$'\e[7m'* && "$title" != *'46m'* ]] && echo reversed || echo "$title" | od -c | head -3)"
+
+tm send-keys -t b q
+check "q quits" "0" "$(exit_status)"
+check "terminal modes given back" "$(cat "$work/before")" "$(cat "$work/after")"
+check "screen given back" "" "$(screen | grep -F 'Tolvane ~')"
+
+# With colour: the title in colour. A stop signal ends it as a signal would,
+# and the terminal is given back.
+start "" "'$root'"
+wait_for "Total" || exit 1
+title="$(tm capture-pane -e -p -t b | sed -n 1p)"
+check "colour by default" "coloured" "$([[ "$title" == *'46m'* ]] && echo coloured || echo "$title" | od -c | head -3)"
+kill -TERM "$(cat "$work/pid")"
+check "SIGTERM" "143" "$(exit_status)"
+check "terminal modes given back after a signal" "$(cat "$work/before")" "$(cat "$work/after")"
+
+# A scan read back: the progress shows while it is read (here: while the
+# scan waits in a FIFO), then the browser.
+"$scan" --export "$work/scan.json" "$root" >/dev/null
+mkfifo "$work/fifo"
+start "" "--from '$work/fifo'"
+wait_for "Tolvane ~ walking" || exit 1
+check "progress" "  Directories   0" "$(screen | grep 'Directories' | sed 's/ *$//')"
+cat "$work/scan.json" > "$work/fifo"  # checked whole first,
+cat "$work/scan.json" > "$work/fifo"  # then read
+wait_for "Total" || exit 1
+check "scan browsed" "/zz-big" "$(line 3 | awk '{print $NF}')"
+tm send-keys -t b q
+check "q quits a scan" "0" "$(exit_status)"
+
+# Without an output option, on a terminal: the root's entries with their
+# share, names shown safely.
+fresh
+tm new-session -d -s b -x 80 -y 24 "'$scan' '$root'; sleep 60"
+wait_for "zz-big/" || exit 1
+check "default output on a terminal" \
+"$(printf '%s\n' \
+ "  318 KiB                       $root" \
+ "  293 KiB  [######### ]  92.0%  zz-big/" \
+ " 19.5 KiB  [#         ]   6.1%  mid/" \
+ " 4.88 KiB  [          ]   1.5%  日本語の名前/" \
+ "   1000 B  [          ]   0.3%  aa-small.txt" \
+ "     10 B  [          ]   0.0%  esc␛[31mred")" \
+    "$(screen | sed -n 1,6p | sed 's/ *$//')"
+
+finish

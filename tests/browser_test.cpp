@@ -1,0 +1,284 @@
+// The terminal browser's logic without a terminal: which entries a directory
+// shows and in what order, moving, entering and leaving, the details, and the
+// lines handed to the screen; and how names are made safe for a terminal.
+#include "cli/browser.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "cli/terminal_text.h"
+#include "format/text_columns.h"
+
+namespace tolvane {
+namespace {
+
+using cli::BrowseKey;
+
+// /r: files "file1" (500, 512 on disk), "Zeta" (500, 512), a file whose
+// name holds an escape and a byte that is not UTF-8 (1 byte), and
+//   big/   "a.bin" 1000 (4096), inner/ "x" 50 (4096)
+//   small/ "s" 10 (4096), marked unreadable
+// built in the order a walk reports it.
+class BrowserFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        const SizeUnit unit = ChooseSizeUnit(UnitChoice::kBytes);
+        tree.AddRoot("/r");
+        files.Reset("/r");
+        files.AddFile(1, "file1", 500, 512);
+        files.AddFile(1, "Zeta", 500, 512);
+        files.AddFile(1, "odd\x1b[2J\xff", 1, 0, file_marks::kHardLinked);
+        Found(1, 2, "big");
+        files.AddFile(2, "a.bin", 1000, 4096);
+        Found(2, 3, "inner");
+        files.AddFile(3, "x", 50, 4096);
+        Finish(3, 50, 4096, 1, unit);
+        Finish(2, 1050, 8192, 2, unit);
+        Found(1, 4, "small");
+        files.AddFile(4, "s", 10, 4096);
+        tree.MarkNode(4, node_marks::kUnreadable);
+        Finish(4, 10, 4096, 1, unit);
+        Finish(1, 2061, 13312, 6, unit);
+    }
+    void Found(std::uint64_t parent, std::uint64_t slot, const std::string& name) {
+        tree.AddChild(parent, slot, name);
+        files.DirectoryFound(parent, slot, name);
+    }
+    void Finish(std::uint64_t slot, std::uint64_t bytes, std::uint64_t disk, std::uint64_t count,
+                SizeUnit unit) {
+        tree.SetAllocated(slot, disk);
+        tree.FinishNode(slot, bytes, unit, false, false, count);
+    }
+    static std::string Names(const cli::Browser& b) {
+        std::string names;
+        for (std::size_t i = 0; i < b.RowCount(); ++i) {
+            if (!names.empty()) names += ' ';
+            names += b.Name(b.Row(i));
+        }
+        return names;
+    }
+    static std::string Selected(const cli::Browser& b) {
+        return std::string(b.Name(b.Row(b.Cursor())));
+    }
+    static std::string AllText(const std::vector<cli::ScreenLine>& lines) {
+        std::string text;
+        for (const cli::ScreenLine& l : lines) text += l.text + "\n";
+        return text;
+    }
+
+    DirectoryTree tree;
+    FileStore files;
+    const std::string odd = "odd\x1b[2J\xff";
+};
+
+TEST_F(BrowserFixture, OrdersEntriesAsAsked) {
+    cli::Browser b(tree, files, Measure::kLength);
+    struct Step {
+        BrowseKey key;
+        std::string names;  // after the key
+    };
+    // Equal sizes and counts keep the order found, directories first.
+    const Step steps[] = {
+        {BrowseKey::kOther, "big file1 Zeta small " + odd},
+        {BrowseKey::kOrderName, "big file1 " + odd + " small Zeta"},
+        {BrowseKey::kOrderName, "Zeta small " + odd + " file1 big"},  // again: turned round
+        {BrowseKey::kOrderSize, "big file1 Zeta small " + odd},
+        {BrowseKey::kOrderSize, odd + " small file1 Zeta big"},
+        {BrowseKey::kOrderItems, "big small file1 Zeta " + odd},  // 3 items, 1, files 0: as found
+        {BrowseKey::kOrderModified, "big small file1 Zeta " + odd},  // not known: unchanged
+        {BrowseKey::kOrderSize, "big file1 Zeta small " + odd},
+        {BrowseKey::kToggleMeasure, "big small file1 Zeta " + odd},  // space on disk
+        {BrowseKey::kToggleMeasure, "big file1 Zeta small " + odd},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(b.Press(s.key));
+        EXPECT_EQ(Names(b), s.names) << static_cast<int>(s.key);
+    }
+    b.Press(BrowseKey::kOrderModified);
+    EXPECT_NE(b.Note().find("not known"), std::string::npos);
+    b.Press(BrowseKey::kDown);
+    EXPECT_EQ(b.Note(), "");
+}
+
+TEST_F(BrowserFixture, EntersLeavesAndKeepsTheCursorOnItsEntry) {
+    cli::Browser b(tree, files, Measure::kLength);
+    EXPECT_EQ(Selected(b), "big");
+    b.Press(BrowseKey::kEnter);
+    EXPECT_EQ(b.Current(), DirectoryTree::FromSlot(2));
+    EXPECT_EQ(Names(b), "a.bin inner");
+    b.Press(BrowseKey::kDown);
+    b.Press(BrowseKey::kEnter);
+    EXPECT_EQ(Names(b), "x");
+    b.Press(BrowseKey::kEnter);  // a file: stays
+    EXPECT_EQ(Names(b), "x");
+    b.Press(BrowseKey::kLeave);
+    EXPECT_EQ(Selected(b), "inner");  // where it came from
+    b.Press(BrowseKey::kLeave);
+    EXPECT_EQ(b.Current(), tree.Root());
+    EXPECT_EQ(Selected(b), "big");
+    b.Press(BrowseKey::kLeave);  // the root has no parent
+    EXPECT_EQ(b.Current(), tree.Root());
+    // A new order keeps the cursor on its entry.
+    b.Press(BrowseKey::kDown);
+    b.Press(BrowseKey::kDown);
+    EXPECT_EQ(Selected(b), "Zeta");
+    b.Press(BrowseKey::kOrderName);
+    EXPECT_EQ(Selected(b), "Zeta");
+}
+
+TEST_F(BrowserFixture, MovesAndScrollsWithinTheScreen) {
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 6);  // title, path, three entries, status
+    struct Step {
+        BrowseKey key;
+        std::size_t cursor, top;
+    };
+    const Step steps[] = {
+        {BrowseKey::kUp, 0, 0},       {BrowseKey::kDown, 1, 0}, {BrowseKey::kDown, 2, 0},
+        {BrowseKey::kDown, 3, 1},     {BrowseKey::kEnd, 4, 2},  {BrowseKey::kDown, 4, 2},
+        {BrowseKey::kPageUp, 1, 1},   {BrowseKey::kHome, 0, 0}, {BrowseKey::kPageDown, 3, 1},
+        {BrowseKey::kPageDown, 4, 2},
+    };
+    for (const Step& s : steps) {
+        b.Press(s.key);
+        EXPECT_EQ(b.Cursor(), s.cursor) << static_cast<int>(s.key);
+        EXPECT_EQ(b.Top(), s.top) << static_cast<int>(s.key);
+    }
+    // A taller screen shows everything again from the top.
+    b.Resize(80, 24);
+    EXPECT_EQ(b.Top(), 0u);
+    EXPECT_EQ(b.Cursor(), 4u);
+}
+
+TEST_F(BrowserFixture, LinesFillTheScreenSafely) {
+    cli::Browser b(tree, files, Measure::kLength);
+    for (std::size_t columns : {80u, 120u, 40u}) {
+        b.Resize(columns, 24);
+        const std::vector<cli::ScreenLine> lines = b.Lines();
+        ASSERT_EQ(lines.size(), 24u);
+        for (const cli::ScreenLine& l : lines) {
+            EXPECT_EQ(cli::TerminalText(l.text, true).cells, columns) << l.text;
+            EXPECT_EQ(l.text.find('\x1b'), std::string::npos) << l.text;
+        }
+    }
+    b.Resize(80, 24);
+    const std::vector<cli::ScreenLine> lines = b.Lines();
+    EXPECT_NE(lines[1].text.find("/r "), std::string::npos);
+    // Size, share and bar, item count, the name; directories marked.
+    EXPECT_EQ(lines[2].text.rfind("  1.03 KiB [ 50.9% #####     ]        3 /big ", 0), 0u)
+        << lines[2].text;
+    EXPECT_TRUE(lines[2].selected);
+    EXPECT_FALSE(lines[3].selected);
+    EXPECT_NE(lines[5].text.find("!     10 B"), std::string::npos) << lines[5].text;
+    // The escape and the stray byte as symbols, the hard link marked.
+    EXPECT_NE(lines[6].text.find("H"), std::string::npos);
+    EXPECT_NE(lines[6].text.find("odd\u241b[2J\uFFFD"), std::string::npos) << lines[6].text;
+    EXPECT_NE(lines[23].text.find("Total 2.01 KiB (length of files)  Items: 9"), std::string::npos)
+        << '"' << lines[23].text << '"';
+    // g: percentage only, bar only, both.
+    b.Press(BrowseKey::kCycleShare);
+    EXPECT_EQ(b.Lines()[2].text.rfind("  1.03 KiB [ 50.9%] ", 0), 0u);
+    b.Press(BrowseKey::kCycleShare);
+    EXPECT_EQ(b.Lines()[2].text.rfind("  1.03 KiB [#####     ] ", 0), 0u);
+    b.Press(BrowseKey::kCycleShare);
+    EXPECT_EQ(b.Lines()[2].text.rfind("  1.03 KiB [ 50.9% #####     ] ", 0), 0u);
+}
+
+TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 24);
+    b.Press(BrowseKey::kDetails);
+    ASSERT_TRUE(b.ShowingDetails());
+    std::string text = AllText(b.Lines());
+    EXPECT_NE(text.find("Path:            /r/big "), std::string::npos) << text;
+    EXPECT_NE(text.find("Length of files: 1.03 KiB (1,050 bytes)"), std::string::npos);
+    EXPECT_NE(text.find("Space on disk:   8.00 KiB (8,192 bytes)"), std::string::npos);
+    EXPECT_NE(text.find("Directories:     1 below, 1 directly"), std::string::npos);
+    b.Press(BrowseKey::kEnd);
+    text = AllText(b.Lines());
+    EXPECT_NE(text.find("Path:            /r/odd\u241b[2J\uFFFD"), std::string::npos) << text;
+    EXPECT_NE(text.find("has several names"), std::string::npos);
+    EXPECT_NE(text.find("Length:          1 B (1 byte)"), std::string::npos) << text;
+    b.Press(BrowseKey::kUp);
+    EXPECT_NE(AllText(b.Lines()).find("could not be read"), std::string::npos);
+    b.Press(BrowseKey::kEscape);
+    EXPECT_FALSE(b.ShowingDetails());
+    EXPECT_EQ(Selected(b), "small");
+
+    b.Press(BrowseKey::kHelp);
+    EXPECT_NE(AllText(b.Lines()).find("order by size"), std::string::npos);
+    EXPECT_TRUE(b.Press(BrowseKey::kQuit));  // closes the help, does not quit
+    EXPECT_FALSE(b.ShowingHelp());
+    EXPECT_FALSE(b.Press(BrowseKey::kQuit));
+}
+
+TEST(BrowserProgress, ShowsTheCountsSoFar) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::vector<cli::ScreenLine> lines =
+        cli::ProgressLines({"/srv", 1234, 56789, 3 << 20, "/srv/a\nb"}, 80, 24);
+    ASSERT_EQ(lines.size(), 24u);
+    std::string text;
+    for (const cli::ScreenLine& l : lines) text += l.text + "\n";
+    EXPECT_NE(text.find("Directories   1,234 "), std::string::npos) << text;
+    EXPECT_NE(text.find("Files         56,789 "), std::string::npos);
+    EXPECT_NE(text.find("Size          3.00 MiB (3,145,728 bytes)"), std::string::npos);
+    EXPECT_NE(text.find("Now in        /srv/a\u240ab "), std::string::npos);
+}
+
+TEST(TerminalText, ShowsEveryNameSafelyAndMeasuresIt) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    struct Case {
+        std::string name;
+        bool utf8;
+        std::string shown;
+        std::size_t cells;
+    };
+    const Case cases[] = {
+        {"plain", true, "plain", 5},
+        {"a\nb\x7f", true, "a\u240ab\u2421", 4},
+        {"bad\xff", true, "bad\uFFFD", 4},
+        {"\xc0\xaf", true, "\uFFFD\uFFFD", 2},            // an overlong "/"
+        {"\xed\xa0\x80", true, "\uFFFD\uFFFD\uFFFD", 3},  // a surrogate
+        {"\u65e5\u672c", true, "\u65e5\u672c", 4},        // wide
+        {"e\u0301", true, "e\u0301", 1},                  // a combining accent
+        {"\u202eevil", true, "\uFFFDevil", 5},            // would turn the line round
+        {"\xc2\x9b"
+         "c",
+         true, "\uFFFDc", 2},  // a C1 control (CSI)
+        {"caf\u00e9\n", false, "caf??", 5},
+    };
+    for (const Case& c : cases) {
+        const cli::CellText got = cli::TerminalText(c.name, c.utf8);
+        EXPECT_EQ(got.text, c.shown) << c.name;
+        EXPECT_EQ(got.cells, c.cells) << c.name;
+    }
+}
+
+TEST(TerminalText, CutsInTheMiddleWithoutSplittingACharacter) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    struct Case {
+        std::string name;
+        std::size_t cells;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"abcdefghij", 10, "abcdefghij"},
+        {"abcdefghij", 7, "ab...ij"},
+        {"abcdefghij", 8, "abc...ij"},
+        {"\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e", 7, "\u65e5...\u8a9e"},
+        {"\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e", 8, "\u65e5...\u8a9e"},  // no half character
+        {"abcdef", 3, "abc"},  // too narrow for "...": the start
+    };
+    for (const Case& c : cases) {
+        const cli::CellText got = cli::FitCells(c.name, c.cells, true);
+        EXPECT_EQ(got.text, c.shown) << c.name << " in " << c.cells;
+        EXPECT_LE(got.cells, c.cells);
+        EXPECT_EQ(got.cells, cli::TerminalText(got.text, true).cells);
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
