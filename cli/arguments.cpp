@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
+#include "base/open_for_reading.h"
 #include "cli/command_line.h"
+#include "scan/exclusions.h"
 
 namespace tolvane::cli {
 namespace {
@@ -51,6 +54,30 @@ bool SetTree(Arguments& a, std::string_view, std::string_view) {
 bool SetUnsorted(Arguments& a, std::string_view, std::string_view) {
     a.options.settings.sortedTree = false;
     a.options.settings.sortFileList = false;
+    return true;
+}
+bool SetExclude(Arguments& a, std::string_view v, std::string_view) {
+    if (v.empty()) return false;
+    a.options.settings.exclusions.patterns.emplace_back(v);
+    return true;
+}
+bool SetExcludeFrom(Arguments& a, std::string_view v, std::string_view) {
+    std::FILE* f = OpenForReading(std::string(v));
+    if (f == nullptr) return false;
+    std::string text;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    const bool read = !std::ferror(f);
+    std::fclose(f);
+    if (!read) return false;
+    for (std::string& p : PatternsFromText(text)) {
+        a.options.settings.exclusions.patterns.push_back(std::move(p));
+    }
+    return true;
+}
+bool SetExcludeCaches(Arguments& a, std::string_view, std::string_view) {
+    a.options.settings.exclusions.cacheDirectories = true;
     return true;
 }
 bool SetSummary(Arguments& a, std::string_view, std::string_view) {
@@ -160,8 +187,8 @@ const OptionSpec kOptions[] = {
      kWalkMode,
      true,
      "--report needs a file name",
-     "write the paged report as plain text (FILE \"-\" for --csv, --report and --export: standard "
-     "output)",
+     "write the paged report as plain text (FILE \"-\" for --csv,\n"
+     "--report and --export: standard output)",
      SetReport},
     {"--tree",
      {},
@@ -238,6 +265,37 @@ const OptionSpec kOptions[] = {
      {},
      "count a file with several hard links once, where first met",
      SetLinksOnce},
+    {"--exclude",
+     {},
+     1,
+     "PATTERN",
+     kWalkOrBrowse,
+     false,
+     "--exclude needs a pattern",
+     "leave out files and directories whose name matches PATTERN\n"
+     "(* ? [a-z] wildcards), or whose path below ROOT does when it\n"
+     "holds a /; not read, counted nowhere; may be repeated",
+     SetExclude},
+    {"--exclude-from",
+     {},
+     1,
+     "FILE",
+     kWalkOrBrowse,
+     false,
+     "--exclude-from needs a file of patterns that can be read",
+     "leave out what each pattern in FILE matches, as --exclude\n"
+     "does; one a line, # starts a comment",
+     SetExcludeFrom},
+    {"--exclude-caches",
+     {},
+     0,
+     {},
+     kWalkOrBrowse,
+     false,
+     {},
+     "leave out directories that hold a CACHEDIR.TAG with its\n"
+     "signature line",
+     SetExcludeCaches},
     {"--export",
      {},
      1,
@@ -312,10 +370,12 @@ const OptionSpec kOptions[] = {
 constexpr std::string_view kSynopsis =
     "usage: tolvane-scan [--unit MB|KB|B] [--csv FILE] [--report FILE] [--tree] [--unsorted]\n"
     "                    [--summary] [--threads N] [--disk-usage] [--count-links-once]\n"
+    "                    [--exclude PATTERN]... [--exclude-from FILE] [--exclude-caches]\n"
     "                    [--export FILE.json] [--map FILE.png [--map-size WxH]]\n"
     "                    [--compare OLD.csv [--top N]] ROOT\n"
     "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
     "       tolvane-scan --browse [--threads N] [--disk-usage] [--count-links-once]\n"
+    "                    [--exclude PATTERN]... [--exclude-from FILE] [--exclude-caches]\n"
     "                    [ROOT | --from FILE.json[.gz]]\n"
     "       tolvane-scan --diff OLD.csv NEW.csv [--top N] [--unit MB|KB|B]\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
@@ -497,6 +557,9 @@ std::string CombinationProblem(const Arguments& args) {
     const bool fromScan = !o.settings.scanFile.empty();
     if (fromScan && args.haveRoot) return "--from takes no ROOT";
     if (fromScan && !o.settings.exportPath.empty()) return "--from and --export do not go together";
+    // A scan read back holds what its walk left out, as it was written.
+    if (fromScan && !o.settings.exclusions.Empty())
+        return "--exclude, --exclude-from and --exclude-caches need a walk, not --from";
     // The browser looks at the working directory when given nothing.
     if (!args.haveRoot && !fromScan && args.mode != kBrowseMode) return "no ROOT given";
     return OutputFileProblem(o, fromScan);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/licence.h"
 #include "cli/arguments.h"
 #ifdef TOLVANE_BROWSER
 #include "cli/browse_command.h"
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
         return FinishOutput();
     }
     if (args.version) {
-        std::puts("tolvane-scan " TOLVANE_VERSION);
+        std::fputs("tolvane-scan " TOLVANE_VERSION "\n", stdout);
+        std::fputs(kLicenceNotice, stdout);
         return FinishOutput();
     }
     if (std::string problem = cli::CombinationProblem(args); !problem.empty())

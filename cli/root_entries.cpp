@@ -15,8 +15,13 @@ constexpr int kBarCells = 10;
 
 std::string Bar(std::uint64_t part, std::uint64_t whole) {
     const int filled = (SharePermille(part, whole) * kBarCells + 500) / 1000;
-    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(kBarCells - filled), ' ') + "]";
+    // Appended, not concatenated: GCC 12 at -O3 (the package build) warns of
+    // a false overlap in the concatenation, and warnings are errors.
+    std::string bar = "[";
+    bar.append(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kBarCells - filled), ' ');
+    bar += ']';
+    return bar;
 }
 
 // The number as --unit asks for it, rounded half up, without grouping.

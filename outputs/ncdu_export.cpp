@@ -111,6 +111,16 @@ void NcduExport::Listed(const Listing& entries) {
             buffer_.clear();
         }
     }
+    // As ncdu writes what its --exclude left out: the name, never read.
+    for (std::size_t i = 0; i < entries.ExcludedCount(); ++i) {
+        buffer_ += ",\n{\"name\":";
+        AppendJsonString(buffer_, entries.ExcludedName(i));
+        buffer_ += ",\"excluded\":\"pattern\"}";
+        if (buffer_.size() > 64 * 1024) {
+            Write(buffer_);
+            buffer_.clear();
+        }
+    }
     Write(buffer_);
     ++depth_;
 }

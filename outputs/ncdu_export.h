@@ -6,9 +6,10 @@
 // What Tolvane writes: every directory and file by name as its exact bytes,
 // `asize` (length) and `dsize` (allocated space) for files, `ino`, `hlnkc`,
 // `nlink` and `dev` for files with several hard links, `notreg` for links,
-// `read_error` for a directory that could not be read and `excluded:"othfs"`
-// for a mount point. Directories carry no size of their own: Tolvane counts
-// only what is in them.
+// `read_error` for a directory that could not be read, `excluded:"othfs"`
+// for a mount point and `excluded:"pattern"` for what the walk's exclusions
+// left out (by name only, as ncdu writes it). Directories carry no size of their own: Tolvane
+// counts only what is in them.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "run/listing_marks.h"
+#include "scan/exclusions.h"
 #include "scan/ncdu_import.h"
 
 namespace tolvane {
@@ -18,7 +19,8 @@ std::string ProgressCaption(std::uint64_t directories, bool interruptible,
 }
 
 std::string SummaryText(std::uint64_t directories, std::uint64_t files, double seconds,
-                        const NumberSeparators& seps, std::uint64_t unreadDirectories) {
+                        const NumberSeparators& seps, std::uint64_t unreadDirectories,
+                        std::uint64_t excluded) {
     std::string text = "Total number of Directories:";
     text += FormatNumber(directories, patterns::kSummaryCount, seps);
     text += "\nTotal number of files:";
@@ -31,6 +33,12 @@ std::string SummaryText(std::uint64_t directories, std::uint64_t files, double s
         text += FormatNumber(unreadDirectories, patterns::kListing, seps);
         text += unreadDirectories == 1 ? " directory" : " directories";
         text += " could not be read.";
+    }
+    if (excluded > 0) {
+        text += '\n';
+        text += FormatNumber(excluded, patterns::kListing, seps);
+        text += excluded == 1 ? " entry" : " entries";
+        text += " left out by the exclusions.";
     }
     return text;
 }
@@ -76,12 +84,15 @@ RunOutcome WalkRun::Execute() {
     const bool importing = !settings_.scanFile.empty();
     NcduImport import;
     if (importing) import.Check(settings_.scanFile);
+    // Before the source, which reads with them until it is destroyed.
+    const Exclusions exclusions(settings_.exclusions);
     std::unique_ptr<ListingSource> source;
     std::optional<SizeWalk> walk;
     if (importing) {
         import.Begin(settings_.scanFile, settings_.countLinksOnce);
     } else {
         source = makeSource_(settings_.threads);
+        if (exclusions.Any()) source->SetExclusions(&exclusions);
         walk.emplace(*source);
         walk->Begin(settings_.rootDirectory);
         walk->SetCountLinksOnce(settings_.countLinksOnce);
@@ -91,7 +102,7 @@ RunOutcome WalkRun::Execute() {
     unit_ = ChooseSizeUnit(settings_.unit);
     seps_ = host_.Separators();
     directories_ = files_ = bytes_ = allocated_ = 0;
-    unreadDirectories_ = unreadEntries_ = 0;
+    unreadDirectories_ = unreadEntries_ = excluded_ = 0;
     elapsed_ = 0;
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
     if (!settings_.exportPath.empty()) {
@@ -142,8 +153,9 @@ RunOutcome WalkRun::Execute() {
     if (cancelled) return RunOutcome::kCancelled;
     if (showSummary) {
         host_.Beep();
-        host_.ShowMessage(SummaryText(directories_, files_, elapsed_, seps_, unreadDirectories_),
-                          MessageKind::kSummary);
+        host_.ShowMessage(
+            SummaryText(directories_, files_, elapsed_, seps_, unreadDirectories_, excluded_),
+            MessageKind::kSummary);
     }
     return RunOutcome::kCompleted;
 }
@@ -171,6 +183,7 @@ void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string
 }
 
 void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
+    excluded_ += entries.ExcludedCount();
     export_.Listed(entries);
     if (tree_) tree_->MarkNode(slot, ListingMarks(entries));
     if (!fileStore_) return;

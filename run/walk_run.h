@@ -20,6 +20,7 @@
 #include "outputs/ncdu_export.h"
 #include "outputs/report_printer.h"
 #include "scan/directory_search.h"
+#include "scan/exclusions.h"
 #include "scan/size_walk.h"
 
 namespace tolvane {
@@ -45,6 +46,9 @@ struct RunSettings {
     // Threads that read directories for the walk: 0 one per core, 1 none
     // besides the walk's own (see MakeListingSource).
     unsigned threads = 0;
+    // What the walk leaves out (not read, counted nowhere); a scan read back
+    // is taken as it was written.
+    ExclusionRules exclusions;
 };
 
 inline constexpr std::string_view kProgramTitle = "Tolvane";
@@ -101,10 +105,12 @@ enum class RunOutcome { kCompleted, kCancelled, kFailed, kRefused };
 
 std::string ProgressCaption(std::uint64_t directories, bool interruptible,
                             const NumberSeparators& seps = {});
-// With every directory read, the summary's text is exactly the three lines;
-// otherwise a fourth says how many directories could not be read.
+// With every directory read and nothing left out, the summary's text is
+// exactly the three lines; otherwise a line says how many directories could
+// not be read, and one how many entries the exclusions left out.
 std::string SummaryText(std::uint64_t directories, std::uint64_t files, double seconds,
-                        const NumberSeparators& seps = {}, std::uint64_t unreadDirectories = 0);
+                        const NumberSeparators& seps = {}, std::uint64_t unreadDirectories = 0,
+                        std::uint64_t excluded = 0);
 std::string ErrorStopText(int number, std::string_view description);
 
 class WalkRun final : private WalkSink {
@@ -135,6 +141,9 @@ class WalkRun final : private WalkSink {
     // entries counted as files of 0 bytes.
     std::uint64_t UnreadDirectories() const { return unreadDirectories_; }
     std::uint64_t UnreadEntries() const { return unreadEntries_; }
+    // Entries the exclusions left out of the last run (a directory left out
+    // counts one, whatever it held).
+    std::uint64_t ExcludedEntries() const { return excluded_; }
 
   private:
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
@@ -174,6 +183,7 @@ class WalkRun final : private WalkSink {
     std::uint64_t finishingAllocated_ = 0;  // of the directory about to finish
     std::uint64_t unreadDirectories_ = 0;
     std::uint64_t unreadEntries_ = 0;
+    std::uint64_t excluded_ = 0;
     double elapsed_ = 0;
 };
 

@@ -1,5 +1,11 @@
 #include "scan/directory_search.h"
 
+#include <cstdio>
+
+#include "base/open_for_reading.h"
+#include "base/path_rules.h"
+#include "scan/exclusions.h"
+
 namespace tolvane {
 
 ListingLease& ListingLease::operator=(ListingLease&& other) noexcept {
@@ -52,8 +58,28 @@ ListingLease PlainListingSource::Open(const std::string& path, const ListingLeas
         d->closeFailed = false;
     }
     ListingLease lease = Lend(*d);
+    if (parent == nullptr) rootLength_ = path.size();
     d->closeFailed = !Fill(path, parent != nullptr, name, d->listing);
+    if (Excluding() != nullptr) Exclude(path, d->listing);
     return lease;
+}
+
+// Sizes come with the names here, so what is left out was sized; it is still
+// neither descended nor counted.
+void PlainListingSource::Exclude(const std::string& path, Listing& out) const {
+    std::string below = path.size() > rootLength_ ? path.substr(rootLength_ + 1) : std::string();
+    for (char& c : below) {
+        if (c == kSeparator) c = '/';
+    }
+    Excluding()->MarkExcluded(below, out, [&path](std::string_view name) {
+        std::FILE* tag = OpenForReading(JoinPath(JoinPath(path, name), kCacheTagName));
+        if (tag == nullptr) return false;
+        char start[kCacheTagSignature.size()];
+        const std::size_t got = std::fread(start, 1, sizeof start, tag);
+        std::fclose(tag);
+        return IsCacheTag(std::string_view(start, got));
+    });
+    out.Finish();
 }
 
 bool PlainListingSource::TakeBack(ListedDirectory& directory) noexcept {

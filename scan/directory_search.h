@@ -24,6 +24,10 @@
 //   is destroyed, in any order (a walk gives children back before parents).
 //   Close tells once whether the platform failed to close something the
 //   directory held; the destructor drops that answer.
+// - Exclusions, when set, are set before the first Read and outlive the
+//   source's reading (its destruction). Every listing a source lends then
+//   lacks what they leave out, which it never sized nor read ahead, and
+//   holds it apart in Listing::Excluded (see exclusions.h).
 #pragma once
 
 #include <memory>
@@ -35,6 +39,7 @@
 
 namespace tolvane {
 
+class Exclusions;
 class ListingSource;
 
 // What a source keeps for one directory it lent: its listing, and whatever
@@ -96,7 +101,13 @@ class ListingSource {
         return Open(path, parent, name);
     }
 
+    // What to leave out of every listing from now on (null: nothing, the
+    // default). A source in front of another passes them on.
+    virtual void SetExclusions(const Exclusions* exclusions) { exclusions_ = exclusions; }
+
   protected:
+    // The exclusions to apply, null when none (then no listing pays for them).
+    const Exclusions* Excluding() const { return exclusions_; }
     virtual ListingLease Open(const std::string& path, const ListingLease* parent,
                               std::string_view name) = 0;
     // Takes back a directory this source lent. False when the platform's
@@ -115,6 +126,7 @@ class ListingSource {
 
   private:
     friend class ListingLease;
+    const Exclusions* exclusions_ = nullptr;
 };
 
 // A source that keeps nothing for a directory but its listing: it reads it
@@ -135,6 +147,9 @@ class PlainListingSource : public ListingSource {
     ListingLease Open(const std::string& path, const ListingLease* parent,
                       std::string_view name) final;
     bool TakeBack(ListedDirectory& directory) noexcept final;
+    void Exclude(const std::string& path, Listing& out) const;
+
+    std::size_t rootLength_ = 0;  // of the last root read, for the paths below it
 
     // Given back, to be lent again with their listings' room.
     std::vector<Directory*> spare_;

@@ -34,6 +34,10 @@ void Listing::Finish() {
     subdirectories_ = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].attributes & attributes::kVanished) continue;
+        if (entries_[i].attributes & attributes::kExcluded) {
+            excluded_.push_back(entries_[i]);
+            continue;
+        }
         entries_[kept++] = entries_[i];
         if (At(kept - 1).IsDirectory()) ++subdirectories_;
     }

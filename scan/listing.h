@@ -22,6 +22,9 @@ inline constexpr std::uint32_t kReparsePoint = 0x400;
 // and one that vanished before it could be.
 inline constexpr std::uint32_t kUnread = 0x40000000;
 inline constexpr std::uint32_t kVanished = 0x80000000;
+// Not a Windows bit either: left out by the walk's exclusions (never sized,
+// never descended); Finish sets such entries apart.
+inline constexpr std::uint32_t kExcluded = 0x20000000;
 }  // namespace attributes
 
 // A file with more than one hard link, as the file system names it (the
@@ -64,6 +67,7 @@ class Listing {
     void Clear() {
         names_.clear();
         entries_.clear();
+        excluded_.clear();
         subdirectories_ = 0;
         mountPoint = false;
         readError = 0;
@@ -94,8 +98,14 @@ class Listing {
         entries_[i].links = link.links;
         entries_[i].error = error;
     }
-    // Drops vanished entries and counts the subdirectories once every entry's
-    // type is known.
+    // Marks an entry as left out (see scan/exclusions.h): it is not sized,
+    // and Finish moves it to Excluded.
+    void Exclude(std::size_t i) {
+        entries_[i].attributes =
+            (entries_[i].attributes & ~attributes::kUnread) | attributes::kExcluded;
+    }
+    // Drops vanished entries, sets the excluded ones apart and counts the
+    // subdirectories once every entry's type is known.
     void Finish();
 
     std::size_t Size() const { return entries_.size(); }
@@ -110,7 +120,16 @@ class Listing {
                 e.error};
     }
     std::size_t Subdirectories() const { return subdirectories_; }
-    std::size_t ByteSize() const { return names_.capacity() + entries_.capacity() * sizeof(Entry); }
+    std::size_t ByteSize() const {
+        return names_.capacity() + (entries_.capacity() + excluded_.capacity()) * sizeof(Entry);
+    }
+    // The entries the walk's exclusions left out, in listing order: only
+    // their names are known (and whether the directory bit was listed).
+    // Not among the entries above, so nothing that walks or counts sees them.
+    std::size_t ExcludedCount() const { return excluded_.size(); }
+    std::string_view ExcludedName(std::size_t i) const {
+        return std::string_view(names_).substr(excluded_[i].nameOffset, excluded_[i].nameLength);
+    }
 
     // The entries in order, for a range-for; each a view like At's.
     class Iterator {
@@ -161,6 +180,7 @@ class Listing {
     };
     std::string names_;
     std::vector<Entry> entries_;
+    std::vector<Entry> excluded_;
     std::size_t subdirectories_ = 0;
 };
 

@@ -27,6 +27,11 @@ class StorageAwareSource final : public ListingSource {
   public:
     explicit StorageAwareSource(bool readAhead) : readAhead_(readAhead) {}
 
+    void SetExclusions(const Exclusions* exclusions) override {
+        ListingSource::SetExclusions(exclusions);
+        if (inner_) inner_->SetExclusions(exclusions);
+    }
+
   private:
     // The inner source lends the directories and takes them back itself.
     ListingLease Open(const std::string& path, const ListingLease* parent,
@@ -34,6 +39,7 @@ class StorageAwareSource final : public ListingSource {
         if (!inner_) {
             const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
             inner_ = MakeSourceFor(PlanReaders(0, StorageOfPath(path), cores), readAhead_);
+            inner_->SetExclusions(Excluding());
         }
         return inner_->Read(path, parent, name);
     }

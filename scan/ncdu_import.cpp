@@ -384,6 +384,9 @@ struct NcduImport::Info {
     std::uint64_t inode = 0;
     std::uint64_t links = 0;
     bool linked = false;
+    // Left out of the scan (ncdu's --exclude, our exclusions, another file
+    // system): never read, so it counts nothing.
+    bool excluded = false;
 };
 
 NcduImport::NcduImport() = default;
@@ -419,6 +422,9 @@ void NcduImport::ReadInfo(Info& info) {
                 info.links = r.ReadUnsigned();
             } else if (key == "hlnkc") {
                 info.linked = r.ReadBool();
+            } else if (key == "excluded") {
+                info.excluded = true;
+                r.SkipValue();
             } else {
                 r.SkipValue();
             }
@@ -555,6 +561,7 @@ WalkOutcome NcduImport::Walk(WalkSink& sink) {
                 if (!IsPlainName(info.name)) {
                     r.FailMarked("a file name that is empty, \".\", \"..\" or holds \"/\" or NUL");
                 }
+                if (info.excluded) continue;
                 Entries& entries = entries_[levels_.size() - 1];
                 entries.listing.Set(Note(entries, info, attributes::kArchive), attributes::kArchive,
                                     info.asize, info.dsize, LinkIdentity{});

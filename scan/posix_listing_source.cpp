@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -306,8 +307,34 @@ void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept 
     }
 }
 
-bool ReadOpenDirectory(int fd, Listing& out) {
+bool HoldsCacheTag(int fd, std::string_view name) {
+    if (name.size() > NAME_MAX) return false;
+    std::string path(name);
+    path += '/';
+    path += kCacheTagName;
+    // Non-blocking: a FIFO named like the tag must not hang the walk.
+    UniqueFd tag(openat(fd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (tag.Get() < 0 || fstat(tag.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    char start[kCacheTagSignature.size()];
+    std::size_t got = 0;
+    while (got < sizeof start) {
+        const ssize_t n = read(tag.Get(), start + got, sizeof start - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return IsCacheTag(std::string_view(start, got));
+}
+
+void MarkExcluded(int fd, const Exclusions& exclusions, std::string_view below, Listing& out) {
+    exclusions.MarkExcluded(below, out,
+                            [fd](std::string_view name) { return HoldsCacheTag(fd, name); });
+}
+
+bool ReadOpenDirectory(int fd, Listing& out, const Exclusions* exclusions, std::string_view below) {
     if (!ReadNames(fd, out)) return false;
+    if (exclusions != nullptr) MarkExcluded(fd, *exclusions, below, out);
     StatRange(fd, out, 0, out.Size());
     out.Finish();
     return true;
@@ -372,7 +399,13 @@ class SystemSource final : public ListingSource {
             return lease;
         }
         if (parent && afterOpen_) afterOpen_(parent->depth + 1, name);
-        if (!ReadOpenDirectory(fd.Get(), out)) NoteOpenFailure(out, errno, parent != nullptr);
+        const Exclusions* exclusions = Excluding();
+        const std::string below = exclusions != nullptr && exclusions->NeedsPaths()
+                                      ? PathBelowRoot(parent, name)
+                                      : std::string();
+        if (!ReadOpenDirectory(fd.Get(), out, exclusions, below)) {
+            NoteOpenFailure(out, errno, parent != nullptr);
+        }
         if (out.Subdirectories() == 0) {
             if (close(fd.Release()) != 0) r.closeFailed = true;
             return lease;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "scan/directory_search.h"
+#include "scan/exclusions.h"
 #include "scan/listing.h"
 
 namespace tolvane::posix {
@@ -110,9 +111,19 @@ bool ReadNames(int fd, Listing& out);
 // marked vanished; one that cannot be stat'ed keeps the reason.
 void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept;
 
-// ReadNames, StatRange over everything, Finish. False (errno set) when the
-// directory could not be read.
-bool ReadOpenDirectory(int fd, Listing& out);
+// Whether the directory `name` in the open directory `fd` holds a valid
+// CACHEDIR.TAG (a regular file, never reached through a link at its own name).
+bool HoldsCacheTag(int fd, std::string_view name);
+
+// Marks what `exclusions` leave out of the names ReadNames just read from
+// `fd`, the directory at `below` (see scan/exclusions.h): between ReadNames
+// and StatRange, so nothing left out is stat'ed.
+void MarkExcluded(int fd, const Exclusions& exclusions, std::string_view below, Listing& out);
+
+// ReadNames, MarkExcluded when there are `exclusions`, StatRange over
+// everything, Finish. False (errno set) when the directory could not be read.
+bool ReadOpenDirectory(int fd, Listing& out, const Exclusions* exclusions = nullptr,
+                       std::string_view below = {});
 
 // Called before a directory below the root is opened, with its depth below
 // the root and its name: lets a test change the tree at that exact moment.

@@ -255,6 +255,12 @@ class ReadAheadSource final : public ListingSource {
         }
         if (node.parent != nullptr && limits_.afterOpen) limits_.afterOpen(node.depth, node.name);
         if (posix::ReadNames(fd.Get(), node.listing)) {
+            if (const Exclusions* exclusions = Excluding()) {
+                const std::string below = exclusions->NeedsPaths()
+                                              ? PathBelowRoot(node.parent, node.name)
+                                              : std::string();
+                posix::MarkExcluded(fd.Get(), *exclusions, below, node.listing);
+            }
             StatAll(node.listing, fd.Get());
             node.listing.Finish();
         } else {

@@ -379,6 +379,14 @@ TEST(WalkRun, SummarySaysHowManyDirectoriesCouldNotBeRead) {
     EXPECT_EQ(SummaryText(3, 4, 12.0, {}, 1234),
               "Total number of Directories: 3\nTotal number of files: 4\n"
               "Execution Time: 12. seconds.\n1,234 directories could not be read.");
+    // What the exclusions left out comes last, counted like the rest.
+    EXPECT_EQ(SummaryText(3, 4, 12.0, {}, 1, 1),
+              "Total number of Directories: 3\nTotal number of files: 4\n"
+              "Execution Time: 12. seconds.\n1 directory could not be read.\n"
+              "1 entry left out by the exclusions.");
+    EXPECT_EQ(SummaryText(3, 4, 12.0, {}, 0, 2345),
+              "Total number of Directories: 3\nTotal number of files: 4\n"
+              "Execution Time: 12. seconds.\n2,345 entries left out by the exclusions.");
 }
 
 // A run that fails, before the walk or in the middle of it, keeps the data

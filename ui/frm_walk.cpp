@@ -25,6 +25,7 @@
 #include "scan/drives.h"
 #include "ui/compare_controller.h"
 #include "ui/core_path.h"
+#include "ui/exclude_dialog.h"
 #include "ui/frm_select.h"
 #include "ui/listing_reader.h"
 #include "ui/main_menu.h"
@@ -128,6 +129,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
     menu_ = BuildMainMenu(this);
     AddScanActions(*this, *menu_.file, *menu_.view);
+    AddExcludeAction(*this, *menu_.view);
     clientArea = new QWidget(this);
     clientArea->setObjectName(QStringLiteral("clientArea"));
 
@@ -490,6 +492,7 @@ void frmWalk::FitNameColumn() {
 RunSettings frmWalk::ReadSettings() {
     RunSettings settings = Select().Settings();
     if (runChoices_) runChoices_(settings);
+    for (const auto& choices : moreRunChoices_) choices(settings);
     settings.scanFile = scanFile_;
     settings.threads = 0;
     settings.rootDirectory = rootPath_;

@@ -131,6 +131,11 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     void SetRunChoices(std::function<void(RunSettings&)> choices) {
         runChoices_ = std::move(choices);
     }
+    // More choices of the window's menus for the next runs, taken after
+    // those set above.
+    void AddRunChoices(std::function<void(RunSettings&)> choices) {
+        moreRunChoices_.push_back(std::move(choices));
+    }
     // The scan the tree was read from, or empty when it was walked.
     const std::string& ShownScan() const { return shownScan_; }
 
@@ -205,6 +210,7 @@ class frmWalk final : public QWidget, private RunHost, private ContentsHost {
     std::chrono::milliseconds turnInterval_{15};
 
     std::function<void(RunSettings&)> runChoices_;
+    std::vector<std::function<void(RunSettings&)>> moreRunChoices_;
     std::string scanFile_;   // the scan the next run reads
     std::string shownScan_;  // the scan the tree shows
     ListingReader* listings_ = nullptr;

@@ -14,6 +14,7 @@
 #include <csignal>
 #endif
 
+#include "base/licence.h"
 #include "outputs/temporary_files.h"
 #include "scan/walkable.h"
 #include "ui/autorun.h"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("tolvane " TOLVANE_VERSION);
+            std::fputs("tolvane " TOLVANE_VERSION "\n", stdout);
+            std::fputs(tolvane::kLicenceNotice, stdout);
             return 0;
         }
     }

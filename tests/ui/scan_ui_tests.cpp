@@ -1,6 +1,6 @@
 // The window's side of what a run counts and of scans made elsewhere:
 // `tolvane DIR`, View → Space on Disk / Length of Files, View → Count Hard
-// Links Once, File → Open Scan….
+// Links Once, View → Exclude…, File → Open Scan….
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "tests/fixture_tree.h"
 #include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
+#include "ui/exclude_dialog.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/message_box.h"
@@ -156,6 +157,53 @@ class ScanWindowTest : public WindowTest {
         QCOMPARE(RootText(), Q(t.Root() + "    10,000 "));
         w_->WalkDirectory(t.Root());
         QCOMPARE(RootText(), Q(t.Root() + "    5,000 "));
+    }
+
+    // View → Exclude… sets what the next runs leave out; Cancel keeps what
+    // was set; the summary says how much was left out.
+    void excludeNextRuns() {
+        FixtureTree t;
+        t.File("keep", 1000);
+        t.File("a.o", 300);
+        t.File("sub/b.o", 20);
+        t.File("cache/CACHEDIR.TAG", 0);
+        std::ofstream(t.Path("cache/CACHEDIR.TAG"))
+            << "Signature: 8a477f597d28d172789f06886806bc55\n";
+        t.File("cache/data", 5000);
+        w_->Select().obUOM[2]->setChecked(true);
+        auto edit = [this](const QString& text, bool caches, bool accept) {
+            Action("actionExclude")->trigger();
+            auto* dialog = w_->findChild<tolvane::ui::ExcludeDialog*>();
+            QVERIFY(dialog != nullptr);
+            QVERIFY(dialog->isVisible());
+            dialog->patterns->setPlainText(text);
+            dialog->caches->setChecked(caches);
+            if (accept) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+            QTRY_VERIFY(w_->findChild<tolvane::ui::ExcludeDialog*>() == nullptr);
+        };
+        edit(QStringLiteral("# objects\n*.o\n"), true, true);
+        edit(QStringLiteral("keep"), false, false);  // cancelled: changes nothing
+        w_->WalkDirectory(t.Root());
+        QCOMPARE(RootText(), Q(t.Root() + "    1,000 "));
+        QVERIFY(!messages_.isEmpty());
+        QVERIFY2(
+            messages_.last().endsWith(QStringLiteral("\n3 entries left out by the exclusions.")),
+            qPrintable(messages_.last()));
+        // The dialog shows what is set, and clearing it walks everything again.
+        Action("actionExclude")->trigger();
+        auto* dialog = w_->findChild<tolvane::ui::ExcludeDialog*>();
+        QCOMPARE(dialog->patterns->toPlainText(), QStringLiteral("*.o\n"));
+        QVERIFY(dialog->caches->isChecked());
+        dialog->reject();
+        QTRY_VERIFY(w_->findChild<tolvane::ui::ExcludeDialog*>() == nullptr);
+        edit(QString(), false, true);
+        Quiet();
+        w_->WalkDirectory(t.Root());
+        QCOMPARE(RootText(), Q(t.Root() + "    6,364 "));
     }
 
     // A scan opens as a completed run; a bad one is refused by place and the

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# tolvane-scan's --exclude, --exclude-from and --exclude-caches end to end:
+# what the summary, the outputs and the export say, the export read back by
+# Debian's ncdu and by --from, and the usage errors.
+set -uo pipefail
+scan="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+r="$work/r"
+mkdir -p "$r/sub/build" "$r/cache" "$r/fake-cache"
+head -c 1000 /dev/zero >"$r/keep.c"
+head -c 500 /dev/zero >"$r/a.o"
+head -c 700 /dev/zero >"$r/sub/b.o"
+head -c 2000 /dev/zero >"$r/sub/build/x"
+printf 'Signature: 8a477f597d28d172789f06886806bc55\n' >"$r/cache/CACHEDIR.TAG"
+head -c 3000 /dev/zero >"$r/cache/big"
+printf 'Signature: something else\n' >"$r/fake-cache/CACHEDIR.TAG"
+printf '# build products\n*.o\n\nbuild\n' >"$work/patterns"
+
+total() { "$scan" --csv /dev/stdout "$@" "$r" | tail -n 1 | tr -d '\r'; }
+check "nothing left out" "\"$r\",7270" "$(total)"
+check "a name pattern, at any depth" "\"$r\",6070" "$(total --exclude '*.o')"
+check "a directory with all below it" "\"$r\",5270" "$(total --exclude build)"
+check "a path below ROOT" "\"$r\",5270" "$(total --exclude sub/build)"
+check "a path that names nothing" "\"$r\",7270" "$(total --exclude build/sub)"
+check "cache directories" "\"$r\",4226" "$(total --exclude-caches)"
+check "a pattern file, comments and blank lines skipped" "$(total --exclude '*.o' --exclude build)" \
+    "$(total --exclude-from "$work/patterns")"
+
+summary="$("$scan" --summary --exclude-from "$work/patterns" --exclude-caches "$r")"
+check "the summary counts what was left out" "4 entries left out by the exclusions." \
+    "$(tail -n 1 <<<"$summary")"
+check "and counts none of it" "Total number of files: 2" "$(grep 'files' <<<"$summary" | tr -s ' ')"
+check "nothing left out: three lines" 3 "$("$scan" --summary "$r" | wc -l)"
+
+# The export marks what was left out as ncdu does; ncdu reads it and writes
+# the same back; --from counts none of it.
+"$scan" --exclude-from "$work/patterns" --exclude-caches --export "$work/ours.json" "$r" >/dev/null
+check "excluded entries in the export" \
+    "$(printf '%s\n' a.o b.o build cache)" \
+    "$(grep -o '{"name":"[^"]*","excluded":"pattern"}' "$work/ours.json" | cut -d'"' -f4 | sort)"
+ncdu -f "$work/ours.json" -o "$work/again.json" 2>"$work/ncdu.err"
+check "ncdu reads the export" 0 "$?"
+check "ncdu writes the same back" "$(tail -n +2 "$work/ours.json")" "$(tail -n +2 "$work/again.json")"
+check "--from counts what was left out as nothing" \
+    "$(total --exclude-from "$work/patterns" --exclude-caches)" \
+    "$("$scan" --from "$work/ours.json" --csv /dev/stdout | tail -n 1 | tr -d '\r')"
+
+check "--exclude-from a missing file" 2 "$(status "$scan" --exclude-from "$work/none" "$r")"
+check "--exclude without a pattern" 2 "$(status "$scan" --exclude)"
+check "--exclude with --from" 2 "$(status "$scan" --exclude x --from "$work/ours.json")"
+finish
