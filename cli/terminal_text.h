@@ -1,8 +1,9 @@
 // Names as a terminal shows them. A terminal draws what it is sent: a name
 // could move the cursor, clear the screen or turn the text after it around.
-// Control characters become their pictures (as the window draws them),
-// bytes that are not UTF-8 and characters a terminal would not draw as they
-// are (C1 controls, direction marks) become U+FFFD, and every character is
+// Control characters become their pictures and characters that could turn
+// the line round or that a terminal would act on (C1 controls, direction
+// marks) are written out as their code ("<U+202E>"), both as the window shows
+// them; bytes that are not UTF-8 become U+FFFD, and every character is
 // measured in the cells it takes, so wide characters line up.
 #pragma once
 

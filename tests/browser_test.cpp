@@ -244,10 +244,10 @@ TEST(TerminalText, ShowsEveryNameSafelyAndMeasuresIt) {
         {"\xed\xa0\x80", true, "\uFFFD\uFFFD\uFFFD", 3},  // a surrogate
         {"\u65e5\u672c", true, "\u65e5\u672c", 4},        // wide
         {"e\u0301", true, "e\u0301", 1},                  // a combining accent
-        {"\u202eevil", true, "\uFFFDevil", 5},            // would turn the line round
+        {"\u202eevil", true, "<U+202E>evil", 12},         // would turn the line round
         {"\xc2\x9b"
          "c",
-         true, "\uFFFDc", 2},  // a C1 control (CSI)
+         true, "<U+009B>c", 9},  // a C1 control (CSI)
         {"caf\u00e9\n", false, "caf??", 5},
     };
     for (const Case& c : cases) {
