@@ -63,6 +63,7 @@ void FileStore::Reset(std::string_view rootPath) {
     pageUsed_ = 0;
     typeNames_.assign(1, std::string());
     typeKeys_.clear();
+    filling_ = 0;
     Dir root{};
     root.parent = 0;
     root.name = StoreName(rootPath);
@@ -115,11 +116,21 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
     d.name = StoreName(name);
     d.nameLength = static_cast<std::uint32_t>(name.size());
     dirs_.push_back(d);
+    filling_ = static_cast<DirIndex>(dirs_.size() - 1);
 }
 
 void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t size,
                         std::uint64_t allocated, std::uint8_t marks) {
-    if (slot != dirs_.size()) return;  // only the directory found last is being listed
+    // A directory's files stay together: they go on while it is the one
+    // being filled, or start when it has none yet (a scan read back lists a
+    // directory when it ends, after its subdirectories).
+    if (slot == 0 || slot > dirs_.size()) return;
+    const auto dir = static_cast<DirIndex>(slot - 1);
+    if (dir != filling_) {
+        if (dirs_[dir].fileCount != 0) return;
+        dirs_[dir].firstFile = fileCount_;
+        filling_ = dir;
+    }
     totalLength_ += size;
     if (rootFilesOnly_ && slot != 1) return;
     if (name.size() > 0xffff) name = name.substr(0, 0xffff);
@@ -135,7 +146,7 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
     r.nameLength = static_cast<std::uint16_t>(name.size());
     r.type = TypeOf(name);
     ++fileCount_;
-    ++dirs_.back().fileCount;
+    ++dirs_[dir].fileCount;
 }
 
 std::string_view FileStore::DirectoryName(DirIndex dir) const {

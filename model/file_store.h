@@ -32,7 +32,8 @@ class FileStore {
     FileStore();
 
     // Called in the walk's order: the root first, then each directory as it
-    // is found, its files right after (a directory's files are consecutive).
+    // is found, its files right after or, for a scan read back, when the
+    // directory ends; a directory's files come together and are consecutive.
     void Reset(std::string_view rootPath);
     void DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name);
     // `allocated`: the space the file takes on disk; `marks`: file_marks.
@@ -98,6 +99,7 @@ class FileStore {
     std::vector<Dir> dirs_;
     std::vector<std::unique_ptr<FileRecord[]>> chunks_;
     FileIndex fileCount_ = 0;
+    DirIndex filling_ = 0;  // the directory whose files came last
     std::uint64_t totalLength_ = 0;
     std::vector<std::unique_ptr<char[]>> pages_;
     std::size_t pageUsed_ = 0;

@@ -4,15 +4,29 @@
 #include <zlib.h>
 #endif
 
+#include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 
+#include "base/checked_total.h"
 #include "base/open_for_reading.h"
 #include "base/path_rules.h"
 #include "base/run_error.h"
 
 namespace tolvane {
+
+namespace {
+
+// What a file system allows for a path; a name past it is no real name, and
+// a file made of one must not take the memory it claims.
+constexpr std::size_t kNameLimit = 4096;
+// Values the import does not use (a metadata object, keys ncdu may add) are
+// checked as JSON as they are skipped, in a fixed stack of one bit a level.
+constexpr std::size_t kSkipDepthLimit = 1024;
+
+}  // namespace
 
 // Bytes from the file (gzip or plain: zlib passes plain files through), with
 // the place of each so an error can name it.
@@ -81,11 +95,19 @@ class NcduImport::Reader {
         Take();
     }
 
-    void ReadString(std::string& out) {
-        if (PeekToken() != '"') Fail("expected a string");
+    // A string into `out`. One longer than kNameLimit bytes is refused at
+    // its start, naming it as `what`; without `what` (a string skipped) it is
+    // checked and dropped, so its length costs no memory.
+    void ReadString(std::string& out, const char* what = nullptr) {
+        Mark();
+        if (Peek() != '"') Fail("expected a string");
         Take();
         out.clear();
         for (;;) {
+            if (out.size() > kNameLimit) {
+                if (what) FailMarked(std::string(what) + " longer than 4,096 bytes");
+                out.clear();
+            }
             int c = Take();
             if (c == '"') return;
             if (c != '\\') {
@@ -132,6 +154,11 @@ class NcduImport::Reader {
         int c = Peek();
         if (c < '0' || c > '9') Fail("expected a whole number of 0 or more");
         std::uint64_t value = 0;
+        if (c == '0') {
+            Take();
+            c = Peek();
+            if (c >= '0' && c <= '9') FailMarked("a number with a leading zero");
+        }
         while (c >= '0' && c <= '9') {
             const auto digit = static_cast<std::uint64_t>(c - '0');
             if (value > (UINT64_MAX - digit) / 10) FailMarked("number too large");
@@ -156,53 +183,48 @@ class NcduImport::Reader {
         Fail("expected true or false");
     }
 
-    // Any JSON value, nesting counted rather than recursed into.
+    // Any JSON value, checked as JSON, nesting kept in a stack of bits
+    // rather than recursed into; nothing of it is kept.
     void SkipValue() {
-        std::uint64_t depth = 0;
-        std::string ignored;
-        do {
-            int c = PeekToken();
+        std::bitset<kSkipDepthLimit> objects;  // of each open bracket: an object?
+        std::size_t depth = 0;
+        for (;;) {
+            // A value.
+            const int c = PeekToken();
             if (c == '{' || c == '[') {
+                if (depth == kSkipDepthLimit) Fail("a value nested deeper than 1,024 levels");
                 Take();
-                ++depth;
-                c = PeekToken();
-                if (c == '}' || c == ']') {
+                objects[depth++] = c == '{';
+                if (PeekToken() == (c == '{' ? '}' : ']')) {
+                    Take();
+                    --depth;
+                } else {
+                    if (c == '{') SkipKey();
+                    continue;
+                }
+            } else {
+                SkipScalar(c);
+            }
+            // What follows a value: closing brackets, then a separator.
+            for (;;) {
+                if (depth == 0) return;
+                const bool object = objects[depth - 1];
+                const int next = PeekToken();
+                if (next == ',') {
+                    Take();
+                    if (object) SkipKey();
+                    break;
+                }
+                if (next == (object ? '}' : ']')) {
                     Take();
                     --depth;
                     continue;
                 }
-                continue;
+                if (next < 0) Take();  // fails: cut short
+                Fail(object ? "expected ',' or '}' in an object"
+                            : "expected ',' or ']' in an array");
             }
-            if (c == '}' || c == ']') {
-                if (depth == 0) Fail("unexpected closing bracket");
-                Take();
-                --depth;
-                continue;
-            }
-            if (c == ',' || c == ':') {
-                if (depth == 0) Fail("unexpected separator");
-                Take();
-                continue;
-            }
-            if (c == '"') {
-                ReadString(ignored);
-            } else if (c == 't') {
-                ReadWord("true");
-            } else if (c == 'f') {
-                ReadWord("false");
-            } else if (c == 'n') {
-                ReadWord("null");
-            } else if (c == '-' || (c >= '0' && c <= '9')) {
-                while ((c = Peek()) == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' ||
-                       (c >= '0' && c <= '9')) {
-                    Take();
-                }
-            } else if (c < 0) {
-                Take();  // fails: cut short
-            } else {
-                Fail("expected a JSON value");
-            }
-        } while (depth > 0);
+        }
     }
 
     bool AtEnd() { return PeekToken() < 0; }
@@ -231,6 +253,56 @@ class NcduImport::Reader {
         pos_ = 0;
         end_ = static_cast<std::size_t>(n);
         return n > 0;
+    }
+
+    void SkipKey() {
+        ReadString(skipped_);
+        Expect(':', "':' after a key");
+    }
+
+    void SkipScalar(int c) {
+        if (c == '"') {
+            ReadString(skipped_);
+        } else if (c == 't') {
+            ReadWord("true");
+        } else if (c == 'f') {
+            ReadWord("false");
+        } else if (c == 'n') {
+            ReadWord("null");
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            SkipNumber();
+        } else if (c < 0) {
+            Take();  // fails: cut short
+        } else {
+            Fail("expected a JSON value");
+        }
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    void SkipNumber() {
+        Mark();
+        if (Peek() == '-') Take();
+        const int first = Peek();
+        if (first < '0' || first > '9') FailMarked("expected a number");
+        if (SkipDigits() > 1 && first == '0') FailMarked("a number with a leading zero");
+        if (Peek() == '.') {
+            Take();
+            if (SkipDigits() == 0) FailMarked("expected digits after the decimal point");
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            Take();
+            if (Peek() == '+' || Peek() == '-') Take();
+            if (SkipDigits() == 0) FailMarked("expected digits in the exponent");
+        }
+    }
+
+    std::uint64_t SkipDigits() {
+        std::uint64_t n = 0;
+        for (int c = Peek(); c >= '0' && c <= '9'; c = Peek()) {
+            Take();
+            ++n;
+        }
+        return n;
     }
 
     void ReadWord(const char* word) {
@@ -285,6 +357,7 @@ class NcduImport::Reader {
     }
 
     std::string path_;
+    std::string skipped_;  // a string being skipped: never more than a name
 #ifdef TOLVANE_HAVE_ZLIB
     gzFile file_ = nullptr;
 #else
@@ -301,6 +374,7 @@ class NcduImport::Reader {
 
 // One item's info object; only what Tolvane uses is kept.
 struct NcduImport::Info {
+    std::pair<std::uint64_t, std::uint64_t> start;  // line and column
     std::string name;
     bool haveName = false;
     std::uint64_t asize = 0;
@@ -323,16 +397,17 @@ void NcduImport::ReadInfo(Info& info) {
     info = Info{};
     r.Mark();
     const auto start = r.Marked();
+    info.start = start;
     r.Expect('{', "an item's object {...}");
     std::string key;
     if (r.PeekToken() == '}') {
         r.Take();
     } else {
         for (;;) {
-            r.ReadString(key);
+            r.ReadString(key, "a key");
             r.Expect(':', "':' after a key");
             if (key == "name") {
-                r.ReadString(info.name);
+                r.ReadString(info.name, "a name");
                 info.haveName = true;
             } else if (key == "asize") {
                 info.asize = r.ReadUnsigned();
@@ -386,8 +461,60 @@ void NcduImport::Begin(const std::string& path, bool countLinksOnce) {
     Info info;
     ReadInfo(info);
     if (info.name.empty()) r.FailMarked("the root directory has an empty name");
+    if (info.name.find('\0') != std::string::npos)
+        r.FailMarked("the root directory's name holds NUL");
     rootPath_ = StripTrailingSeparator(info.name);
     rootDevice_ = info.device;
+}
+
+namespace {
+
+// One entry's name as a file system could hold it.
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+NcduImport::Entries& NcduImport::EntriesAt(std::size_t depth) {
+    if (entries_.size() <= depth) entries_.resize(depth + 1);
+    Entries& e = entries_[depth];
+    e.listing.Clear();
+    e.places.clear();
+    e.nameBytes = 0;
+    return e;
+}
+
+std::size_t NcduImport::Note(Entries& e, const Info& info, std::uint32_t attrs) {
+    // A listing's names are counted in 32 bits.
+    e.nameBytes += info.name.size();
+    if (e.nameBytes > UINT32_MAX) {
+        reader_->SetMark(info.start);
+        reader_->FailMarked("a directory whose names take more than 4 GiB");
+    }
+    e.listing.Add(info.name, attrs, 0);
+    e.places.push_back(info.start);
+    return e.listing.Size() - 1;
+}
+
+// A directory holds each name once: two entries of one name would be two
+// directories the comparison and the map could not tell apart.
+void NcduImport::CheckNamesOnce(const Entries& e) {
+    const Listing& l = e.listing;
+    order_.resize(l.Size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&l](std::size_t a, std::size_t b) {
+        const std::string_view x = l.At(a).name, y = l.At(b).name;
+        return x != y ? x < y : a < b;
+    });
+    for (std::size_t i = 1; i < order_.size(); ++i) {
+        if (l.At(order_[i - 1]).name != l.At(order_[i]).name) continue;
+        const auto first = e.places[order_[i - 1]];
+        reader_->SetMark(e.places[order_[i]]);
+        reader_->FailMarked("a second entry of the name at line " + std::to_string(first.first) +
+                            ", column " + std::to_string(first.second) + " in one directory");
+    }
 }
 
 WalkOutcome NcduImport::Run(WalkSink& sink) {
@@ -422,6 +549,7 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
         path_ = rootPath_;
         levels_.push_back(Level{});  // level 0: above the root
         levels_.push_back(Level{path_.size(), 0, 0, 0, rootDevice_, 1});
+        EntriesAt(1);
         slots_ = 1;
     }
     SlotNumber& slots = slots_;
@@ -436,39 +564,47 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
             if (kind == '[') {
                 r.Take();
                 ReadInfo(info);
-                if (info.name.empty() || info.name == "." || info.name == ".." ||
-                    info.name.find('/') != std::string::npos ||
-                    info.name.find('\0') != std::string::npos) {
-                    r.FailMarked("a directory name that is empty, \".\", \"..\" or holds \"/\"");
+                if (!IsPlainName(info.name)) {
+                    r.FailMarked(
+                        "a directory name that is empty, \".\", \"..\" or holds \"/\" or NUL");
                 }
+                Note(entries_[levels_.size() - 1], info, attributes::kDirectory);
                 const SlotNumber parentSlot = cur.slot;
                 const std::uint64_t device = info.haveDevice ? info.device : cur.device;
                 path_.resize(cur.pathLength);
                 AppendChild(path_, info.name);
                 ++directoryCount_;
                 levels_.push_back(Level{path_.size(), 0, 0, 0, device, ++slots});
+                EntriesAt(levels_.size() - 1);
                 const std::string_view name(path_.data() + path_.size() - info.name.size(),
                                             info.name.size());
                 sink.DirectoryFound(parentSlot, slots, name, path_);
             } else if (kind == '{') {
                 ReadInfo(info);
-                if (info.name.empty() || info.name.find('/') != std::string::npos) {
-                    r.FailMarked("a file name that is empty or holds \"/\"");
+                if (!IsPlainName(info.name)) {
+                    r.FailMarked("a file name that is empty, \".\", \"..\" or holds \"/\" or NUL");
                 }
                 if (info.excluded) continue;
+                Entries& entries = entries_[levels_.size() - 1];
+                entries.listing.Set(Note(entries, info, attributes::kArchive), attributes::kArchive,
+                                    info.asize, info.dsize, LinkIdentity{});
                 const std::uint64_t device = info.haveDevice ? info.device : cur.device;
                 const bool linked = info.linked || info.links > 1;
                 if (countLinksOnce_ && linked && !seenLinks_.emplace(device, info.inode).second) {
                     continue;
                 }
-                cur.size += info.asize;
-                cur.allocated += info.dsize;
+                const std::string_view dir = std::string_view(path_).substr(0, cur.pathLength);
+                AddToTotal(cur.size, info.asize, dir);
+                AddToTotal(cur.allocated, info.dsize, dir);
                 cur.files += 1;
             } else {
                 r.Fail("expected a directory [...] or a file {...}");
             }
         } else if (c == ']') {
+            const Entries& entries = entries_[levels_.size() - 1];
+            CheckNamesOnce(entries);
             r.Take();
+            sink.DirectoryListed(cur.slot, entries.listing);
             if (!sink.LevelExhausted(directoryCount_)) return WalkStep::kStopped;
             const Level done = cur;
             levels_.pop_back();
@@ -477,8 +613,14 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
                                    std::string_view(path_).substr(0, done.pathLength), done.slot,
                                    done.size, done.files);
             Level& parent = levels_.back();
-            parent.size += done.size;
-            parent.allocated += done.allocated;
+            if (levels_.size() > 1) {
+                const std::string_view dir = std::string_view(path_).substr(0, parent.pathLength);
+                AddToTotal(parent.size, done.size, dir);
+                AddToTotal(parent.allocated, done.allocated, dir);
+            } else {
+                parent.size = done.size;  // level 0 only receives the root's
+                parent.allocated = done.allocated;
+            }
             parent.files += done.files;
         } else if (c < 0) {
             r.Fail("the file ends too early (cut short?)");

@@ -3,12 +3,19 @@
 // LevelExhausted, DirectoryAllocated and DirectoryFinished events a walk of
 // the disk gives, with the same roll-up of files' lengths and allocated
 // space. DirectoryListed is not sent: a directory's files may follow its
-// subdirectories in the file.
+// subdirectories in the file: a directory's DirectoryListed comes instead
+// when its array ends, right before its LevelExhausted, and holds its files
+// (with their lengths and space) and its subdirectories' names, in the file's
+// order.
 //
 // Plain or gzip-compressed. Directories' own sizes are left out, as Tolvane's
-// walk leaves them out. Anything that is not such an export (wrong version, a
-// value of the wrong kind, a name with a "/", a file cut short) stops with a
-// RunError naming the line and column.
+// walk leaves them out. Anything that is not such an export stops with a
+// RunError naming the line and column: not JSON (values skipped are checked
+// too, nested up to 1,024 levels; numbers with leading zeros), a wrong
+// version, a value of the wrong kind, a name that is empty, ".", "..", holds
+// "/" or NUL or is longer than 4,096 bytes, two entries of one name in one
+// directory (both places named), a file cut short. A total past 2^64 - 1
+// bytes stops with kTotalTooLarge naming the directory.
 #pragma once
 
 #include <cstdint>
@@ -55,13 +62,27 @@ class NcduImport {
         SlotNumber slot = 0;
     };
 
+    // One open directory's entries, kept until it ends.
+    struct Entries {
+        Listing listing;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> places;  // each one's start
+        std::uint64_t nameBytes = 0;
+    };
+
     void ReadInfo(Info& info);
     WalkStep Walk(WalkSink& sink, std::size_t budget);
+    // The entries of the directory at `depth`, emptied for a new one; kept
+    // by depth so their room is reused.
+    Entries& EntriesAt(std::size_t depth);
+    std::size_t Note(Entries& entries, const Info& info, std::uint32_t attrs);
+    void CheckNamesOnce(const Entries& entries);
 
     std::unique_ptr<Reader> reader_;
     std::string rootPath_;
     std::string path_;
     std::vector<Level> levels_;
+    std::vector<Entries> entries_;
+    std::vector<std::size_t> order_;
     bool countLinksOnce_ = false;
     bool walking_ = false;  // the levels hold a walk under way
     SlotNumber slots_ = 0;

@@ -1,7 +1,7 @@
 #include "scan/size_walk.h"
 
+#include "base/checked_total.h"
 #include "base/path_rules.h"
-#include "base/run_error.h"
 
 namespace tolvane {
 
@@ -43,16 +43,6 @@ bool SizeWalk::FirstMeeting(const LinkIdentity& link) {
     if (!countLinksOnce_ || !link.Linked()) return true;
     return seenLinks_.emplace(link.inode, link.device).second;
 }
-
-namespace {
-
-void AddTo(std::uint64_t& total, std::uint64_t add, std::string_view directory) {
-    if (__builtin_add_overflow(total, add, &total)) {
-        throw RunError::Ours(error_numbers::kTotalTooLarge, std::string(directory));
-    }
-}
-
-}  // namespace
 
 void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
     if (!level.lease.Close() && sink) sink->SearchCloseFailed();
@@ -115,8 +105,8 @@ WalkStep SizeWalk::Step(WalkSink& sink, std::size_t budget) {
             const std::string_view dir = std::string_view(path_).substr(0, cur->pathLength);
             if (entry.error != 0) sink.EntryUnreadable(JoinPath(dir, entry.name), entry.error);
             if (FirstMeeting(entry.link)) {
-                AddTo(cur->size, entry.size, dir);
-                AddTo(cur->allocated, entry.allocated, dir);
+                AddToTotal(cur->size, entry.size, dir);
+                AddToTotal(cur->allocated, entry.allocated, dir);
                 cur->files += 1;
             }
             haveEntry_ = ++cur->position < cur->Entries().Size();
@@ -133,8 +123,8 @@ WalkStep SizeWalk::Step(WalkSink& sink, std::size_t budget) {
             Level& parent = levels_[level_];
             if (level_ != 0) {
                 const std::string_view dir = std::string_view(path_).substr(0, parent.pathLength);
-                AddTo(parent.size, cur->size, dir);
-                AddTo(parent.allocated, cur->allocated, dir);
+                AddToTotal(parent.size, cur->size, dir);
+                AddToTotal(parent.allocated, cur->allocated, dir);
             } else {
                 parent.size += cur->size;  // level 0 only receives the root's
                 parent.allocated += cur->allocated;

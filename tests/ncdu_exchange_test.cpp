@@ -198,6 +198,32 @@ TEST(NcduExchange, BadFilesAreRefusedNamingThePlace) {
         {head + "{\"name\":\"f\"}", "line 3, column 13: the file ends too early"},
         {head + "{\"name\":\"f\"}]", "line 3, column 14: the file ends too early"},
         {head + "{\"name\":\"f\"}]]]", "line 3, column 15: more after the end"},
+        // Values skipped are JSON too, and nest in a bounded stack.
+        {"[1,2,{\"a\" \"b\" : : ,,},[{\"name\":\"/r\"}]]", "line 1, column 11: expected ':'"},
+        {"[1,2,{\"a\":[1,,2]},[{\"name\":\"/r\"}]]", "line 1, column 14: expected a JSON value"},
+        {"[1,2,{\"a\":[1}},[{\"name\":\"/r\"}]]", "line 1, column 13: expected ',' or ']' in an"},
+        {"[1,2,{\"a\":{\"b\":1]},[{\"name\":\"/r\"}]]",
+         "line 1, column 17: expected ',' or '}' in"},
+        {"[1,2,{\"a\":1.},[{\"name\":\"/r\"}]]", "line 1, column 11: expected digits after"},
+        {"[1,2,{\"a\":-},[{\"name\":\"/r\"}]]", "line 1, column 11: expected a number"},
+        {"[1,2,{\"a\":007},[{\"name\":\"/r\"}]]", "line 1, column 11: a number with a leading"},
+        {"[1,2,{\"a\":" + std::string(1025, '[') + "]",
+         "line 1, column 1034: a value nested deeper"},
+        {head + "{\"name\":\"f\",\"asize\":007}]]", "line 3, column 21: a number with a leading"},
+        {"[01,2,{},[{\"name\":\"/r\"}]]", "line 1, column 2: a number with a leading zero"},
+        // Names are what a file system could hold, each once in a directory.
+        {head + "{\"name\":\"" + std::string(4097, 'n') + "\"}]]",
+         "line 3, column 9: a name longer than 4,096 bytes"},
+        {head + "{\"" + std::string(4097, 'k') + "\":1}]]", "line 3, column 2: a key longer than"},
+        {"[1,2,{},[{\"name\":\"/r\\u0000x\"}]]", "line 1, column 10: the root directory's name"},
+        {head + "{\"name\":\"a\\u0000b\"}]]", "line 3, column 1: a file name"},
+        {head + "{\"name\":\"..\"}]]", "line 3, column 1: a file name"},
+        {head + "[{\"name\":\"d\"}],\n[{\"name\":\"d\"}]]]",
+         "line 4, column 2: a second entry of the name at line 3, column 2 in one directory"},
+        {head + "{\"name\":\"d\"},\n[{\"name\":\"d\"}]]]",
+         "line 4, column 2: a second entry of the name at line 3, column 1 in one directory"},
+        {head + "[{\"name\":\"d\"},{\"name\":\"f\"},\n{\"name\":\"f\"}]]]",
+         "line 4, column 1: a second entry of the name at line 3, column 15 in one directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -226,6 +252,56 @@ TEST(NcduExchange, BadFilesAreRefusedNamingThePlace) {
     EXPECT_EQ(import.RootSize(), 5u);
     ASSERT_EQ(sink.found.size(), 1u);
     EXPECT_EQ(sink.found[0].path, "/r/d");
+
+    // The longest name allowed, and one name in two directories.
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << head << "{\"name\":\"" << std::string(4096, 'n')
+        << "\"},[{\"name\":\"a\"},[{\"name\":\"x\"}]],[{\"name\":\"b\"},[{\"name\":\"x\"}]]]]";
+    import.Check(file);
+}
+
+// The import adds as the walk does: a total that would pass 2^64 - 1 is an
+// error naming the directory, in a file's length or space alike, never a
+// wrapped small number.
+TEST(NcduExchange, TotalsPastTwoToTheSixtyFourAreAnError) {
+    FixtureTree t;
+    const std::string file = t.Path("big.json");
+    const std::string max = "18446744073709551615", half = "9223372036854775808";
+    const struct {
+        const char* what;
+        std::string items;
+        std::string failsIn;  // empty: completes
+    } cases[] = {
+        {"to the last value", "{\"name\":\"a\",\"asize\":" + max + "}", ""},
+        {"in one directory", "{\"name\":\"a\",\"asize\":" + max + "},{\"name\":\"b\",\"asize\":1}",
+         "/r"},
+        {"space in one directory",
+         "[{\"name\":\"d\"},{\"name\":\"a\",\"dsize\":" + half +
+             "},{\"name\":\"b\",\"dsize\":" + half + "}]",
+         "/r/d"},
+        {"in the roll-up",
+         "[{\"name\":\"d\"},{\"name\":\"a\",\"asize\":" + half +
+             "}],{\"name\":\"b\",\"asize\":" + half + "}",
+         "/r"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "[1,2,{},[{\"name\":\"/r\"}," << c.items << "]]";
+        NcduImport import;
+        if (c.failsIn.empty()) {
+            import.Check(file);
+            continue;
+        }
+        try {
+            import.Check(file);
+            ADD_FAILURE() << c.what << ": a wrapped total was taken for a result";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.Number(), error_numbers::kTotalTooLarge) << c.what;
+            EXPECT_EQ(e.Description(),
+                      "The total size passes 18,446,744,073,709,551,615 bytes: " + c.failsIn)
+                << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -151,6 +151,19 @@ bad "trailing" "$head"'
 {"name":"f"}]] x' "more after the end"
 bad "string size" "$head"'
 {"name":"f","asize":"1"}]]' "expected a whole number"
+bad "skipped value not json" '[1,2,{"a" "b" : : ,,},[{"name":"/r"}]]' "line 1, column 11: expected ':'"
+bad "leading zero" "$head"'
+{"name":"f","asize":007}]]' "line 3, column 21: a number with a leading zero"
+bad "NUL in the root" '[1,2,{},[{"name":"/r\u0000x"}]]' "line 1, column 10: the root directory's name holds NUL"
+bad "one name twice" "$head"'
+[{"name":"d"}],
+[{"name":"d"}]]]' "line 4, column 2: a second entry of the name at line 3, column 2"
+bad "long name" "$head"'
+{"name":"'"$(head -c 5000 /dev/zero | tr '\0' n)"'"}]]' "line 3, column 9: a name longer than 4,096 bytes"
+bad "total past 2^64" '[1,2,{},[{"name":"/r"},{"name":"a","asize":18446744073709551615},{"name":"b","asize":1}]]' \
+    "Error Number: 1004 occured."
+check "total past 2^64 names the directory" "The total size passes 18,446,744,073,709,551,615 bytes: /r" \
+    "$("$scan" --disk-usage --from <(printf '%s' '[1,2,{},[{"name":"/r"},{"name":"a","dsize":18446744073709551615},{"name":"b","dsize":1}]]') 2>&1 | tail -n 1)"
 printf '%s' "$head" | gzip -c | head -c 30 > "$work/cut.json.gz"
 check "cut gzip" 1 "$(status "$scan" --from "$work/cut.json.gz")"
 check "missing file" 1 "$(status "$scan" --from "$work/none.json")"
@@ -169,6 +182,16 @@ for ((n = 0; n < size - 2; n += 13)); do
     if [[ $code -ne 1 || -e "$work/cut.csv" ]]; then cuts_ok="no: $n bytes gave status $code"; break; fi
 done
 check "every cut refused" yes "$cuts_ok"
+# A scan read back paints the map the walk paints: the files are there.
+if [[ "$("$scan" --map "$work/probe.png" "$root" 2>&1)" != *"cannot paint"* ]]; then
+    "$scan" --export "$work/map.json" --map "$work/walk.png" "$root" >/dev/null
+    "$scan" --from "$work/map.json" --map "$work/from.png" >/dev/null
+    printf '[1,2,{},[{"name":"%s"}]]' "$root" > "$work/empty.json"
+    "$scan" --from "$work/empty.json" --map "$work/empty.png" >/dev/null
+    check "map from a scan" "same" "$(cmp -s "$work/walk.png" "$work/from.png" && echo same || echo differs)"
+    check "map from a scan is not empty" "differs" \
+        "$(cmp -s "$work/empty.png" "$work/from.png" && echo same || echo differs)"
+fi
 # Deep nesting is read without recursion.
 { printf '[1,2,{},[{"name":"/r"}'; for i in $(seq 20000); do printf ',[{"name":"d"}'; done
   printf ',{"name":"f","asize":5}'; for i in $(seq 20001); do printf ']'; done; printf ']'; } > "$work/deep.json"

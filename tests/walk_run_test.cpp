@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -327,45 +328,60 @@ TEST(WalkRun, ErrorStopReportsClosesEverythingAndLeavesTheProgramUsable) {
     }
 }
 
+// The walk and a scan read back fill the store alike, also when the scan
+// lists a directory's files after its subdirectories.
 TEST(WalkRun, FileStoreHoldsEveryFileOnlyWhenAsked) {
     FixtureTree t;
     MakeFixture(t);
     t.File("A/B/Photo.JPG", 300);
     t.File("A/.hidden", 7);
     t.Symlink("C/link", "../r1");
-    RecordingHost host;
-    host.root = t.Root();
-    FileStore store;
-    host.files = &store;
-    WalkRun run(host);
-    ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
-
-    // Directories by slot, the root first; a directory's files together.
-    ASSERT_EQ(store.DirectoryCount(), 4u);
-    EXPECT_EQ(store.FileCount(), 7u);  // the link counts as a file, as in the walk
-    std::vector<std::string> seen;
-    for (DirIndex d = 0; d < store.DirectoryCount(); ++d) {
-        for (std::uint32_t k = 0; k < store.FilesIn(d); ++k) {
-            const FileIndex f = store.FirstFile(d) + k;
-            if (store.FileName(f) == "link") continue;  // its size is the link's own
-            seen.push_back(store.Path(d) + "/" + std::string(store.FileName(f)) + " " +
-                           std::to_string(store.FileSize(f)) + " " +
-                           store.TypeName(store.FileType(f)));
-        }
-    }
-    std::sort(seen.begin(), seen.end());
     const std::string r = t.Root();
-    EXPECT_EQ(seen, (std::vector<std::string>{r + "/A/.hidden 7 ", r + "/A/B/Photo.JPG 300 jpg",
-                                              r + "/A/B/b1 2048 ", r + "/A/a1 1024 ",
-                                              r + "/C/c1 512 ", r + "/r1 1 "}));
-    EXPECT_EQ(store.Parent(2), 1u);  // A/B below A
+    FixtureTree elsewhere;
+    const std::string scan = elsewhere.Path("scan.json");
+    std::ofstream(scan, std::ios::binary)
+        << "[1,2,{},[{\"name\":\"" << r << "\"},\n"
+        << "[{\"name\":\"A\"},[{\"name\":\"B\"},{\"name\":\"Photo.JPG\",\"asize\":300},"
+           "{\"name\":\"b1\",\"asize\":2048}],\n"
+        << "{\"name\":\".hidden\",\"asize\":7},{\"name\":\"a1\",\"asize\":1024}],\n"
+        << "[{\"name\":\"C\"},{\"name\":\"c1\",\"asize\":512},{\"name\":\"link\",\"asize\":5}],\n"
+        << "{\"name\":\"r1\",\"asize\":1}]]";
+    for (bool fromScan : {false, true}) {
+        SCOPED_TRACE(fromScan ? "scan read back" : "walk");
+        RecordingHost host;
+        host.root = t.Root();
+        if (fromScan) host.settings.scanFile = scan;
+        FileStore store;
+        host.files = &store;
+        WalkRun run(host);
+        ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
 
-    // An error stop leaves no half-filled store behind.
-    host.settings.printReport = true;
-    host.noPrinter = true;
-    ASSERT_EQ(run.Run(), RunOutcome::kFailed);
-    EXPECT_EQ(store.FileCount(), 0u);
-    EXPECT_EQ(store.DirectoryCount(), 1u);
+        // Directories by slot, the root first; a directory's files together.
+        ASSERT_EQ(store.DirectoryCount(), 4u);
+        EXPECT_EQ(store.FileCount(), 7u);  // the link counts as a file, as in the walk
+        std::vector<std::string> seen;
+        for (DirIndex d = 0; d < store.DirectoryCount(); ++d) {
+            for (std::uint32_t k = 0; k < store.FilesIn(d); ++k) {
+                const FileIndex f = store.FirstFile(d) + k;
+                if (store.FileName(f) == "link") continue;  // its size is the link's own
+                seen.push_back(store.Path(d) + "/" + std::string(store.FileName(f)) + " " +
+                               std::to_string(store.FileSize(f)) + " " +
+                               store.TypeName(store.FileType(f)));
+            }
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<std::string>{r + "/A/.hidden 7 ", r + "/A/B/Photo.JPG 300 jpg",
+                                                  r + "/A/B/b1 2048 ", r + "/A/a1 1024 ",
+                                                  r + "/C/c1 512 ", r + "/r1 1 "}));
+        EXPECT_EQ(store.Parent(2), 1u);  // A/B below A
+
+        // An error stop leaves no half-filled store behind.
+        host.settings.printReport = true;
+        host.noPrinter = true;
+        ASSERT_EQ(run.Run(), RunOutcome::kFailed);
+        EXPECT_EQ(store.FileCount(), 0u);
+        EXPECT_EQ(store.DirectoryCount(), 1u);
+    }
 }
 
 TEST(FileStore, TypeIsAShortPlainExtensionInLowerCase) {
