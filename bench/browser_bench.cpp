@@ -60,7 +60,7 @@ void Fill(DirectoryTree& tree, FileStore& files, std::uint64_t total, int fanOut
         if (top.nextChild < fanOut && static_cast<int>(path.size()) <= depth && slots < total) {
             name = "directory-" + std::to_string(top.nextChild++);
             ++slots;
-            tree.AddChild(top.slot, slots, name, "");
+            tree.AddChild(top.slot, slots, name);
             files.DirectoryFound(top.slot, slots, name);
             path.push_back({slots, 0, 0, 0});
             addFiles(path.back());

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
             if (slots % 7 == 0) name += "-with-a-longer-name";
             ++slots;
             nameBytes += name.size();
-            tree.AddChild(top.slot, slots, name, "");
+            tree.AddChild(top.slot, slots, name);
             path.push_back({slots, 0});
         } else {
             tree.FinishNode(top.slot, top.slot * 4096, ChooseSizeUnit(UnitChoice::kBytes), true,

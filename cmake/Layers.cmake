@@ -7,6 +7,12 @@
 # Warnings are errors in our own targets; third-party headers come in through
 # imported targets and so are system headers.
 set(TOLVANE_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Werror)
+# Clang's -Wconversion takes in signedness, which GCC's leaves to
+# -Wsign-conversion: the same warnings under both (clang builds the fuzz
+# targets).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND TOLVANE_WARNINGS -Wno-sign-conversion)
+endif()
 
 function(tolvane_warnings target)
   target_compile_options(${target} PRIVATE ${TOLVANE_WARNINGS})

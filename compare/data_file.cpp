@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -104,7 +105,8 @@ void DataFile::Add(std::string_view path, std::uint64_t value) {
     paths_.append(path);
 }
 
-void DataFile::Index() {
+std::optional<std::pair<std::size_t, std::size_t>> DataFile::Index() {
+    std::optional<std::pair<std::size_t, std::size_t>> twice;
     std::size_t size = 16;
     while (size < records_.size() * 2) size *= 2;
     slots_.assign(size, 0);
@@ -116,9 +118,21 @@ void DataFile::Index() {
                 slots_[s] = static_cast<std::uint32_t>(i + 1);
                 break;
             }
-            if (Path(slots_[s] - 1) == path) break;  // a path twice: the first stays
+            if (Path(slots_[s] - 1) == path) {  // a path twice: the first stays
+                if (!twice) twice.emplace(slots_[s] - 1, i);
+                break;
+            }
         }
     }
+    return twice;
+}
+
+std::uint64_t DataFile::LineOf(std::size_t record) const {
+    // One line a record, more where a path holds line feeds.
+    const auto before = static_cast<std::size_t>(records_[record].offset);
+    return 1 + record +
+           static_cast<std::uint64_t>(std::count(
+               paths_.begin(), paths_.begin() + static_cast<std::ptrdiff_t>(before), '\n'));
 }
 
 std::optional<std::size_t> DataFile::Find(std::string_view path) const {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvane {
@@ -39,7 +40,7 @@ class DataFile {
         return std::string_view(paths_).substr(records_[i].offset, records_[i].length);
     }
     std::uint64_t Value(std::size_t i) const { return records_[i].value; }
-    // The record of `path` (the first, should a path come twice).
+    // The record of `path` (a file read holds each path once).
     std::optional<std::size_t> Find(std::string_view path) const;
     // The record with the largest value: the root of a whole run, which
     // holds everything below it.
@@ -50,8 +51,11 @@ class DataFile {
     // Filled by the parser, in the file's order.
     void Add(std::string_view path, std::uint64_t value);
     void ReservePathBytes(std::size_t bytes) { paths_.reserve(bytes); }
-    // Builds the lookup once every record is in.
-    void Index();
+    // Builds the lookup once every record is in. Returns the first path
+    // found twice (its two records), if any.
+    std::optional<std::pair<std::size_t, std::size_t>> Index();
+    // Where a record read from a file starts: its line number.
+    std::uint64_t LineOf(std::size_t record) const;
 
   private:
     struct Record {

@@ -175,7 +175,12 @@ void DataFileParser::Finish() {
             EndRecord();  // the last line may go without its line end
             break;
     }
-    out_.Index();
+    // A directory is one record: a second one would say two things of it.
+    if (const auto twice = out_.Index()) {
+        throw DataFileError(name_ + ": line " + std::to_string(out_.LineOf(twice->second)) +
+                            ": the path of line " + std::to_string(out_.LineOf(twice->first)) +
+                            " again: a data file names each directory once");
+    }
 }
 
 }  // namespace tolvane

@@ -21,8 +21,8 @@ class DataFileParser {
     // Takes the next piece of the file; throws DataFileError at the first
     // fault. A record may span pieces.
     void Feed(std::string_view piece);
-    // The file has ended: throws DataFileError when it ended inside a record
-    // or held none.
+    // The file has ended: throws DataFileError when it ended inside a record,
+    // held none, or named one path twice (both lines named).
     void Finish();
 
     // No line of a data file comes near this; anything longer is not one.

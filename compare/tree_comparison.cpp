@@ -28,39 +28,81 @@ TreeComparison::TreeComparison(const DirectoryTree& tree, const DataFile& then)
       newBelow_(now_.Size(), 0),
       goneBelow_(now_.Size(), 0),
       unit_(tree.Unit()) {
-    // Counted in every directory above, so one whose total stayed the same
-    // can still say that something below it came or went (a rename).
-    auto countAbove = [&tree](std::vector<std::uint32_t>& counts, NodeId from) {
-        for (NodeId n = from; n != kNoNode; n = tree.Parent(n)) ++counts[n];
-    };
-    for (std::size_t node = 0; node < now_.Size(); ++node) {
+    // Counts are kept where they arise and rolled up in one pass at the end
+    // (parents come before their children), so one whose total stayed the
+    // same can still say that something below it came or went (a rename).
+    const std::size_t nodes = now_.Size();
+    std::vector<std::uint8_t> isNew(nodes, 0);
+    for (std::size_t node = 0; node < nodes; ++node) {
         if (tree.IsDetached(static_cast<NodeId>(node))) continue;
         if (const auto before = then.Find(now_.Path(node))) {
             then_[node] = then.Value(*before);
             if (then_[node] != now_.Value(node)) ++changed_;
         } else {
             ++new_;
-            countAbove(newBelow_, tree.Parent(static_cast<NodeId>(node)));
+            isNew[node] = 1;
         }
     }
+    // A gone directory whose parent went too belongs to its parent's gone
+    // subtree: each subtree is counted once, at its topmost gone directory,
+    // so a deleted chain costs one look-up a directory, not one a level
+    // above each.
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::uint8_t> isGone(then.Size(), 0);
+    for (std::size_t i = 0; i < then.Size(); ++i) isGone[i] = !now_.Find(then.Path(i));
+    // Of a gone directory: the gone one above it, or (kNone) none, when it is
+    // the topmost of its subtree; and for a topmost one the directory still
+    // there that counts it (kNoNode: none).
+    std::vector<std::size_t> goneParent(then.Size(), kNone);
+    std::vector<NodeId> keptAbove(then.Size(), kNoNode);
     for (std::size_t i = 0; i < then.Size(); ++i) {
-        const std::string_view path = then.Path(i);
-        if (now_.Find(path)) continue;
+        if (!isGone[i]) continue;
         ++gone_;
-        for (std::string_view up = SplitLast(path).first; !up.empty(); up = SplitLast(up).first) {
-            if (const auto kept = now_.Find(up)) {
-                countAbove(goneBelow_, static_cast<NodeId>(*kept));
-                break;
-            }
-        }
-        // Listed under the nearest directory that is still there only when
-        // that is its parent: what lay inside a gone directory went with it.
-        const auto [parentPath, name] = SplitLast(path);
+        const auto [parentPath, name] = SplitLast(then.Path(i));
         if (parentPath.empty()) continue;
         if (const auto parent = now_.Find(parentPath)) {
+            keptAbove[i] = static_cast<NodeId>(*parent);
+            // Listed under the nearest directory that is still there only
+            // when that is its parent: what lay inside a gone directory went
+            // with it.
             goneByParent_.push_back(
                 {static_cast<NodeId>(*parent), Gone{std::string(name), then.Value(i)}});
+        } else if (const auto up = then.Find(parentPath); up && isGone[*up]) {
+            goneParent[i] = *up;
+        } else {
+            // The data file skips a level: the nearest directory still there.
+            for (std::string_view p = SplitLast(parentPath).first; !p.empty();
+                 p = SplitLast(p).first) {
+                if (const auto kept = now_.Find(p)) {
+                    keptAbove[i] = static_cast<NodeId>(*kept);
+                    break;
+                }
+            }
         }
+    }
+    // Each gone directory counts where the topmost of its subtree counts;
+    // the way up is followed once per directory.
+    std::vector<std::uint32_t> goneHere(nodes, 0);
+    std::vector<std::size_t> topOf(then.Size(), kNone);
+    std::vector<std::size_t> way;
+    for (std::size_t i = 0; i < then.Size(); ++i) {
+        if (!isGone[i]) continue;
+        std::size_t top = i;
+        way.clear();
+        while (goneParent[top] != kNone && topOf[top] == kNone) {
+            way.push_back(top);
+            top = goneParent[top];
+        }
+        if (topOf[top] != kNone) top = topOf[top];
+        for (std::size_t w : way) topOf[w] = top;
+        if (keptAbove[top] != kNoNode) ++goneHere[keptAbove[top]];
+    }
+    for (std::size_t node = nodes; node-- > 0;) {
+        goneBelow_[node] += goneHere[node];
+        const NodeId parent = tree.Parent(static_cast<NodeId>(node));
+        if (parent == kNoNode || tree.IsDetached(static_cast<NodeId>(node))) continue;
+        newBelow_[parent] += newBelow_[node] + isNew[node];
+        goneBelow_[parent] += goneBelow_[node];
     }
     std::sort(goneByParent_.begin(), goneByParent_.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;

@@ -102,8 +102,7 @@ void DirectoryTree::AddRoot(std::string_view rootPath) {
     if (listener_) listener_->NodeAdded(0);
 }
 
-void DirectoryTree::AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name,
-                             std::string_view) {
+void DirectoryTree::AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name) {
     NodeId parent = FromSlot(parentSlot);
     NodeId node = FromSlot(slot);
     if (node != parent_.size() || parent >= parent_.size()) return;

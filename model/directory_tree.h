@@ -58,8 +58,8 @@ class DirectoryTree {
     void AddRoot(std::string_view rootPath);
     // Nodes arrive in the walk's discovery order: `slot` is always the next
     // slot, and its parent is still open.
-    void AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name,
-                  std::string_view path);
+    // A node's path is its parent's and its name (Tag): none is kept.
+    void AddChild(std::uint64_t parentSlot, std::uint64_t slot, std::string_view name);
     // `files`: the files anywhere below the directory, for a tooltip.
     void FinishNode(std::uint64_t slot, std::uint64_t bytes, SizeUnit unit, bool sorted,
                     bool expand, std::uint64_t files = 0);

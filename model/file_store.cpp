@@ -132,14 +132,14 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
     // being filled, or start when it has none yet (a scan read back lists a
     // directory when it ends, after its subdirectories).
     if (slot == 0 || slot > dirs_.size()) return;
-    totalLength_ += size;
-    if (rootFilesOnly_ && slot != 1) return;
     const auto dir = static_cast<DirIndex>(slot - 1);
     if (dir != filling_) {
         if (dirs_[dir].fileCount != 0) return;
         dirs_[dir].firstFile = fileCount_;
         filling_ = dir;
     }
+    totalLength_ += size;
+    if (rootFilesOnly_ && slot != 1) return;
     if (name.size() > 0xffff) name = name.substr(0, 0xffff);
     const FileIndex n = fileCount_;
     if ((n & ((FileIndex{1} << kChunkBits) - 1)) == 0) {

@@ -272,8 +272,8 @@ void WalkRun::ErrorStop(const RunError& error) {
 }
 
 void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
-                             std::string_view path) {
-    if (tree_) tree_->AddChild(parentSlot, slot, name, path);
+                             std::string_view /*path*/) {
+    if (tree_) tree_->AddChild(parentSlot, slot, name);
     if (fileStore_) fileStore_->DirectoryFound(parentSlot, slot, name);
     export_.Found(name);
 }

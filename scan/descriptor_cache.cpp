@@ -94,11 +94,12 @@ void DescriptorCache::Plan(CachedDirectory* parent, ReopenPlan& plan) {
     }
 }
 
-int DescriptorCache::OpenChild(ReopenPlan& plan, std::string_view name, bool& mountPoint) {
-    if (plan.chain.empty()) return OpenChildDirectory(plan.baseFd, name, mountPoint);
-    int parentFd = Reopen(plan.baseFd, plan.steps);
+int DescriptorCache::OpenChild(ReopenPlan& plan, std::string_view name, bool& mountPoint,
+                               ChildOpening how) {
+    if (plan.chain.empty()) return OpenChildDirectory(plan.baseFd, name, mountPoint, how);
+    int parentFd = Reopen(plan.baseFd, plan.steps, how);
     if (parentFd < 0) return -1;
-    int fd = OpenChildDirectory(parentFd, name, mountPoint);
+    int fd = OpenChildDirectory(parentFd, name, mountPoint, how);
     int error = errno;
     if (!plan.steps.back().keep) close(parentFd);
     errno = error;

@@ -71,7 +71,8 @@ class DescriptorCache {
     void Plan(CachedDirectory* parent, ReopenPlan& plan);
     // Opens `name` below the planned parent; -1 with errno when it cannot.
     // Touches only the plan: may run without the lock.
-    static int OpenChild(ReopenPlan& plan, std::string_view name, bool& mountPoint);
+    static int OpenChild(ReopenPlan& plan, std::string_view name, bool& mountPoint,
+                         ChildOpening how = ChildOpening::kOpenat2);
     // Ends a planned opening: the base is free again, and the ancestors
     // opened again are kept when `keep` and there is room, else closed.
     void Settle(ReopenPlan& plan, bool keep);

@@ -88,11 +88,7 @@ int OpenLongPath(const std::string& path) {
 
 }  // namespace
 
-int OpenDirectory(int baseFd, std::string_view name, const std::string& path) {
-    if (baseFd >= 0 && !name.empty()) {
-        std::string child(name);
-        return openat(baseFd, child.c_str(), kOpenFlags | O_NOFOLLOW);
-    }
+int OpenDirectory(const std::string& path) {
     if (path.size() < PATH_MAX) return open(path.c_str(), kOpenFlags);
     return OpenLongPath(path);
 }
@@ -113,16 +109,26 @@ namespace {
 
 std::atomic<bool> gHaveOpenat2{true};
 
-bool IsMountRoot(int fd) {
+// Kernels before 5.8 do not report STATX_ATTR_MOUNT_ROOT: a device other
+// than the parent's tells a mount of another file system there too (a bind
+// mount of the same one is then not seen, as it could not be).
+bool IsMountRoot(int parentFd, int fd, ChildOpening opening) {
     struct statx stx;
     if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &stx) != 0) return false;
-    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (opening != ChildOpening::kAsBeforeLinux56 &&
+        (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+        (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return true;
+    }
+    struct stat parent;
+    if (fstat(parentFd, &parent) != 0) return false;
+    return makedev(stx.stx_dev_major, stx.stx_dev_minor) != parent.st_dev;
 }
 
 }  // namespace
 
-int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
+int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint,
+                       ChildOpening opening) {
     mountPoint = false;
     // A listed name is one component; anything else would let a caller walk
     // out of the parent.
@@ -131,7 +137,7 @@ int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
         return -1;
     }
     std::string child(name);
-    if (gHaveOpenat2.load(std::memory_order_relaxed)) {
+    if (opening == ChildOpening::kOpenat2 && gHaveOpenat2.load(std::memory_order_relaxed)) {
         struct open_how how {};
         how.flags = static_cast<std::uint64_t>(kOpenFlags | O_NOFOLLOW);
         how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
@@ -148,7 +154,7 @@ int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
     // One name opened without following it is as safe; only the mount has to
     // be checked afterwards.
     int fd = openat(parentFd, child.c_str(), kOpenFlags | O_NOFOLLOW);
-    if (fd >= 0 && IsMountRoot(fd)) {
+    if (fd >= 0 && IsMountRoot(parentFd, fd, opening)) {
         close(fd);
         mountPoint = true;
         errno = EXDEV;
@@ -157,7 +163,7 @@ int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint) {
     return fd;
 }
 
-int Reopen(int baseFd, std::span<ReopenStep> steps) {
+int Reopen(int baseFd, std::span<ReopenStep> steps, ChildOpening how) {
     int cur = baseFd;
     auto closeKept = [&](std::size_t upTo) {
         for (std::size_t j = 0; j < upTo; ++j) {
@@ -170,9 +176,9 @@ int Reopen(int baseFd, std::span<ReopenStep> steps) {
         int next;
         bool mountPoint = false;
         if (i == 0 && baseFd < 0) {
-            next = OpenDirectory(-1, {}, std::string(step.name));
+            next = OpenDirectory(std::string(step.name));
         } else {
-            next = OpenChildDirectory(cur, step.name, mountPoint);
+            next = OpenChildDirectory(cur, step.name, mountPoint, how);
         }
         int error = errno;
         DirectoryId id;
@@ -240,7 +246,6 @@ bool ReadNames(int fd, Listing& out) {
             int error = errno;
             out.Clear();
             errno = error;
-            out.readError = error;
             return false;
         }
         for (long off = 0; off < n;) {
@@ -347,7 +352,9 @@ class SystemSource final : public ListingSource {
   public:
     explicit SystemSource(const SystemSourceOptions& options)
         : cache_(HeldDescriptorBudget(options.heldDescriptors, 0)),
-          beforeOpen_(options.beforeOpen) {
+          beforeOpen_(options.beforeOpen),
+          afterOpen_(options.afterOpen),
+          childOpening_(options.childOpening) {
         spare_.reserve(kSpareRecords);
     }
 
@@ -372,11 +379,11 @@ class SystemSource final : public ListingSource {
             if (parent) {
                 if (beforeOpen_) beforeOpen_(parent->depth + 1, name);
                 cache_.Plan(parent, plan_);
-                opened = DescriptorCache::OpenChild(plan_, name, mountPoint);
+                opened = DescriptorCache::OpenChild(plan_, name, mountPoint, childOpening_);
                 error = opened < 0 ? errno : 0;
                 cache_.Settle(plan_, true);
             } else {
-                opened = OpenDirectory(-1, {}, path);
+                opened = OpenDirectory(path);
                 error = opened < 0 ? errno : 0;
             }
             if (opened >= 0 || !OutOfDescriptors(error)) break;
@@ -392,11 +399,14 @@ class SystemSource final : public ListingSource {
             if (!mountPoint) NoteOpenFailure(out, error, parent != nullptr);
             return lease;
         }
+        if (parent && afterOpen_) afterOpen_(parent->depth + 1, name);
         const Exclusions* exclusions = Excluding();
         const std::string below = exclusions != nullptr && exclusions->NeedsPaths()
                                       ? PathBelowRoot(parent, name)
                                       : std::string();
-        if (!ReadOpenDirectory(fd.Get(), out, exclusions, below)) out.readError = errno;
+        if (!ReadOpenDirectory(fd.Get(), out, exclusions, below)) {
+            NoteOpenFailure(out, errno, parent != nullptr);
+        }
         if (out.Subdirectories() == 0) {
             if (close(fd.Release()) != 0) r.closeFailed = true;
             return lease;
@@ -463,6 +473,8 @@ class SystemSource final : public ListingSource {
     static constexpr int kAttempts = 3;
     DescriptorCache cache_;
     BeforeOpenHook beforeOpen_;
+    BeforeOpenHook afterOpen_;
+    ChildOpening childOpening_;
     std::vector<Record*> spare_;
     ReopenPlan plan_;
 };

@@ -26,19 +26,25 @@ struct DirectoryId {
 };
 bool IdentifyDirectory(int fd, DirectoryId& id);
 
-// Opens a directory for reading, relative to `baseFd` when that is open (the
-// parent's descriptor), else by `path`; a path past PATH_MAX is opened in
-// pieces. Never follows a link in the last component when opening relative to
-// a parent. Returns -1 on failure. Only for a directory the user named (a
-// walk's root): a directory found below it is opened with OpenChildDirectory.
-int OpenDirectory(int baseFd, std::string_view name, const std::string& path);
+// Opens a directory for reading by its path; a path past PATH_MAX is opened in
+// pieces. Returns -1 on failure. Only for a directory the user named (a walk's
+// root): a directory found below it is opened with OpenChildDirectory.
+int OpenDirectory(const std::string& path);
+
+// How children are opened: with openat2, which refuses to cross a mount, or
+// as on a kernel without it (a sandbox refusing the call), where the mount is
+// checked after the opening; or as on a kernel before 5.6, which reports no
+// STATX_ATTR_MOUNT_ROOT either. Sources choose the last two only for tests;
+// the first falls back to the second by itself when refused.
+enum class ChildOpening { kOpenat2, kWithoutOpenat2, kAsBeforeLinux56 };
 
 // Opens the subdirectory `name` of the open directory `parentFd`: that one
 // name, never through a link and never onto another file system. Returns -1
 // (errno set) when it cannot be opened, and sets `mountPoint` when it is the
 // root of another mount: such a directory is found but never descended, as a
 // drive boundary would be.
-int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint);
+int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint,
+                       ChildOpening how = ChildOpening::kOpenat2);
 
 // A descriptor closed on every way out, so an error thrown while a directory
 // is read (out of memory) leaks none.
@@ -75,7 +81,7 @@ struct ReopenStep {
 // step's descriptor (also in its `fd` when kept), or -1 with errno: ESTALE
 // when a directory is no longer the one listed, ELOOP when it became a link,
 // EXDEV when something was mounted on it; no descriptor is then left open.
-int Reopen(int baseFd, std::span<ReopenStep> steps);
+int Reopen(int baseFd, std::span<ReopenStep> steps, ChildOpening how = ChildOpening::kOpenat2);
 
 // Too many open files, in this process or in the system.
 bool OutOfDescriptors(int error);
@@ -87,16 +93,17 @@ int HeldDescriptorBudget(int wanted, unsigned readers);
 // Threads worth starting to read directories under the open-file limit.
 unsigned ReadersForDescriptorLimit(unsigned wanted);
 
-// Records why a directory could not be opened in `out.readError`. A child
-// (one met in its parent's listing) that is gone or no longer a directory
-// vanished between the two reads, which is no error; a mount point is none
-// either.
+// Records why a directory could not be opened or read in `out.readError`. A
+// child (one met in its parent's listing) that is gone or no longer a
+// directory vanished between the two reads, or while it was read (getdents
+// answers ENOENT once it is removed), which is no error; a mount point is
+// none either.
 void NoteOpenFailure(Listing& out, int error, bool child);
 
 // Reads the names and types of the open directory into `out`, sorted by name,
 // without sizes (entries that need a stat carry kUnread). False (errno set)
-// when the directory could not be read; `out` is then empty and holds the
-// reason.
+// when the directory could not be read; `out` is then empty, and the caller
+// notes the reason (NoteOpenFailure).
 bool ReadNames(int fd, Listing& out);
 
 // Reads the sizes (and unknown types) of entries [from, to). Several threads
@@ -127,6 +134,9 @@ struct SystemSourceOptions {
     // when the open-file limit is low.
     int heldDescriptors = 256;
     BeforeOpenHook beforeOpen;
+    // Called once a directory below the root is open, before it is read.
+    BeforeOpenHook afterOpen;
+    ChildOpening childOpening = ChildOpening::kOpenat2;
 };
 
 std::unique_ptr<ListingSource> MakeSystemSource(const SystemSourceOptions& options);

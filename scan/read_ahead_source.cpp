@@ -230,9 +230,12 @@ class ReadAheadSource final : public ListingSource {
     // Opens the node's directory as planned: a root by its path, anything
     // below it by name from its parent, never by a path the kernel resolves.
     int OpenNode(Node& node, ReopenPlan& plan, bool& mountPoint) {
-        if (node.parent == nullptr) return posix::OpenDirectory(-1, {}, node.name);
+        if (node.parent == nullptr) return posix::OpenDirectory(node.name);
         if (limits_.beforeOpen) limits_.beforeOpen(node.depth, node.name);
-        return DescriptorCache::OpenChild(plan, node.name, mountPoint);
+        return DescriptorCache::OpenChild(plan, node.name, mountPoint,
+                                          limits_.withoutOpenat2
+                                              ? posix::ChildOpening::kWithoutOpenat2
+                                              : posix::ChildOpening::kOpenat2);
     }
 
     // Reads the node's directory; returns its descriptor, still open, when it
@@ -250,6 +253,7 @@ class ReadAheadSource final : public ListingSource {
             if (!mountPoint) posix::NoteOpenFailure(node.listing, error, node.parent != nullptr);
             return -1;
         }
+        if (node.parent != nullptr && limits_.afterOpen) limits_.afterOpen(node.depth, node.name);
         if (posix::ReadNames(fd.Get(), node.listing)) {
             if (const Exclusions* exclusions = Excluding()) {
                 const std::string below = exclusions->NeedsPaths()
@@ -260,7 +264,7 @@ class ReadAheadSource final : public ListingSource {
             StatAll(node.listing, fd.Get());
             node.listing.Finish();
         } else {
-            node.listing.readError = errno;
+            posix::NoteOpenFailure(node.listing, errno, node.parent != nullptr);
         }
         for (std::size_t i = 0; i < node.listing.Size(); ++i) {
             SearchEntry e = node.listing.At(i);

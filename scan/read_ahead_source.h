@@ -65,6 +65,11 @@ struct ReadAheadLimits {
     // Seams for tests. Called before a directory below the root is opened,
     // on whichever thread opens it, with its depth and name.
     std::function<void(std::size_t depth, std::string_view name)> beforeOpen;
+    // Called once such a directory is open, before its names are read.
+    std::function<void(std::size_t depth, std::string_view name)> afterOpen;
+    // Opens children as on a kernel without openat2 (the mount checked
+    // after the opening), as it does by itself where the call is refused.
+    bool withoutOpenat2 = false;
     // Called before reader thread `i` is started, on the thread that starts
     // it (the constructor's, or whichever read a sample that asked for more)
     // without the source's lock; may throw std::system_error as a refused

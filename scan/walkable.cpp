@@ -45,7 +45,7 @@ std::string DirectoryProblem(const std::string& path) {
 #else
 
 std::string DirectoryProblem(const std::string& path) {
-    int fd = posix::OpenDirectory(-1, {}, path);
+    int fd = posix::OpenDirectory(path);
     if (fd < 0) return std::strerror(errno);
     close(fd);
     return {};

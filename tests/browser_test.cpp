@@ -44,7 +44,7 @@ class BrowserFixture : public ::testing::Test {
         Finish(1, 2061, 13312, 6, unit);
     }
     void Found(std::uint64_t parent, std::uint64_t slot, const std::string& name) {
-        tree.AddChild(parent, slot, name, "");
+        tree.AddChild(parent, slot, name);
         files.DirectoryFound(parent, slot, name);
     }
     void Finish(std::uint64_t slot, std::uint64_t bytes, std::uint64_t disk, std::uint64_t count,

@@ -222,5 +222,32 @@ TEST(TreeComparison, ChangePerNodeOrderAndGoneSection) {
     EXPECT_EQ(cmp.GoneSection(byName["grown"]), "");
 }
 
+// A gone subtree counts once, in every directory above where it was cut off,
+// however deep it went; a gone directory whose parent the data file lacks
+// counts at the nearest directory still there.
+TEST(TreeComparison, GoneSubtreesCountAboveWhereTheyWereCut) {
+    DirectoryTree tree;
+    tree.AddRoot("/r");
+    tree.AddChild(1, 2, "k");
+    tree.AddChild(2, 3, "k2");
+    const SizeUnit bytes = ChooseSizeUnit(UnitChoice::kBytes);
+    for (std::uint64_t slot = 3; slot >= 1; --slot) tree.FinishNode(slot, 0, bytes, true, false);
+    std::string text = "\"/r/k/k2/h\",1\r\n\"/r/k/k2\",0\r\n";
+    std::string chain = "/r/k/g";
+    for (int level = 0; level < 50; ++level) chain += "/c";
+    for (int level = 50; level >= 0; --level) {
+        text += "\"" + chain + "\",2\r\n";
+        if (level > 0) chain.resize(chain.size() - 2);
+    }
+    text += "\"/r/x/y\",3\r\n\"/r/k\",0\r\n\"/r\",0\r\n";
+    const TreeComparison cmp(tree, DataFile::Parse(text, "then"));
+    EXPECT_EQ(cmp.GoneCount(), 53u);
+    EXPECT_EQ(cmp.GoneBelowCount(2), 1u);   // k2: h
+    EXPECT_EQ(cmp.GoneBelowCount(1), 52u);  // k: g and its 50 levels, and h
+    EXPECT_EQ(cmp.GoneBelowCount(0), 53u);  // the root: also x/y
+    EXPECT_EQ(cmp.GoneSection(1), "Gone since the data file, in bytes:\n            2 g");
+    EXPECT_EQ(cmp.GoneSection(0), "");
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -93,6 +93,10 @@ TEST(DataFileRead, BadInputsNameLineAndExpectation) {
          "old.csv: line 3: expected a quoted path at the start of the line, found a blank line "
          "before it"},
         {"lone CR", "\"/a\",1\rx", "old.csv: line 1: expected LF after CR at the end of the line"},
+        {"a path twice", "\"/a\",1\r\n\"/a/b\",2\r\n\"/a\",3\r\n",
+         "old.csv: line 3: the path of line 1 again: a data file names each directory once"},
+        {"a path twice past a line feed", "\"/x\ny\",1\r\n\"/a\",2\r\n\"/b\",3\r\n\"/a\",4",
+         "old.csv: line 5: the path of line 3 again: a data file names each directory once"},
         {"a part of a mark", "\xEF\xBB\"/a\",1\r\n",
          "old.csv: line 1: not a data file written by Tolvane"},
     };

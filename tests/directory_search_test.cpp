@@ -215,7 +215,7 @@ TEST(SystemListingSource, EntriesThatVanishAreNoErrors) {
     t.File("stays", 3);
     t.File("goes", 4);
     t.Dir("gone-dir");
-    const int fd = posix::OpenDirectory(-1, {}, t.Root());
+    const int fd = posix::OpenDirectory(t.Root());
     ASSERT_GE(fd, 0);
     Listing l;
     ASSERT_TRUE(posix::ReadNames(fd, l));
@@ -256,9 +256,16 @@ TEST(SystemListingSource, DoesNotDescendIntoAnotherMount) {
     t.File("mnt/inside", 10);
     // Relative to the parent's kept descriptor, and with no descriptor kept
     // (the parent opened again first): the same answer.
-    for (bool held : {true, false}) {
+    // With openat2, and as on kernels without it (the mount checked after
+    // the opening), with STATX_ATTR_MOUNT_ROOT or, before Linux 5.6, without.
+    const posix::ChildOpening openings[] = {posix::ChildOpening::kOpenat2,
+                                            posix::ChildOpening::kWithoutOpenat2,
+                                            posix::ChildOpening::kAsBeforeLinux56};
+    for (int way = 0; way < 6; ++way) {
+        const bool held = way % 2 == 0;
         posix::SystemSourceOptions options;
         options.heldDescriptors = held ? 256 : 0;
+        options.childOpening = openings[way / 2];
         auto source = posix::MakeSystemSource(options);
         ListingLease parent = source->Read(t.Root());
         ASSERT_EQ(parent.Entries().Size(), 2u);
@@ -266,9 +273,9 @@ TEST(SystemListingSource, DoesNotDescendIntoAnotherMount) {
             ListingLease lease = source->Read(t.Path(name), &parent, name);
             const Listing& child = lease.Entries();
             const bool mounted = std::string(name) == "mnt";
-            EXPECT_EQ(child.mountPoint, mounted) << name << " held " << held;
-            EXPECT_EQ(child.Size(), mounted ? 0u : 1u) << name << " held " << held;
-            EXPECT_EQ(child.readError, 0) << name << " held " << held;
+            EXPECT_EQ(child.mountPoint, mounted) << name << " way " << way;
+            EXPECT_EQ(child.Size(), mounted ? 0u : 1u) << name << " way " << way;
+            EXPECT_EQ(child.readError, 0) << name << " way " << way;
         }
         EXPECT_TRUE(parent.Close());
     }
@@ -315,7 +322,7 @@ TEST(SystemListingSource, OpensPathsLongerThanPathMax) {
     FixtureTree t;
     std::string deep = t.Chain("c", 300, std::string(40, 'd'));  // about 12,300 bytes
     ASSERT_GT(deep.size(), 4096u);
-    int fd = posix::OpenDirectory(-1, {}, deep);
+    int fd = posix::OpenDirectory(deep);
     ASSERT_GE(fd, 0);
     close(fd);
     auto source = MakeSystemListingSource();

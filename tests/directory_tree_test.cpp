@@ -28,7 +28,7 @@ DirectoryTree Flat(const std::vector<std::pair<std::string, std::uint64_t>>& kid
     tree.AddRoot("/r");
     std::uint64_t slot = 1;
     for (const auto& [name, bytes] : kids) {
-        tree.AddChild(1, ++slot, name, "/r/" + name);
+        tree.AddChild(1, ++slot, name);
         tree.FinishNode(slot, bytes, kBytes, sorted, false);
     }
     tree.FinishNode(1, 0, kBytes, sorted, false);
@@ -44,8 +44,8 @@ TEST(NodeKey, IsXSpaceSlot) {
 TEST(DirectoryTree, TextsTagsAndKeysFollowTheWalk) {
     DirectoryTree tree;
     tree.AddRoot("/data");
-    tree.AddChild(1, 2, "Windows", "/data/Windows");
-    tree.AddChild(2, 3, "System", "/data/Windows/System");
+    tree.AddChild(1, 2, "Windows");
+    tree.AddChild(2, 3, "System");
     EXPECT_EQ(tree.Text(2), "System");  // a node shows its name until it finishes
     tree.FinishNode(3, 0, kKB, true, false);
     tree.FinishNode(2, 126419968, kKB, true, false);
@@ -67,8 +67,8 @@ TEST(DirectoryTree, TextsTagsAndKeysFollowTheWalk) {
 TEST(DirectoryTree, TheLinuxRootsChildrenHaveSingleSeparators) {
     DirectoryTree tree;
     tree.AddRoot("/");
-    tree.AddChild(1, 2, "usr", "/usr");
-    tree.AddChild(2, 3, "lib", "/usr/lib");
+    tree.AddChild(1, 2, "usr");
+    tree.AddChild(2, 3, "lib");
     EXPECT_EQ(tree.Tag(1), "/usr");
     EXPECT_EQ(tree.Tag(2), "/usr/lib");
 }
@@ -95,7 +95,7 @@ TEST(NaturalLess, OrdersDigitRunsByValue) {
 TEST(DirectoryTree, ExpandFlagsFollowTheOptionAndTheRootLast) {
     DirectoryTree tree;
     tree.AddRoot("/r");
-    tree.AddChild(1, 2, "a", "/r/a");
+    tree.AddChild(1, 2, "a");
     tree.FinishNode(2, 0, kBytes, true, true);
     tree.FinishNode(1, 0, kBytes, true, false);
     EXPECT_TRUE(tree.IsExpanded(1));
@@ -107,11 +107,11 @@ TEST(DirectoryTree, ExpandFlagsFollowTheOptionAndTheRootLast) {
 TEST(DirectoryTree, OpenNodesShowTheChildrenFoundSoFar) {
     DirectoryTree tree;
     tree.AddRoot("/r");
-    tree.AddChild(1, 2, "b", "/r/b");
-    tree.AddChild(2, 3, "deep", "/r/b/deep");
+    tree.AddChild(1, 2, "b");
+    tree.AddChild(2, 3, "deep");
     tree.FinishNode(3, 5, kBytes, true, false);
     tree.FinishNode(2, 5, kBytes, true, false);
-    tree.AddChild(1, 4, "a", "/r/a");
+    tree.AddChild(1, 4, "a");
     EXPECT_EQ(ChildNames(tree, 0), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(ChildNames(tree, 1), (std::vector<std::string>{"deep"}));
     tree.FinishNode(4, 0, kBytes, true, false);
@@ -133,7 +133,7 @@ TEST(DirectoryTree, ResetEmptiesAndTellsTheListener) {
     CountingListener l;
     tree.SetListener(&l);
     tree.AddRoot("/r");
-    tree.AddChild(1, 2, "a", "/r/a");
+    tree.AddChild(1, 2, "a");
     tree.FinishNode(2, 0, kBytes, false, true);
     tree.Reset();
     EXPECT_TRUE(tree.Empty());

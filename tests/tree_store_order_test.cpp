@@ -46,7 +46,7 @@ DirectoryTree Walk(const std::string& root, const std::vector<Dir>& dirs, bool s
     };
     for (const Dir& d : dirs) {
         while (static_cast<int>(open.size()) > d.depth) finish();
-        tree.AddChild(open.back().slot, ++slot, d.name, "");
+        tree.AddChild(open.back().slot, ++slot, d.name);
         open.push_back({slot, d.ownBytes, d.ownBytes > 0 ? 1u : 0u});
     }
     while (!open.empty()) finish();
@@ -183,9 +183,9 @@ TEST(SubtreeReplacement, TheRunsTextOrderFollowsTheNewTotal) {
     // Same names: the total inside the text breaks the tie.
     DirectoryTree tree;
     tree.AddRoot("/r");
-    tree.AddChild(1, 2, "x", "");
+    tree.AddChild(1, 2, "x");
     tree.FinishNode(2, 900, kBytes, true, false);
-    tree.AddChild(1, 3, "x", "");
+    tree.AddChild(1, 3, "x");
     tree.FinishNode(3, 80, kBytes, true, false);
     tree.FinishNode(1, 980, kBytes, true, false);
     EXPECT_EQ(tree.Text(tree.Child(0, 0)), "x    80 ");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixture_tree.h"
+#include "recording_sink.h"
 #include "scan/posix_listing_source.h"
 #include "scan/read_ahead_source.h"
 #include "scan/size_walk.h"
@@ -95,34 +96,45 @@ using Hook = std::function<void(std::size_t, std::string_view)>;
 
 struct SourceRow {
     const char* label;
-    std::function<std::unique_ptr<ListingSource>(const Hook&)> make;
+    // With the hooks called before a directory is opened and once it is
+    // open, before it is read.
+    std::function<std::unique_ptr<ListingSource>(const Hook&, const Hook&)> make;
 };
 
-// Budgets far below the comb's depth, so that parents are opened again.
+// Budgets far below the comb's depth, so that parents are opened again; and
+// children opened as on a kernel without openat2 (and, for the sequential
+// source, without STATX_ATTR_MOUNT_ROOT).
 std::vector<SourceRow> SourceRows() {
-    auto sequential = [](int held) {
-        return [held](const Hook& hook) {
+    auto sequential = [](int held, bool openat2 = true) {
+        return [held, openat2](const Hook& beforeOpen, const Hook& afterOpen) {
             posix::SystemSourceOptions options;
             options.heldDescriptors = held;
-            options.beforeOpen = hook;
+            options.beforeOpen = beforeOpen;
+            options.afterOpen = afterOpen;
+            if (!openat2) options.childOpening = posix::ChildOpening::kAsBeforeLinux56;
             return posix::MakeSystemSource(options);
         };
     };
-    auto readAhead = [](unsigned threads, int held) {
-        return [threads, held](const Hook& hook) {
+    auto readAhead = [](unsigned threads, int held, bool openat2 = true) {
+        return [threads, held, openat2](const Hook& beforeOpen, const Hook& afterOpen) {
             ReadAheadLimits limits;
             limits.maxReadyListings = 3;
             limits.heldDescriptors = held;
-            limits.beforeOpen = hook;
+            limits.beforeOpen = beforeOpen;
+            limits.afterOpen = afterOpen;
+            limits.withoutOpenat2 = !openat2;
             return MakeReadAheadSource(threads, limits);
         };
     };
     return {
         {"sequential, 4 held", sequential(4)},
         {"sequential, none held", sequential(0)},
+        {"sequential, 4 held, without openat2", sequential(4, false)},
+        {"sequential, none held, without openat2", sequential(0, false)},
         {"read-ahead, 1 thread, 2 held", readAhead(1, 2)},
         {"read-ahead, 4 threads, 2 held", readAhead(4, 2)},
         {"read-ahead, 4 threads, none held", readAhead(4, 0)},
+        {"read-ahead, 4 threads, 2 held, without openat2", readAhead(4, 2, false)},
     };
 }
 
@@ -153,13 +165,43 @@ TEST(WalkConfinement, ASwappedDirectoryIsNeverFollowedOutOfTheTree) {
                     0);
             };
             const std::string what = std::string(row.label) + (toLink ? ", link" : ", directory");
-            auto source = row.make(hook);
+            auto source = row.make(hook, {});
             WalkResult result = Walk(*source, inside.Root());
             EXPECT_TRUE(swapped.load()) << what;
             EXPECT_NE(result.log.find("completed"), std::string::npos) << what;
             EXPECT_EQ(result.log.find("secret"), std::string::npos) << what;
             EXPECT_LT(result.rootSize, std::uint64_t{1} << 30) << what;
         }
+    }
+}
+
+// A directory removed while the walk reads it (open, then getdents answers
+// ENOENT) vanished, as one removed before its opening did: no error, found
+// and finished empty, for every source.
+TEST(WalkConfinement, ADirectoryRemovedWhileReadIsNoError) {
+    for (const SourceRow& row : SourceRows()) {
+        FixtureTree t;
+        t.File("a/goes/f", 5);
+        t.File("a/goes/sub/g", 6);
+        t.File("b/stays", 7);
+        std::atomic<bool> removed{false};
+        Hook afterOpen = [&](std::size_t, std::string_view name) {
+            if (name != "goes" || removed.exchange(true)) return;
+            ASSERT_EQ(unlink(t.Path("a/goes/f").c_str()), 0);
+            ASSERT_EQ(unlink(t.Path("a/goes/sub/g").c_str()), 0);
+            ASSERT_EQ(rmdir(t.Path("a/goes/sub").c_str()), 0);
+            ASSERT_EQ(rmdir(t.Path("a/goes").c_str()), 0);
+        };
+        auto source = row.make({}, afterOpen);
+        SizeWalk walk(*source);
+        walk.Begin(t.Root());
+        testing::RecordingSink sink;
+        ASSERT_EQ(walk.Run(sink), WalkOutcome::kCompleted) << row.label;
+        EXPECT_TRUE(removed.load()) << row.label;
+        EXPECT_EQ(sink.log.str().find("unreadable"), std::string::npos) << row.label << "\n"
+                                                                        << sink.log.str();
+        EXPECT_EQ(walk.RootSize(), 7u) << row.label;
+        EXPECT_EQ(walk.DirectoryCount(), 3u) << row.label;  // a, a/goes, b
     }
 }
 

@@ -47,7 +47,7 @@ TEST(WindowsDataFile, GoneBelowParentsWithBackslashes) {
     DirectoryTree tree;
     const SizeUnit bytes = ChooseSizeUnit(UnitChoice::kBytes);
     tree.AddRoot("C:");
-    tree.AddChild(1, 2, "kept", "C:\\kept");
+    tree.AddChild(1, 2, "kept");
     tree.FinishNode(2, 10, bytes, true, false);
     tree.FinishNode(1, 10, bytes, true, false);
     const DataFile then = DataFile::Parse(
