@@ -24,7 +24,7 @@
 namespace tolvane {
 
 // The signature line a valid CACHEDIR.TAG begins with (the Cache Directory
-// Tagging Specification, bford.info/cachedir).
+// Tagging convention that backup tools honour, bford.info/cachedir).
 inline constexpr std::string_view kCacheTagName = "CACHEDIR.TAG";
 inline constexpr std::string_view kCacheTagSignature =
     "Signature: 8a477f597d28d172789f06886806bc55";

@@ -28,10 +28,10 @@ complete_words() {
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
     # The function the completion file registered for this program.
-    local spec
-    spec="$(complete -p "$1" 2>/dev/null)" || { echo "no completion for $1"; return; }
-    spec="${spec#complete -F }"
-    "${spec%% *}"
+    local registered
+    registered="$(complete -p "$1" 2>/dev/null)" || { echo "no completion for $1"; return; }
+    registered="${registered#complete -F }"
+    "${registered%% *}"
     printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
