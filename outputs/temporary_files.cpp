@@ -1,6 +1,7 @@
 #include "outputs/temporary_files.h"
 
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,6 +23,10 @@ namespace {
 // allocate. Whoever swaps a name out of its slot owns it: the handler never
 // frees (the program is ending), ForgetTemporaryFile does.
 std::array<std::atomic<char*>, 64> gSlots{};
+// Names a handler took out of their slots stay reachable here: the handler
+// cannot free them, and when the program goes on (a caller that removes the
+// files early) they are not lost either.
+std::array<std::atomic<char*>, 64> gRemoved{};
 
 void RemoveFile(const char* name) noexcept {
 #ifdef _WIN32
@@ -56,8 +61,13 @@ void ForgetTemporaryFile(const std::string& name) noexcept {
 
 void RemoveTemporaryFilesNow() noexcept {
     const int saved = errno;
-    for (std::atomic<char*>& slot : gSlots) {
-        if (char* name = slot.exchange(nullptr)) RemoveFile(name);
+    for (std::size_t i = 0; i < gSlots.size(); ++i) {
+        char* name = gSlots[i].exchange(nullptr);
+        if (name == nullptr) continue;
+        RemoveFile(name);
+        // Overwrites what an earlier removal kept here: a program that is
+        // ending does not mind, and that is the only caller in a run.
+        gRemoved[i].store(name);
     }
     errno = saved;
 }
