@@ -1,10 +1,10 @@
 #include "outputs/temporary_files.h"
 
 #include <array>
-#include <cstddef>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
