@@ -38,6 +38,21 @@ void RadixSort(std::vector<Keyed>& items) {
 
 }  // namespace
 
+std::uint64_t DirectoryTree::OrderValue(NodeId node) const {
+    switch (key_) {
+        case OrderKey::kTotal:
+            break;
+        case OrderKey::kFiles:
+            return files_[node];
+        case OrderKey::kSubdirectories:
+            return subdirs_[node];
+        case OrderKey::kNewest:
+            // Signed seconds to unsigned in the same order: the sign bit flipped.
+            return static_cast<std::uint64_t>(newest_[node]) ^ (std::uint64_t{1} << 63);
+    }
+    return Shown(node);
+}
+
 void DirectoryTree::OrderRange(NodeId* begin, NodeId* end) const {
     if (end - begin < 2) return;
     switch (order_) {
@@ -52,21 +67,24 @@ void DirectoryTree::OrderRange(NodeId* begin, NodeId* end) const {
                 const bool largest = order_ == ChildOrder::kLargestFirst;
                 std::vector<Keyed> items(static_cast<std::size_t>(end - begin));
                 for (const NodeId* n = begin; n != end; ++n) {
-                    items[runRow_[*n]] = {largest ? ~Shown(*n) : Shown(*n), *n};
+                    items[runRow_[*n]] = {largest ? ~OrderValue(*n) : OrderValue(*n), *n};
                 }
                 RadixSort(items);
                 for (std::size_t i = 0; i < items.size(); ++i) begin[i] = items[i].node;
                 break;
             }
-            // By the total shown: length of files or space on disk.
+            // By the total shown (length of files or space on disk), or the
+            // key chosen.
             if (order_ == ChildOrder::kSmallestFirst) {
                 std::sort(begin, end, [&](NodeId a, NodeId b) {
-                    return Shown(a) != Shown(b) ? Shown(a) < Shown(b) : runRow_[a] < runRow_[b];
+                    const std::uint64_t va = OrderValue(a), vb = OrderValue(b);
+                    return va != vb ? va < vb : runRow_[a] < runRow_[b];
                 });
                 break;
             }
             std::sort(begin, end, [&](NodeId a, NodeId b) {
-                return Shown(a) != Shown(b) ? Shown(a) > Shown(b) : runRow_[a] < runRow_[b];
+                const std::uint64_t va = OrderValue(a), vb = OrderValue(b);
+                return va != vb ? va > vb : runRow_[a] < runRow_[b];
             });
             break;
     }
@@ -88,16 +106,18 @@ void DirectoryTree::ReorderChildren(NodeId node) const {
     for (std::uint32_t i = 0; i < count; ++i) row_[begin[i]] = i;
 }
 
-void DirectoryTree::SetChildOrder(ChildOrder order) {
-    if (order == order_) return;
+void DirectoryTree::SetChildOrder(ChildOrder order, OrderKey key) {
+    if (order == ChildOrder::kRun) key = key_;  // the run's order compares nothing
+    if (order == order_ && key == key_) return;
     order_ = order;
+    key_ = key;
     MarkOrdersPending();
 }
 
 void DirectoryTree::SetMeasure(Measure measure) {
     if (measure == measure_) return;
     measure_ = measure;
-    if (order_ != ChildOrder::kRun) MarkOrdersPending();
+    if (order_ != ChildOrder::kRun && key_ == OrderKey::kTotal) MarkOrdersPending();
 }
 
 void DirectoryTree::MarkOrdersPending() {

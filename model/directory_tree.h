@@ -34,8 +34,13 @@ class TreeListener {
 };
 
 // The order in which every directory's children are shown: the run's own
-// (found, or sorted by text when the run sorted), or by total.
+// (found, or sorted by text when the run sorted), or by a value (OrderKey),
+// largest first or smallest first.
 enum class ChildOrder : std::uint8_t { kRun, kLargestFirst, kSmallestFirst };
+// The value an order other than the run's compares: the total shown, the
+// files or the directories below (all levels), or the newest modification
+// below (largest first is newest first; unknown times count as the oldest).
+enum class OrderKey : std::uint8_t { kTotal, kFiles, kSubdirectories, kNewest };
 
 // Why a directory's total may be less than what lies below it on the disk.
 namespace node_marks {
@@ -84,8 +89,10 @@ class DirectoryTree {
     // finish later are ordered the same way. Kept across Reset. A directory's
     // children are sorted when they are first asked for, so a view pays for
     // the directories it shows, not for the million it does not.
-    void SetChildOrder(ChildOrder order);
+    void SetChildOrder(ChildOrder order, OrderKey key = OrderKey::kTotal);
     ChildOrder Order() const { return order_; }
+    // What the order compares; meaningless under the run's order.
+    OrderKey OrderedBy() const { return key_; }
 
     // Walking one directory again, in steps a view can announce one by one
     // (the tree must not be in a walk):
@@ -162,6 +169,9 @@ class DirectoryTree {
     void RollUpChildren(NodeId node);
     std::size_t OpenDepth(NodeId node) const;
     void PushNode(NodeId parent, std::uint32_t row);
+    // The node's value under the chosen key, as an unsigned number that
+    // orders as the value does.
+    std::uint64_t OrderValue(NodeId node) const;
     // Puts `kids` (the run's order) into the chosen order.
     void OrderRange(NodeId* begin, NodeId* end) const;
     void SortByText(std::vector<NodeId>& kids) const;
@@ -202,6 +212,7 @@ class DirectoryTree {
     SizeUnit unit_;
     Measure measure_ = Measure::kLength;
     ChildOrder order_ = ChildOrder::kRun;
+    OrderKey key_ = OrderKey::kTotal;
     NumberSeparators seps_;
     TreeListener* listener_ = nullptr;
 };

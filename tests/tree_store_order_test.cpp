@@ -23,6 +23,7 @@ struct Dir {
     int depth;
     std::string name;
     std::uint64_t ownBytes;
+    FileTime ownNewest = kUnknownTime;  // of the files directly inside
 };
 
 DirectoryTree Walk(const std::string& root, const std::vector<Dir>& dirs, bool sorted,
@@ -47,6 +48,7 @@ DirectoryTree Walk(const std::string& root, const std::vector<Dir>& dirs, bool s
     for (const Dir& d : dirs) {
         while (static_cast<int>(open.size()) > d.depth) finish();
         tree.AddChild(open.back().slot, ++slot, d.name);
+        tree.SetOwnNewest(slot, d.ownNewest);
         open.push_back({slot, d.ownBytes, d.ownBytes > 0 ? 1u : 0u});
     }
     while (!open.empty()) finish();
@@ -91,6 +93,51 @@ TEST(ChildOrder, BySizeBothWaysAndBackToTheRunsOrder) {
         tree.SetChildOrder(ChildOrder::kRun);
         EXPECT_EQ(Children(tree, 0), run);
         for (NodeId n = 0; n < tree.Size(); ++n) EXPECT_EQ(tree.RunRow(n), tree.Row(n));
+    }
+}
+
+TEST(ChildOrder, ByFilesSubdirectoriesAndNewestBelow) {
+    // a: 2 files, 1 subdirectory, newest 300; b: 2 files, 2 subdirectories,
+    // newest 50; c: 1 file, newest 200; d: nothing, no time known.
+    const std::vector<Dir> dirs = {{1, "a", 10, 100}, {2, "x", 5, 300}, {1, "b", 0},
+                                   {2, "y", 1, 50},   {2, "z", 1, 20},  {1, "c", 1, 200},
+                                   {1, "d", 0}};
+    DirectoryTree tree = Walk("/r", dirs, false);
+    struct Case {
+        ChildOrder order;
+        OrderKey key;
+        Names expected;
+    };
+    const Case cases[] = {
+        {ChildOrder::kLargestFirst, OrderKey::kFiles, {"a", "b", "c", "d"}},  // a, b tie
+        {ChildOrder::kSmallestFirst, OrderKey::kFiles, {"d", "c", "a", "b"}},
+        {ChildOrder::kLargestFirst, OrderKey::kSubdirectories, {"b", "a", "c", "d"}},
+        {ChildOrder::kSmallestFirst, OrderKey::kSubdirectories, {"c", "d", "a", "b"}},
+        {ChildOrder::kLargestFirst, OrderKey::kNewest, {"a", "c", "b", "d"}},
+        {ChildOrder::kSmallestFirst, OrderKey::kNewest, {"d", "b", "c", "a"}},
+        {ChildOrder::kLargestFirst, OrderKey::kTotal, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key) * 10 + static_cast<int>(c.order));
+        tree.SetChildOrder(c.order, c.key);
+        EXPECT_EQ(tree.OrderedBy(), c.key);
+        EXPECT_EQ(Children(tree, 0), c.expected);
+    }
+    // Another total shown leaves an order by files where it was.
+    tree.SetChildOrder(ChildOrder::kSmallestFirst, OrderKey::kFiles);
+    tree.SetMeasure(Measure::kAllocated);
+    EXPECT_EQ(Children(tree, 0), (Names{"d", "c", "a", "b"}));
+    // Past a radix sort's threshold the keys order the same way.
+    std::vector<Dir> many;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back({1, "d" + std::to_string(i), 0, (i * 7919) % 1000 - 500});
+    }
+    DirectoryTree wide = Walk("/r", many, false);
+    wide.SetChildOrder(ChildOrder::kLargestFirst, OrderKey::kNewest);
+    for (std::size_t r = 1; r < wide.ChildCount(0); ++r) {
+        const NodeId a = wide.Child(0, r - 1), b = wide.Child(0, r);
+        ASSERT_TRUE(wide.Newest(a) > wide.Newest(b) ||
+                    (wide.Newest(a) == wide.Newest(b) && wide.RunRow(a) < wide.RunRow(b)));
     }
 }
 

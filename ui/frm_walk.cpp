@@ -37,6 +37,7 @@
 #include "ui/scan_menu.h"
 #include "ui/share_bar_delegate.h"
 #include "ui/tree_actions.h"
+#include "ui/tree_column_menu.h"
 #include "ui/tree_columns.h"
 #include "ui/tree_model.h"
 #include "ui/tree_sort.h"
@@ -220,6 +221,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
     actions_->AddTo(*menu_.file);
     AddOrderActions(*menu_.view, tvwDirectories, model_);
+    AddTreeColumnChoices(*tvwDirectories, *menu_.view);
     compare_ = new CompareController(this, tvwDirectories, model_, Separators());
     compare_->AddTo(*menu_.file);
     compare_->SetSuggestedFile([this] { return select_ ? select_->DataFileName() : QString(); });
@@ -493,6 +495,16 @@ void frmWalk::SetUpTreeColumns() {
     const QFontMetrics metrics(tvwDirectories->font());
     header->resizeSection(kSizeColumn, metrics.horizontalAdvance(QStringLiteral("1023 KiB")) + 16);
     header->resizeSection(kShareColumn, metrics.horizontalAdvance(QStringLiteral("100.0%")) + 80);
+    // Counts and times: room for their usual widths and their headers.
+    const auto fit = [&](int column, const QString& sample) {
+        const QString title = model_->headerData(column, Qt::Horizontal).toString();
+        header->resizeSection(column, std::max(metrics.horizontalAdvance(sample),
+                                               metrics.horizontalAdvance(title) + 12) +
+                                          16);
+    };
+    fit(kFilesColumn, QStringLiteral("100,000"));
+    fit(kSubdirsColumn, QStringLiteral("10,000"));
+    fit(kModifiedColumn, ShortDateTime(FileTime{1798761599}));  // the last minute of 2026
     // Size and Share first, then the tree: they stay in sight however long
     // the names or deep the tree (the tree keeps its logical column 0).
     header->moveSection(header->visualIndex(kNameColumn), kTreeColumnCount - 1);

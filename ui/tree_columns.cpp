@@ -1,6 +1,8 @@
 #include "ui/tree_columns.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QStyle>
 
 #include "format/binary_size.h"
@@ -13,9 +15,7 @@ QString FromBytes(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QString Count(std::uint64_t n, const NumberSeparators& seps) {
-    return FromBytes(FormatNumber(n, patterns::kListing, seps));
-}
+QString Count(std::uint64_t n, const NumberSeparators& seps) { return GroupedCount(n, seps); }
 
 bool HasShare(const DirectoryTree& tree, NodeId node) {
     const NodeId parent = tree.Parent(node);
@@ -29,6 +29,15 @@ std::uint64_t Whole(const DirectoryTree& tree, NodeId node) {
 
 }  // namespace
 
+QString GroupedCount(std::uint64_t n, const NumberSeparators& seps) {
+    return FromBytes(FormatNumber(n, patterns::kListing, seps));
+}
+
+QString ShortDateTime(FileTime time) {
+    if (time == kUnknownTime) return {};
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(time), QLocale::ShortFormat);
+}
+
 QVariant TreeHeaderData(int section, int role) {
     if (role == Qt::DisplayRole) {
         switch (section) {
@@ -38,6 +47,24 @@ QVariant TreeHeaderData(int section, int role) {
                 return QStringLiteral("Size");
             case kShareColumn:
                 return QStringLiteral("Share");
+            case kFilesColumn:
+                return QStringLiteral("Files");
+            case kSubdirsColumn:
+                return QStringLiteral("Subdirs");
+            case kModifiedColumn:
+                return QStringLiteral("Last Modified");
+            default:
+                return {};
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        switch (section) {
+            case kFilesColumn:
+                return QStringLiteral("Files below the directory, all levels");
+            case kSubdirsColumn:
+                return QStringLiteral("Directories below the directory, all levels");
+            case kModifiedColumn:
+                return QStringLiteral("The newest modification of a file below the directory");
             default:
                 return {};
         }
@@ -67,6 +94,15 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
                     if (!HasShare(tree, node)) return QString();
                     return FromBytes(
                         FormatShare(tree.Shown(node), Whole(tree, node), seps.decimal));
+                case kFilesColumn:
+                    if (!tree.IsFinished(node)) return QString();
+                    return Count(tree.Files(node), seps);
+                case kSubdirsColumn:
+                    if (!tree.IsFinished(node)) return QString();
+                    return Count(tree.Subdirectories(node), seps);
+                case kModifiedColumn:
+                    if (!tree.IsFinished(node)) return QString();
+                    return ShortDateTime(tree.Newest(node));
                 default:
                     return {};
             }

@@ -1,6 +1,7 @@
 // What each column of the directory tree shows: the node's text as the run
-// made it, its total in binary units, and its share of its parent's total;
-// the marks of directories not read in full, and the tooltip that explains
+// made it, its total in binary units, its share of its parent's total, the
+// files and directories below it and the newest modification below it; the
+// marks of directories not read in full, and the tooltip that explains
 // them. Kept apart from the model, which only maps nodes to rows.
 #pragma once
 
@@ -14,7 +15,15 @@
 
 namespace tolvane::ui {
 
-enum TreeColumn { kNameColumn = 0, kSizeColumn = 1, kShareColumn = 2, kTreeColumnCount = 3 };
+enum TreeColumn {
+    kNameColumn = 0,
+    kSizeColumn = 1,
+    kShareColumn = 2,
+    kFilesColumn = 3,
+    kSubdirsColumn = 4,
+    kModifiedColumn = 5,
+    kTreeColumnCount = 6
+};
 
 // The share in permille (0 to 1000, or -1 with no share to show), for the bar.
 inline constexpr int kSharePermilleRole = Qt::UserRole + 32;
@@ -26,6 +35,11 @@ QVariant TreeHeaderData(int section, int role);
 // `seps`: the locale's marks, for the numbers of the tooltip and the decimals.
 QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int role,
                       const NumberSeparators& seps);
+
+// A count as the window shows counts: digits grouped.
+QString GroupedCount(std::uint64_t n, const NumberSeparators& seps);
+// A time in the locale's short date and time; empty when it is not known.
+QString ShortDateTime(FileTime time);
 
 QString NodeToolTip(const DirectoryTree& tree, NodeId node, const NumberSeparators& seps);
 

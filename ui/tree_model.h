@@ -54,10 +54,10 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // directories found and the bytes counted so far.
     void SetRunningTotals(std::uint64_t directories, std::uint64_t bytes);
 
-    // Every directory's children in `order`, as one layout change.
-    void SetChildOrder(ChildOrder order);
+    // Every directory's children in `order` of `key`, as one layout change.
+    void SetChildOrder(ChildOrder order, OrderKey key = OrderKey::kTotal);
     // The total the texts show; children ordered by size are put in the
-    // order of the new total, as one layout change.
+    // order of the new total, as one layout change. MeasureChanged follows.
     void SetMeasure(Measure measure);
     // Shows `overlay` in the Share column's place (nullptr: the Share column
     // again); the caller keeps it alive while it is shown.
@@ -74,6 +74,8 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     void ReplaceSubtree(NodeId node, const DirectoryTree& fresh);
 
   signals:
+    // The total the texts show changed (views of the same run follow it).
+    void MeasureChanged();
     // Nodes whose expanded flag was set since the last publication.
     void ExpandRequested(const std::vector<tolvane::NodeId>& nodes);
     // Walk Again packed the store: each old node id's new one (kNoNode for

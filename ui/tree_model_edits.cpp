@@ -24,27 +24,30 @@ void DirectoryTreeModel::ChangeLayout(const std::function<void()>& change,
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void DirectoryTreeModel::SetChildOrder(ChildOrder order) {
-    if (order == tree_.Order() && !overlayOrdered_) return;
+void DirectoryTreeModel::SetChildOrder(ChildOrder order, OrderKey key) {
+    const bool sameKey = order == ChildOrder::kRun || key == tree_.OrderedBy();
+    if (order == tree_.Order() && sameKey && !overlayOrdered_) return;
     if (rows_.empty()) {
-        tree_.SetChildOrder(order);
+        tree_.SetChildOrder(order, key);
         return;
     }
     ChangeLayout(
         [&] {
             overlayOrdered_ = false;
-            tree_.SetChildOrder(order);
+            tree_.SetChildOrder(order, key);
         },
         nullptr);
 }
 
 void DirectoryTreeModel::SetMeasure(Measure measure) {
     if (measure == tree_.ShownMeasure()) return;
-    if (rows_.empty() || tree_.Order() == ChildOrder::kRun) {
+    if (rows_.empty() || tree_.Order() == ChildOrder::kRun ||
+        tree_.OrderedBy() != OrderKey::kTotal) {
         tree_.SetMeasure(measure);
-        return;
+    } else {
+        ChangeLayout([&] { tree_.SetMeasure(measure); }, nullptr);
     }
-    ChangeLayout([&] { tree_.SetMeasure(measure); }, nullptr);
+    emit MeasureChanged();
 }
 
 void DirectoryTreeModel::SetOverlay(const TreeOverlay* overlay) {

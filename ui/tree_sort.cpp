@@ -11,20 +11,48 @@
 namespace tolvane::ui {
 namespace {
 
+OrderKey KeyOfColumn(int section) {
+    switch (section) {
+        case kFilesColumn:
+            return OrderKey::kFiles;
+        case kSubdirsColumn:
+            return OrderKey::kSubdirectories;
+        case kModifiedColumn:
+            return OrderKey::kNewest;
+        default:
+            return OrderKey::kTotal;
+    }
+}
+
+int ColumnOfKey(OrderKey key) {
+    switch (key) {
+        case OrderKey::kFiles:
+            return kFilesColumn;
+        case OrderKey::kSubdirectories:
+            return kSubdirsColumn;
+        case OrderKey::kNewest:
+            return kModifiedColumn;
+        case OrderKey::kTotal:
+            break;
+    }
+    return kSizeColumn;
+}
+
 void ShowOrder(QHeaderView* header, const DirectoryTreeModel& model) {
     if (model.OverlayOrdered()) {
         header->setSortIndicator(kShareColumn, Qt::DescendingOrder);
         return;
     }
+    const int column = ColumnOfKey(model.Tree().OrderedBy());
     switch (model.Tree().Order()) {
         case ChildOrder::kRun:
             header->setSortIndicator(-1, Qt::AscendingOrder);
             break;
         case ChildOrder::kLargestFirst:
-            header->setSortIndicator(kSizeColumn, Qt::DescendingOrder);
+            header->setSortIndicator(column, Qt::DescendingOrder);
             break;
         case ChildOrder::kSmallestFirst:
-            header->setSortIndicator(kSizeColumn, Qt::AscendingOrder);
+            header->setSortIndicator(column, Qt::AscendingOrder);
             break;
     }
 }
@@ -34,8 +62,8 @@ void KeepCurrentInSight(QTreeView* view) {
     if (view->currentIndex().isValid()) view->scrollTo(view->currentIndex());
 }
 
-void Apply(QTreeView* view, DirectoryTreeModel* model, ChildOrder order) {
-    model->SetChildOrder(order);
+void Apply(QTreeView* view, DirectoryTreeModel* model, TreeOrder order) {
+    model->SetChildOrder(order.order, order.key);
     ShowOrder(view->header(), *model);
     KeepCurrentInSight(view);
 }
@@ -48,10 +76,11 @@ void ApplyOverlayOrder(QTreeView* view, DirectoryTreeModel* model) {
 
 }  // namespace
 
-ChildOrder OrderAfterHeaderClick(ChildOrder now, int section) {
-    if (section == kNameColumn) return ChildOrder::kRun;
-    return now == ChildOrder::kLargestFirst ? ChildOrder::kSmallestFirst
-                                            : ChildOrder::kLargestFirst;
+TreeOrder OrderAfterHeaderClick(TreeOrder now, int section) {
+    if (section == kNameColumn) return {ChildOrder::kRun, now.key};
+    const OrderKey key = KeyOfColumn(section);
+    const bool again = now.order == ChildOrder::kLargestFirst && now.key == key;
+    return {again ? ChildOrder::kSmallestFirst : ChildOrder::kLargestFirst, key};
 }
 
 void ConnectHeaderSorting(QTreeView* view, DirectoryTreeModel* model) {
@@ -67,7 +96,8 @@ void ConnectHeaderSorting(QTreeView* view, DirectoryTreeModel* model) {
             ApplyOverlayOrder(view, model);
             return;
         }
-        const ChildOrder now = model->OverlayOrdered() ? ChildOrder::kRun : model->Tree().Order();
+        const TreeOrder now{model->OverlayOrdered() ? ChildOrder::kRun : model->Tree().Order(),
+                            model->Tree().OrderedBy()};
         Apply(view, model, OrderAfterHeaderClick(now, section));
     });
     // A click moves the indicator by itself; put it back to the order shown.
@@ -85,6 +115,8 @@ void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model) {
     QMenu* menu = view.addMenu(QStringLiteral("O&rder of Directories"));
     menu->setObjectName(QStringLiteral("menuOrder"));
     auto* group = new QActionGroup(menu);
+    // An order by files, subdirectories or time is none of the menu's.
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const struct {
         const char* text;
         const char* name;
@@ -98,8 +130,9 @@ void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model) {
         action->setCheckable(true);
         action->setActionGroup(group);
         const ChildOrder order = item.order;
-        QObject::connect(action, &QAction::triggered, tree,
-                         [tree, model, order] { Apply(tree, model, order); });
+        QObject::connect(action, &QAction::triggered, tree, [tree, model, order] {
+            Apply(tree, model, {order, OrderKey::kTotal});
+        });
     }
     // While a comparison is shown its order is one more choice.
     QAction* byChange = menu->addAction(QStringLiteral("By &Change"));
@@ -111,8 +144,12 @@ void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model) {
     // The checked item follows the header's clicks too.
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, model, byChange] {
         byChange->setEnabled(model->Overlay() != nullptr);
-        const int current = model->OverlayOrdered() ? 3 : static_cast<int>(model->Tree().Order());
-        menu->actions().at(current)->setChecked(true);
+        const DirectoryTree& store = model->Tree();
+        const int current = model->OverlayOrdered() ? 3 : static_cast<int>(store.Order());
+        const bool byOtherKey = !model->OverlayOrdered() && store.Order() != ChildOrder::kRun &&
+                                store.OrderedBy() != OrderKey::kTotal;
+        for (int i = 0; i < menu->actions().size(); ++i)
+            menu->actions().at(i)->setChecked(!byOtherKey && i == current);
     });
 }
 

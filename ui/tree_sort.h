@@ -1,6 +1,8 @@
 // Ordering the tree from its header: a click on Size or Share puts every
-// directory's children largest first, the next click smallest first; a click
-// on Directory brings back the run's own order. The View menu offers the same.
+// directory's children largest first, the next click smallest first; Files,
+// Subdirs and Last Modified do the same by their values (newest first); a
+// click on Directory brings back the run's own order. The View menu offers
+// the orders by total.
 #pragma once
 
 #include "model/directory_tree.h"
@@ -12,8 +14,13 @@ namespace tolvane::ui {
 
 class DirectoryTreeModel;
 
+struct TreeOrder {
+    ChildOrder order;
+    OrderKey key;
+};
+
 // The order after a click on header `section`, given the order now.
-ChildOrder OrderAfterHeaderClick(ChildOrder now, int section);
+TreeOrder OrderAfterHeaderClick(TreeOrder now, int section);
 
 // Wires the view's header to the model; the header shows the order chosen.
 void ConnectHeaderSorting(QTreeView* view, DirectoryTreeModel* model);

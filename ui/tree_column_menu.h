@@ -1,0 +1,16 @@
+// The tree's optional columns: Files, Subdirs and Last Modified, shown or
+// hidden from the header's context menu (and View → Tree Columns). Files and
+// Last Modified show at first; the choice holds for the rest of the
+// program's life, through every run, as the window's other view choices do.
+#pragma once
+
+class QMenu;
+class QTreeView;
+
+namespace tolvane::ui {
+
+// Makes the menu, shows it on a right click on `tree`'s header and adds it
+// to `view`; the columns start as the menu's defaults.
+QMenu* AddTreeColumnChoices(QTreeView& tree, QMenu& view);
+
+}  // namespace tolvane::ui
