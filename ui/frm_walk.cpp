@@ -25,6 +25,7 @@
 #include "ui/contents_pane.h"
 #include "ui/core_path.h"
 #include "ui/exclude_dialog.h"
+#include "ui/files_tab.h"
 #include "ui/frm_select.h"
 #include "ui/listing_reader.h"
 #include "ui/main_menu.h"
@@ -226,6 +227,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     compare_->AddTo(*menu_.file);
     compare_->SetSuggestedFile([this] { return select_ ? select_->DataFileName() : QString(); });
     AddMapGrowthAction(*menu_.view, MapOf(*rightPane_), *compare_, *mapLink_);
+    SetUpFilesTab();
 
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.
@@ -246,7 +248,9 @@ frmWalk::~frmWalk() {
     qApp->removeEventFilter(this);
     // The view and its model go before the tree they show: closing the
     // window lays the view out once more, and the tree is a member that
-    // QWidget's destructor would outlive.
+    // QWidget's destructor would outlive. The Files tab asks all three.
+    delete filesTab_;
+    filesTab_ = nullptr;
     delete compare_;
     compare_ = nullptr;
     delete tvwDirectories;
@@ -390,6 +394,7 @@ void frmWalk::ShowScan(const std::string& scanFile) {
 
 void frmWalk::RunAndShow() {
     pane_->RunStarting(scanFile_);
+    filesTab_->RunStarting();
     // A new run ends the comparison: its tree is another.
     compare_->Stop();
     compare_->SetRunCompleted(false);
@@ -413,6 +418,7 @@ void frmWalk::RunFinished(RunOutcome outcome) {
     if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
     model_->Publish(true);
+    filesTab_->RunEnded();
     FitNameColumn();
     cmdSelect->setEnabled(true);
     actions_->SetRunning(false);
@@ -473,6 +479,7 @@ void frmWalk::WalkAgainFinished(RunOutcome outcome) {
     actions_->SetRunning(false);
     // A cancelled or failed walk leaves the tree as it was.
     if (outcome == RunOutcome::kCompleted) {
+        filesTab_->FilesReplaced(again->node);
         model_->ReplaceSubtree(again->node, again->fresh);
         FitNameColumn();
         // Node numbers changed: the pane's directory is found again by click.
@@ -515,6 +522,27 @@ void frmWalk::SetUpTreeColumns() {
     connect(&fitColumn_, &QTimer::timeout, this, &frmWalk::FitNameColumn);
     connect(tvwDirectories, &QTreeView::expanded, this, [this] { fitColumn_.start(); });
     connect(tvwDirectories, &QTreeView::collapsed, this, [this] { fitColumn_.start(); });
+}
+
+void frmWalk::SetUpFilesTab() {
+    FilesTab::Parts parts;
+    parts.treeModel = model_;
+    parts.treeView = tvwDirectories;
+    parts.files = [this] { return std::shared_ptr<const FileStore>(files_); };
+    parts.comparison = [this] { return compare_->Comparison(); };
+    filesTab_ = new FilesTab(std::move(parts), rightPane_);
+    rightPane_->insertTab(kFilesTab, filesTab_, QStringLiteral("Files"));
+    connect(compare_, &CompareController::ComparisonChanged, filesTab_,
+            &FilesTab::ComparisonChanged);
+    // A subdirectory double-clicked in the table is selected and listed as
+    // a click in the tree would.
+    connect(filesTab_, &FilesTab::DirectoryActivated, this, [this](NodeId node) {
+        const QModelIndex index = model_->IndexOf(node);
+        if (!index.isValid()) return;
+        tvwDirectories->setCurrentIndex(index);
+        tvwDirectories->scrollTo(index);
+        tvwDirectories_NodeClick(index);
+    });
 }
 
 void frmWalk::FitNameColumn() {

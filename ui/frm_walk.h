@@ -32,6 +32,7 @@ namespace tolvane::ui {
 
 class CompareController;
 class ContentsPane;
+class FilesTab;
 class DirectoryTreeModel;
 class frmSelect;
 class ListingReader;
@@ -169,6 +170,8 @@ class frmWalk final : public QWidget {
     QPushButton* cmdCancel = nullptr;
     // The right-hand pane: tbFiles under Contents, the map under Map.
     QTabWidget* RightPane() const { return rightPane_; }
+    // The pane's Files tab: the current directory's entries as a table.
+    FilesTab* Files() const { return filesTab_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -191,6 +194,7 @@ class frmWalk final : public QWidget {
     void ExpandNodes(const std::vector<NodeId>& nodes);
     void EndProgram();
     void SetUpTreeColumns();
+    void SetUpFilesTab();
     void FitNameColumn();
 
     DirectoryTree tree_;
@@ -214,6 +218,7 @@ class frmWalk final : public QWidget {
     TreeActions* actions_ = nullptr;
     CompareController* compare_ = nullptr;
     MapTreeLink* mapLink_ = nullptr;  // the map's directories in the tree
+    FilesTab* filesTab_ = nullptr;
     QTimer fitColumn_;
     SourceFactory walkSource_;
 

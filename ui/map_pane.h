@@ -23,6 +23,8 @@ class MapView;
 
 inline constexpr int kContentsTab = 0;
 inline constexpr int kMapTab = 1;
+// The tree's current directory's entries as a table (FilesTab).
+inline constexpr int kFilesTab = 2;
 
 // Takes `contents` as its first tab and a new MapView as its second.
 QTabWidget* MakeRightPane(QWidget* parent, QPlainTextEdit* contents);
