@@ -23,6 +23,8 @@
 #include "ui/compare_controller.h"
 #include "ui/core_path.h"
 #include "ui/frm_select.h"
+#include "ui/files_tab.h"
+#include "ui/files_tab_model.h"
 #include "ui/frm_walk.h"
 #include "ui/listing_reader.h"
 #include "ui/map_pane.h"
@@ -122,6 +124,10 @@ void ShootComparison(frmWalk& window, const QString& shots, const QString& dataF
     MapView& map = MapOf(*window.RightPane());
     WaitFor([&map] { return map.PictureCurrent(); });
     SettleThenShot(shots, QStringLiteral("8-map-growth.png"));
+    // The Files tab with the Change column, largest growth first.
+    window.RightPane()->setCurrentIndex(kFilesTab);
+    window.Files()->Table()->sortByColumn(kEntryChangeColumn, Qt::DescendingOrder);
+    SettleThenShot(shots, QStringLiteral("10-files-compare.png"));
 }
 
 void RunUnattended(frmWalk& window) {
@@ -202,6 +208,9 @@ void RunUnattended(frmWalk& window) {
             QTimer::singleShot(30000, &loop, &QEventLoop::quit);
             loop.exec();
             SettleThenShot(shots, QStringLiteral("6-map.png"));
+            // The root's entries under Files.
+            window.RightPane()->setCurrentIndex(kFilesTab);
+            SettleThenShot(shots, QStringLiteral("9-files.png"));
             const QString compare = Env("TOLVANE_AUTORUN_COMPARE");
             if (!compare.isEmpty()) ShootComparison(window, shots, compare);
         }

@@ -50,9 +50,9 @@ void SetTime(const std::string& path, qint64 t) {
 }
 
 // big: a.txt 5000 (2020), sub/b.bin 3000 (2024); small: c 100 (2019), d/e
-// empty; empty; many: 1,200 files of a byte (unknown: no time set is kept
-// as the file's creation, so they are set to 2019 too); at the root r.log
-// 2000 (2022) and a name with a line feed and a tab, 10 bytes (2021).
+// empty; empty (no file: no time); many: 1,200 files of a byte (2019); at
+// the root r.log 2000 (2022) and a name with a line feed and a tab, 10
+// bytes (2021).
 // Totals: big 8000, many 1200, small 100, empty 0; root 11,310.
 void MakeTree(FixtureTree& t) {
     SetTime(t.File("big/a.txt", 5000), k2020);
