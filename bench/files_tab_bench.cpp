@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     const NodeId big = 1;
-    Print("fill (201,000 rows)",
-          Time(view, [&] { model.Show(big, store, DirIndex{1}); }));
+    Print("fill (201,000 rows)", Time(view, [&] { model.Show(big, store, DirIndex{1}); }));
     const char* names[] = {"name", "size", "type", "last modified"};
     for (int column = ui::kEntryNameColumn; column <= ui::kEntryModifiedColumn; ++column) {
         for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {

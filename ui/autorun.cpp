@@ -22,9 +22,9 @@
 
 #include "ui/compare_controller.h"
 #include "ui/core_path.h"
-#include "ui/frm_select.h"
 #include "ui/files_tab.h"
 #include "ui/files_tab_model.h"
+#include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/listing_reader.h"
 #include "ui/map_pane.h"

@@ -118,8 +118,8 @@ FilesTab::FilesTab(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
         const int row = currentRow();
         if (row < 0) return;
         const bool directory = model_->DirectoryAt(row) != kNoNode;
-        const std::string target = directory ? model_->PathAt(row)
-                                             : model_->Tree().Tag(model_->Listed());
+        const std::string target =
+            directory ? model_->PathAt(row) : model_->Tree().Tag(model_->Listed());
         QDesktopServices::openUrl(FileManagerUrl(target));
     });
     connect(path, &QAction::triggered, this, [this, currentRow] {
@@ -153,8 +153,7 @@ FilesTab::FilesTab(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
         model_->Clear();
         ListCurrent();
     });
-    connect(treeModel, &DirectoryTreeModel::MeasureChanged, model_,
-            &FilesTabModel::TotalsChanged);
+    connect(treeModel, &DirectoryTreeModel::MeasureChanged, model_, &FilesTabModel::TotalsChanged);
     ListCurrent();
 }
 
@@ -192,7 +191,8 @@ void FilesTab::ListCurrent() {
     stale_ = true;
     // Arrow keys held down in the tree move many times a second: the table
     // is filled once they pause, and only while it is in sight.
-    if (isVisible()) QTimer::singleShot(0, this, [this] {
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] {
             if (stale_ && isVisible()) Fill();
         });
 }

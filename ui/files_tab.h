@@ -81,8 +81,8 @@ class FilesTab final : public QWidget {
     QLabel* status_ = nullptr;
     MapTreeLink* link_ = nullptr;
     bool running_ = false;
-    bool linked_ = false;  // the link holds the last run's directories
-    bool stale_ = true;    // the table does not show the current directory
+    bool linked_ = false;             // the link holds the last run's directories
+    bool stale_ = true;               // the table does not show the current directory
     std::vector<DirIndex> replaced_;  // store directories walked again, sorted
 };
 

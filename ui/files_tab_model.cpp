@@ -255,10 +255,10 @@ std::vector<std::uint64_t> FilesTabModel::Keys(int column) const {
             const TreeComparison* comparison =
                 comparing_.comparison ? comparing_.comparison() : nullptr;
             for (std::size_t i = 0; i < items_.size(); ++i) {
-                keys[i] = comparison && IsDirectory(items_[i])
-                              ? ChangeKey(*comparison,
-                                          static_cast<NodeId>(items_[i] & ~kDirectoryBit))
-                              : 0;
+                keys[i] =
+                    comparison && IsDirectory(items_[i])
+                        ? ChangeKey(*comparison, static_cast<NodeId>(items_[i] & ~kDirectoryBit))
+                        : 0;
             }
             break;
         }

@@ -1,19 +1,19 @@
 // The tree's Files, Subdirs and Last Modified columns and the right pane's
 // Files tab, on a small tree whose files have known times.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QClipboard>
-#include <QRadioButton>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <fstream>
 
@@ -41,8 +41,8 @@ using namespace tolvane::ui;
 namespace {
 
 // 2019-03-01, 2020-01-01, 2021-05-05, 2022-07-07 and 2024-06-01, at noon UTC.
-constexpr qint64 k2019 = 1551441600, k2020 = 1577880000, k2021 = 1620216000,
-                 k2022 = 1657195200, k2024 = 1717243200;
+constexpr qint64 k2019 = 1551441600, k2020 = 1577880000, k2021 = 1620216000, k2022 = 1657195200,
+                 k2024 = 1717243200;
 
 void SetTime(const std::string& path, qint64 t) {
     const timespec times[2] = {{t, 0}, {t, 0}};
@@ -112,7 +112,8 @@ class FilesWindowTest : public WindowTest {
     }
     QStringList TableColumn(int column) const {
         QStringList out;
-        for (int r = 0; r < F().rowCount(); ++r) out << Unisolated(F().index(r, column).data().toString());
+        for (int r = 0; r < F().rowCount(); ++r)
+            out << Unisolated(F().index(r, column).data().toString());
         return out;
     }
 
@@ -135,7 +136,8 @@ class FilesWindowTest : public WindowTest {
         QCOMPARE(M().headerData(kModifiedColumn, Qt::Horizontal).toString(),
                  QStringLiteral("Last Modified"));
         // The columns that were there keep their texts and places.
-        QCOMPARE(M().headerData(kNameColumn, Qt::Horizontal).toString(), QStringLiteral("Directory"));
+        QCOMPARE(M().headerData(kNameColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("Directory"));
         QCOMPARE(M().headerData(kSizeColumn, Qt::Horizontal).toString(), QStringLiteral("Size"));
         QCOMPARE(M().headerData(kShareColumn, Qt::Horizontal).toString(), QStringLiteral("Share"));
         QCOMPARE(TreeRows(kFilesColumn),
@@ -231,15 +233,16 @@ class FilesWindowTest : public WindowTest {
         ListInFilesTab(Root());
         QCOMPARE(w_->Files()->Status()->text(), QStringLiteral("2 files, 4 subdirectories"));
         QCOMPARE(TableColumn(kEntryNameColumn),
-                 (QStringList{"big", "r.log", "many", "small", QString::fromUtf8("ctl\u240aname\u2409.txt"),
-                              "empty"}));
+                 (QStringList{"big", "r.log", "many", "small",
+                              QString::fromUtf8("ctl\u240aname\u2409.txt"), "empty"}));
         QCOMPARE(TableColumn(kEntrySizeColumn),
                  (QStringList{"7.81 KiB", "1.95 KiB", "1.17 KiB", "100 B", "10 B", "0 B"}));
         QCOMPARE(TableColumn(kEntryTypeColumn),
                  (QStringList{"(directory)", ".log", "(directory)", "(directory)", ".txt",
                               "(directory)"}));
-        QCOMPARE(TableColumn(kEntryModifiedColumn),
-                 (QStringList{When(k2024), When(k2022), When(k2019), When(k2019), When(k2021), ""}));
+        QCOMPARE(
+            TableColumn(kEntryModifiedColumn),
+            (QStringList{When(k2024), When(k2022), When(k2019), When(k2019), When(k2021), ""}));
         // The name is isolated from the cells beside it.
         QVERIFY(F().index(4, kEntryNameColumn).data().toString().startsWith(QChar(0x2068)));
         // Each size's bar: its share of the directory's 11,310 bytes.
@@ -283,12 +286,16 @@ class FilesWindowTest : public WindowTest {
             QStringList names;
         } sorts[] = {
             {kEntryNameColumn, Qt::AscendingOrder, {"big", ctl, "empty", "many", "r.log", "small"}},
-            {kEntryNameColumn, Qt::DescendingOrder, {"small", "r.log", "many", "empty", ctl, "big"}},
+            {kEntryNameColumn,
+             Qt::DescendingOrder,
+             {"small", "r.log", "many", "empty", ctl, "big"}},
             {kEntrySizeColumn, Qt::AscendingOrder, {"empty", ctl, "small", "many", "r.log", "big"}},
             {kEntryTypeColumn, Qt::AscendingOrder, {"big", "empty", "many", "small", "r.log", ctl}},
-            {kEntryModifiedColumn, Qt::DescendingOrder,
+            {kEntryModifiedColumn,
+             Qt::DescendingOrder,
              {"big", "r.log", ctl, "many", "small", "empty"}},
-            {kEntryModifiedColumn, Qt::AscendingOrder,
+            {kEntryModifiedColumn,
+             Qt::AscendingOrder,
              {"empty", "many", "small", ctl, "r.log", "big"}},
         };
         for (const auto& s : sorts) {
@@ -304,13 +311,13 @@ class FilesWindowTest : public WindowTest {
         Table()->sortByColumn(kEntrySizeColumn, Qt::DescendingOrder);
         Table()->setFocus();
         Table()->selectRow(1);
-        Table()->selectionModel()->select(F().index(4, 0), QItemSelectionModel::Select |
-                                                               QItemSelectionModel::Rows);
+        Table()->selectionModel()->select(F().index(4, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(Table(), Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 "r.log\t1.95 KiB\t.log\t" + When(k2022) + "\n" + ctl + "\t10 B\t.txt\t" +
-                     When(k2021) + "\n");
+        QCOMPARE(QGuiApplication::clipboard()->text(), "r.log\t1.95 KiB\t.log\t" + When(k2022) +
+                                                           "\n" + ctl + "\t10 B\t.txt\t" +
+                                                           When(k2021) + "\n");
         // The selection stays on its rows when the order changes.
         Table()->sortByColumn(kEntryNameColumn, Qt::AscendingOrder);
         QStringList selected;
