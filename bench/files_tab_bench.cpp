@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_clock.h"
+#include "bench_clock.h"
 #include "model/directory_tree.h"
 #include "model/file_store.h"
 #include "ui/files_tab_model.h"

@@ -148,8 +148,10 @@ QVariant FilesTabModel::data(const QModelIndex& index, int role) const {
     const std::uint64_t item = Item(index.row());
     const int column = index.column();
     if (column == kEntryChangeColumn) {
-        // A directory's change as the tree's column shows it; files have none.
-        if (!IsDirectory(item) || !Comparison()) return {};
+        // A directory's change as the tree's column shows it; files have
+        // none, and no bar.
+        if (!IsDirectory(item) || !Comparison())
+            return role == kSharePermilleRole ? -1 : QVariant();
         return comparing_.overlay()->Cell(static_cast<NodeId>(item & ~kDirectoryBit), role);
     }
     switch (role) {

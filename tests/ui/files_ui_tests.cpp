@@ -380,6 +380,8 @@ class FilesWindowTest : public WindowTest {
         QCOMPARE(TableColumn(kEntryChangeColumn).mid(0, 4),
                  (QStringList{"new", "+50 B", "0 B", "-1000 B"}));
         QCOMPARE(TableColumn(kEntryChangeColumn).mid(4), (QStringList{"", ""}));
+        QCOMPARE(F().index(4, kEntryChangeColumn).data(kSharePermilleRole).toInt(), -1);  // no bar
+        QCOMPARE(F().index(3, kEntryChangeColumn).data(kSharePermilleRole).toInt(), 111);
         // The tree's own column says the same.
         const QModelIndex big = ChildNamed(M(), Root(), QStringLiteral("big"));
         QCOMPARE(big.siblingAtColumn(kShareColumn).data().toString(), QStringLiteral("-1000 B"));

@@ -806,9 +806,10 @@ class WindowTest : public QObject {
         using tolvane::ui::MapView;
         namespace map = tolvane::map;
         QTabWidget* pane = w_->RightPane();
-        QCOMPARE(pane->count(), 2);
+        QCOMPARE(pane->count(), 3);
         QCOMPARE(pane->tabText(0), QStringLiteral("Contents"));
         QCOMPARE(pane->tabText(1), QStringLiteral("Map"));
+        QCOMPARE(pane->tabText(2), QStringLiteral("Files"));
         QCOMPARE(pane->currentWidget(), static_cast<QWidget*>(w_->tbFiles));
         auto& view = *w_->findChild<MapView*>(QStringLiteral("mapView"));
         auto* showMap = w_->findChild<QAction*>(QStringLiteral("actionMap"));
