@@ -271,6 +271,36 @@ class FilesWindowTest : public WindowTest {
         QCOMPARE(subSize(), QStringLiteral("2.93 KiB"));
     }
 
+    // While a run goes, a finished directory is listed and one still being
+    // walked is not; its end lists what is selected.
+    void listsOnlyFinishedDirectoriesWhileRunning() {
+        FixtureTree t;
+        MakeTree(t);
+        // Walked last (the tree is sorted) and long: a run in slices of one
+        // entry is still going when the first directories have finished.
+        for (int i = 0; i < 4000; ++i) t.File("zz/f" + std::to_string(i), 1);
+        w_->RightPane()->setCurrentIndex(kFilesTab);
+        w_->Select().cbSummary->setChecked(false);
+        w_->Select().cbSorted->setChecked(true);
+        w_->WalkDirectory(t.Root());
+        QVERIFY(w_->Running());
+        w_->tvwDirectories->setCurrentIndex(Root());
+        QTRY_COMPARE(w_->Files()->Status()->text(),
+                     QStringLiteral("Being walked: listed when its walk is done."));
+        QCOMPARE(F().rowCount(), 0);
+        QModelIndex big;
+        QTRY_VERIFY((big = ChildNamed(M(), Root(), QStringLiteral("big"))).isValid() &&
+                    M().Tree().IsFinished(M().NodeOf(big)));
+        w_->tvwDirectories->setCurrentIndex(big);
+        QTRY_COMPARE(F().Listed(), M().NodeOf(big));
+        QVERIFY(w_->Running());
+        QCOMPARE(TableColumn(kEntryNameColumn), (QStringList{"a.txt", "sub"}));
+        QCOMPARE(tolvane::testing::WaitForRun(*w_), RunOutcome::kCompleted);
+        w_->tvwDirectories->setCurrentIndex(Root());
+        QTRY_COMPARE(F().Listed(), 0u);
+        QCOMPARE(F().rowCount(), 7);
+    }
+
     // Every column orders the table, both ways, with ties in the listing's
     // order; Ctrl+C copies the selected rows as tab-separated lines.
     void filesTabSortsAndCopies() {
