@@ -104,13 +104,17 @@ int main(int argc, char** argv) {
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
     view.setItemDelegateForColumn(ui::kEntrySizeColumn, new ui::ShareBarDelegate(&view));
+    // Largest first, as the window starts.
+    view.horizontalHeader()->setSortIndicator(ui::kEntrySizeColumn, Qt::DescendingOrder);
     view.setSortingEnabled(true);
     view.resize(1000, 700);
     view.show();
     QApplication::processEvents();
 
     const NodeId big = 1;
-    Print("fill (201,000 rows)", Time(view, [&] { model.Show(big, store, DirIndex{1}); }));
+    Print("fill (201,000 rows) by size", Time(view, [&] { model.Show(big, store, DirIndex{1}); }));
+    view.sortByColumn(ui::kEntryNameColumn, Qt::AscendingOrder);
+    Print("fill (201,000 rows) by name", Time(view, [&] { model.Show(big, store, DirIndex{1}); }));
     const char* names[] = {"name", "size", "type", "last modified"};
     for (int column = ui::kEntryNameColumn; column <= ui::kEntryModifiedColumn; ++column) {
         for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {

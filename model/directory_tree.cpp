@@ -52,6 +52,37 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+void AppendNaturalKey(std::string& out, std::string_view name) {
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (!IsDigit(c)) {
+            out += static_cast<char>(Fold(c));
+            ++i;
+            continue;
+        }
+        // A run of digits: its count of significant digits, then those
+        // digits. Its first byte is a digit's, so it orders against any
+        // other character as a digit does; against another run, the longer
+        // value is the larger, then the digits decide.
+        std::size_t start = i;
+        while (start < name.size() && name[start] == '0') ++start;
+        std::size_t end = start;
+        while (end < name.size() && IsDigit(static_cast<unsigned char>(name[end]))) ++end;
+        const std::size_t length = end - start;
+        if (length < 9) {
+            out += static_cast<char>('0' + length);
+        } else {
+            // Names are short: two bytes of length after the mark.
+            out += '9';
+            out += static_cast<char>(length >> 8 & 0xff);
+            out += static_cast<char>(length & 0xff);
+        }
+        out.append(name.substr(start, length));
+        i = end;
+    }
+}
+
 void DirectoryTree::Reset() {
     parent_.clear();
     nameOffset_.clear();

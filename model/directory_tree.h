@@ -53,6 +53,10 @@ inline constexpr std::uint8_t kAll = kUnreadable | kMountPoint | kHoldsLinks;
 // The order of sorted children: case-insensitive, digit runs by their value,
 // and byte order to break ties, so "dir2" comes before "dir10".
 bool NaturalLess(std::string_view a, std::string_view b);
+// Appends to `out` a key of `name` whose byte order is NaturalLess's order
+// up to its tie-break: for sorting many names, each made once instead of
+// both names being walked at every comparison. Equal keys: compare bytes.
+void AppendNaturalKey(std::string& out, std::string_view name);
 
 class DirectoryTree {
   public:

@@ -92,6 +92,37 @@ TEST(NaturalLess, OrdersDigitRunsByValue) {
                                            "file10"}));
 }
 
+TEST(NaturalLess, KeysOrderAsTheComparisonDoes) {
+    // Names of letters in both cases, punctuation and digit runs with
+    // leading zeros, short and past nine digits; every pair compared.
+    std::vector<std::string> names = {
+        "",    "0",   "00", "000123", "123", "1234567890123", "0001234567890123", "12345678901234",
+        "a1b", "A01b"};
+    const char alphabet[] = {'a', 'B', 'b', '0', '1', '9', '.', '_', '~'};
+    std::uint64_t state = 7;
+    for (int n = 0; n < 400; ++n) {
+        std::string name;
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const int length = static_cast<int>(state >> 60) % 9;
+        for (int k = 0; k < length; ++k) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            name += alphabet[(state >> 33) % sizeof alphabet];
+        }
+        names.push_back(name);
+    }
+    std::vector<std::string> keys;
+    for (const std::string& name : names) {
+        keys.emplace_back();
+        AppendNaturalKey(keys.back(), name);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = 0; j < names.size(); ++j) {
+            const bool byKey = keys[i] != keys[j] ? keys[i] < keys[j] : names[i] < names[j];
+            ASSERT_EQ(byKey, NaturalLess(names[i], names[j])) << names[i] << " / " << names[j];
+        }
+    }
+}
+
 TEST(DirectoryTree, ExpandFlagsFollowTheOptionAndTheRootLast) {
     DirectoryTree tree;
     tree.AddRoot("/r");

@@ -274,11 +274,25 @@ void FilesTabModel::Order(int column, Qt::SortOrder order) {
     const bool down = order == Qt::DescendingOrder;
     std::iota(order_.begin(), order_.end(), std::uint32_t{0});
     if (column == kEntryNameColumn) {
-        // Names are compared where they are kept, never formatted.
-        std::vector<std::string_view> names(items_.size());
-        for (std::size_t i = 0; i < items_.size(); ++i) names[i] = NameOf(items_[i]);
+        // Each name's natural key made once, in one buffer, then compared
+        // as bytes (the names' own bytes break ties, as NaturalLess does).
+        std::string buffer;
+        std::vector<std::size_t> ends(items_.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            AppendNaturalKey(buffer, NameOf(items_[i]));
+            ends[i] = buffer.size();
+        }
+        const std::string_view all(buffer);
+        auto key = [&](std::uint32_t i) {
+            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+            return all.substr(begin, ends[i] - begin);
+        };
+        auto less = [&](std::uint32_t a, std::uint32_t b) {
+            const int c = key(a).compare(key(b));
+            return c != 0 ? c < 0 : NameOf(items_[a]) < NameOf(items_[b]);
+        };
         std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return down ? NaturalLess(names[b], names[a]) : NaturalLess(names[a], names[b]);
+            return down ? less(b, a) : less(a, b);
         });
         return;
     }
