@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGlyphRun>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -573,7 +574,7 @@ class TreeWindowTest : public QObject {
         t.File(std::string(kOddName) + "/f", 100);
         QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
         auto& map = *w_->findChild<tolvane::ui::MapView*>(QStringLiteral("mapView"));
-        Action("actionMap")->trigger();
+        w_->findChild<QAction*>(QStringLiteral("actionMap"))->trigger();
         QTRY_VERIFY(map.PictureCurrent());
         const QString before = Plain(Root());
         QModelIndex gone = Root();
