@@ -69,6 +69,11 @@ wait_for() {
     screen
     return 1
 }
+# Sends a key and waits for what it shows.
+press() {
+    tm send-keys -t b "$1"
+    wait_for "$2" || exit 1
+}
 # Starts the browser in a fresh 80x24 pane, noting its exit status and the
 # terminal's modes before and after.
 start() {
@@ -103,26 +108,20 @@ wait_for "Order: name ^" || exit 1
 check "order by name" "aa-small.txt" "$(line 3 | awk '{print $NF}')"
 tm send-keys -t b s
 wait_for "Order: size v" || exit 1
-# By last modification: newest first, a directory by its newest file.
-tm send-keys -t b M
-wait_for "Order: modified v" || exit 1
+# By last modification: newest first, a directory by its newest file; the
+# cursor stays on zz-big, now last, and the details follow it to the top.
+press M "Order: modified v"
 check "order by modification" "aa-small.txt mid esc␛[31mred 日本語の名前 zz-big" "$(names)"
-# The cursor stayed on zz-big, now last; the details follow it to the top.
-tm send-keys -t b i
-wait_for "Newest file:" || exit 1
+press i "Newest file:"
 check "details of a directory's time" "Newest file:     2001-05-01 00:00:00 +0000" \
     "$(screen | grep '^Newest file:' | sed 's/ *$//')"
-tm send-keys -t b Home
-wait_for "Modified:" || exit 1
+press Home "Modified:"
 check "details of a file's time" "Modified:        2026-01-02 03:04:05 +0000" \
     "$(screen | grep '^Modified:' | sed 's/ *$//')"
-tm send-keys -t b Escape
-wait_for "!Modified:" || exit 1
-tm send-keys -t b M
-wait_for "Order: modified ^" || exit 1
+press Escape "!Modified:"
+press M "Order: modified ^"
 check "oldest first" "zz-big 日本語の名前 esc␛[31mred mid aa-small.txt" "$(names)"
-tm send-keys -t b s
-wait_for "Order: size v" || exit 1
+press s "Order: size v"
 tm send-keys -t b Home
 
 # Enter the largest directory, and back to it.
