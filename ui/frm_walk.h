@@ -33,6 +33,7 @@ namespace tolvane::ui {
 class CompareController;
 class ContentsPane;
 class DirectoryTreeModel;
+class FileViews;
 class frmSelect;
 class ListingReader;
 class MapTreeLink;
@@ -169,6 +170,8 @@ class frmWalk final : public QWidget {
     QPushButton* cmdCancel = nullptr;
     // The right-hand pane: tbFiles under Contents, the map under Map.
     QTabWidget* RightPane() const { return rightPane_; }
+    // The tabs over the run's files (Largest Files, Types, Age, Find).
+    FileViews* Views() const { return views_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -214,6 +217,7 @@ class frmWalk final : public QWidget {
     TreeActions* actions_ = nullptr;
     CompareController* compare_ = nullptr;
     MapTreeLink* mapLink_ = nullptr;  // the map's directories in the tree
+    FileViews* views_ = nullptr;
     QTimer fitColumn_;
     SourceFactory walkSource_;
 

@@ -42,9 +42,10 @@ void DirectoryTreeModel::SetMeasure(Measure measure) {
     if (measure == tree_.ShownMeasure()) return;
     if (rows_.empty() || tree_.Order() == ChildOrder::kRun) {
         tree_.SetMeasure(measure);
-        return;
+    } else {
+        ChangeLayout([&] { tree_.SetMeasure(measure); }, nullptr);
     }
-    ChangeLayout([&] { tree_.SetMeasure(measure); }, nullptr);
+    emit MeasureChanged();
 }
 
 void DirectoryTreeModel::SetOverlay(const TreeOverlay* overlay) {

@@ -1,0 +1,95 @@
+// A table of rows held by value, sortable by any column, that can grow while
+// it is shown: the views' answers arrive from a worker in one piece or in
+// batches. Sorting keeps the selection on the rows it was on.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace tolvane::ui {
+
+template <class Row>
+class RowTableModel : public QAbstractTableModel {
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    const Row& RowAt(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    const std::vector<Row>& Rows() const { return rows_; }
+
+    // A new answer: the old rows go, the new ones come in the current order.
+    void SetRows(std::vector<Row> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        if (sortColumn_ >= 0) Order(rows_.begin(), rows_.end());
+        endResetModel();
+    }
+    // More rows of the same answer, put where the current order wants them.
+    void AppendRows(std::vector<Row> rows) {
+        if (rows.empty()) return;
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                     std::make_move_iterator(rows.end()));
+        endInsertRows();
+        Resort();
+    }
+    void Clear() { SetRows({}); }
+
+    void sort(int column, Qt::SortOrder order) override {
+        sortColumn_ = column;
+        order_ = order;
+        Resort();
+    }
+    int SortColumn() const { return sortColumn_; }
+    Qt::SortOrder SortOrder() const { return order_; }
+
+  protected:
+    // Strictly before by `column`, ascending; the model turns it for
+    // descending orders.
+    virtual bool Less(const Row& a, const Row& b, int column) const = 0;
+
+  private:
+    template <class It>
+    void Order(It begin, It end) {
+        std::stable_sort(begin, end, [this](const Row& a, const Row& b) { return Before(a, b); });
+    }
+    bool Before(const Row& a, const Row& b) const {
+        return order_ == Qt::AscendingOrder ? Less(a, b, sortColumn_) : Less(b, a, sortColumn_);
+    }
+    void Resort() {
+        if (sortColumn_ < 0 || rows_.empty()) return;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<std::size_t> order(rows_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+            return Before(rows_[a], rows_[b]);
+        });
+        std::vector<int> newRow(rows_.size());
+        std::vector<Row> sorted;
+        sorted.reserve(rows_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            newRow[order[i]] = static_cast<int>(i);
+            sorted.push_back(std::move(rows_[order[i]]));
+        }
+        rows_ = std::move(sorted);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from) {
+            to.push_back(index(newRow[static_cast<std::size_t>(i.row())], i.column()));
+        }
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    std::vector<Row> rows_;
+    int sortColumn_ = -1;
+    Qt::SortOrder order_ = Qt::AscendingOrder;
+};
+
+}  // namespace tolvane::ui
