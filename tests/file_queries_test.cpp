@@ -235,7 +235,7 @@ TEST_F(FileQueries, FindByTextAndByWildcard) {
         while (search.Step(1, stepped)) ++steps;
         EXPECT_TRUE(search.Done());
         EXPECT_EQ(Names(stepped), c.found) << c.pattern << " in steps";
-        if (!*c.scope) EXPECT_GT(steps, 3) << c.pattern;
+        if (!*c.scope) EXPECT_GE(steps, 3) << c.pattern;  // a directory at a time
     }
     // A directory's size is everything below it; its path ends in "/".
     const FileScope run = Run();

@@ -38,10 +38,11 @@ void AgeChartView::SetChart(AgeChart chart) {
         const QString year = QString::number(y.year);
         bars_.push_back({y, year, year, false, {}, {}});
     }
-    bars_.push_back({chart_.unknown, QStringLiteral("?"), QStringLiteral("Unknown time"), false,
-                     {}, {}});
+    bars_.push_back(
+        {chart_.unknown, QStringLiteral("?"), QStringLiteral("Unknown time"), false, {}, {}});
     for (const AgeBar& m : chart_.months) {
-        bars_.push_back({m, locale.monthName(m.month, QLocale::ShortFormat),
+        bars_.push_back({m,
+                         locale.monthName(m.month, QLocale::ShortFormat),
                          locale.monthName(m.month) + QLatin1Char(' ') + QString::number(m.year),
                          true,
                          {},
@@ -66,8 +67,8 @@ QRect AgeChartView::BarRect(int i) const {
 QString AgeChartView::BarText(int i) const {
     const Bar& b = bars_[static_cast<std::size_t>(i)];
     return b.name + QStringLiteral(": ") + SizeText(b.bar.total) + QStringLiteral(", ") +
-           ShareText(b.bar.total, chart_.total) + QStringLiteral(" of ") +
-           SizeText(chart_.total) + QStringLiteral(", ") + CountText(b.bar.files) +
+           ShareText(b.bar.total, chart_.total) + QStringLiteral(" of ") + SizeText(chart_.total) +
+           QStringLiteral(", ") + CountText(b.bar.files) +
            (b.bar.files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
 }
 
@@ -93,12 +94,13 @@ void AgeChartView::Lay() {
             Bar& b = bars_[i];
             const double x = area.left() + width * static_cast<double>(i - first);
             b.slot = QRectF(x, area.top(), width, area.height() + line);
-            const double h = area.height() * static_cast<double>(b.bar.total) /
-                             static_cast<double>(most);
+            const double h =
+                area.height() * static_cast<double>(b.bar.total) / static_cast<double>(most);
             const double gap = std::min(4.0, width / 5);
             // Any space at all shows as a sliver.
             const double shown = b.bar.total == 0 ? 0.0 : std::max(2.0, h);
-            b.filled = QRectF(x + gap / 2, area.bottom() - shown, std::max(1.0, width - gap), shown);
+            b.filled =
+                QRectF(x + gap / 2, area.bottom() - shown, std::max(1.0, width - gap), shown);
         }
     };
     const std::size_t years = chart_.years.size() + 1;  // with the unknown bar
@@ -140,13 +142,13 @@ void AgeChartView::paintEvent(QPaintEvent*) {
         p.fillRect(b.filled, colour);
         const int every = std::max(1, static_cast<int>(std::ceil((widest + 4) / b.slot.width())));
         const std::size_t first = b.monthly ? chart_.years.size() + 1 : 0;
-        const bool last = i + 1 == bars_.size() || bars_[i + 1].monthly != b.monthly ||
-                          b.bar.year == 0;
+        const bool last =
+            i + 1 == bars_.size() || bars_[i + 1].monthly != b.monthly || b.bar.year == 0;
         if ((i - first) % static_cast<std::size_t>(every) == 0 || last) {
             p.setPen(palette().color(QPalette::Text));
-            p.drawText(QRectF(b.slot.center().x() - widest, b.slot.bottom() - line, widest * 2,
-                              line),
-                       Qt::AlignHCenter | Qt::AlignVCenter, b.label);
+            p.drawText(
+                QRectF(b.slot.center().x() - widest, b.slot.bottom() - line, widest * 2, line),
+                Qt::AlignHCenter | Qt::AlignVCenter, b.label);
         }
         if (static_cast<int>(i) == focused_ && hasFocus()) {
             p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));

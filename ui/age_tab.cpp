@@ -11,7 +11,8 @@
 
 namespace tolvane::ui {
 
-AgeTab::AgeTab(QWidget* parent) : FileViewTab(parent, QStringLiteral("Sorting the files by age...")) {
+AgeTab::AgeTab(QWidget* parent)
+    : FileViewTab(parent, QStringLiteral("Sorting the files by age...")) {
     setObjectName(QStringLiteral("ageTab"));
     chart_ = new AgeChartView(this);
     auto* bar = new QHBoxLayout;
@@ -38,8 +39,9 @@ std::function<FileViewTab::Shower()> AgeTab::Query(const Key& key) {
         auto chart = std::make_shared<AgeChart>(AgesOf(scope, now));
         const QString text = SizeText(chart->total) + QStringLiteral(" in ") +
                              ScopeText(*store, key.top) +
-                             QStringLiteral(", by last modification. Click a bar to list its "
-                                            "largest files.");
+                             QStringLiteral(
+                                 ", by last modification. Click a bar to list its "
+                                 "largest files.");
         return [self, chart, text] {
             self->chart_->SetChart(std::move(*chart));
             return text;

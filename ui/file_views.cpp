@@ -91,6 +91,15 @@ void FileViews::RunEnded(RunOutcome outcome, std::shared_ptr<const FileStore> fi
 
 void FileViews::TreeChanged() { Refresh(); }
 
+void FileViews::SetComparing(bool comparing) {
+    // A data file holds every directory's total and no file: the change
+    // is the tree's, directory by directory.
+    largest_->SetNote(comparing ? QStringLiteral("Compared with a data file: data files hold "
+                                                 "directories only, so the change shows in the "
+                                                 "tree's Change column, not here.")
+                                : QString());
+}
+
 void FileViews::Refresh() {
     files_.measure = parts_.model->Tree().ShownMeasure();
     files_.haveSelected = false;

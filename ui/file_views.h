@@ -59,6 +59,8 @@ class FileViews final : public QObject {
     void RunEnded(RunOutcome outcome, std::shared_ptr<const FileStore> files);
     // Walk Again changed the tree under the views.
     void TreeChanged();
+    // A data file is compared with the run, or no longer.
+    void SetComparing(bool comparing);
 
     LargestFilesTab* Largest() const { return largest_; }
     TypesTab* Types() const { return types_; }

@@ -113,8 +113,8 @@ void FindTab::Restart() {
     status_->setText(QStringLiteral("Searching..."));
     const std::string pattern = key_.text.toStdString();
     QPointer<FindTab> self(this);
-    std::thread([self, store = files_.store, measure = key_.measure,
-                 generation = generation_, cancel = cancel_,
+    std::thread([self, store = files_.store, measure = key_.measure, generation = generation_,
+                 cancel = cancel_,
                  search = NameSearch(FileScope{*files_.store, key_.top, key_.measure},
                                      NamePattern(pattern, key_.matchCase))]() mutable {
         std::vector<std::uint64_t> totals;
@@ -144,10 +144,10 @@ void FindTab::Restart() {
                     if (!more) {
                         self->Ended(generation, limited);
                     } else {
-                        self->status_->setText(QStringLiteral("Searching... ") +
-                                               CountText(static_cast<std::uint64_t>(
-                                                   self->model_->rowCount())) +
-                                               QStringLiteral(" found so far"));
+                        self->status_->setText(
+                            QStringLiteral("Searching... ") +
+                            CountText(static_cast<std::uint64_t>(self->model_->rowCount())) +
+                            QStringLiteral(" found so far"));
                     }
                 },
                 Qt::QueuedConnection);
@@ -163,7 +163,7 @@ void FindTab::Ended(std::uint64_t generation, bool limited) {
     QString text = found == 0 ? QStringLiteral("Nothing found")
                    : limited  ? QStringLiteral("The first ") + CountText(found) +
                                    QStringLiteral(" found (the search stops there)")
-                              : CountText(found) + QStringLiteral(" found");
+                             : CountText(found) + QStringLiteral(" found");
     text += QStringLiteral(" in ") + ScopeText(*files_.store, key_.top) +
             (QStringLiteral(". Select one to show it in the tree."));
     status_->setText(text);

@@ -236,6 +236,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     compare_->AddTo(*menu_.file);
     compare_->SetSuggestedFile([this] { return select_ ? select_->DataFileName() : QString(); });
     AddMapGrowthAction(*menu_.view, MapOf(*rightPane_), *compare_, *mapLink_);
+    connect(compare_, &CompareController::ComparisonChanged, views_, &FileViews::SetComparing);
 
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.

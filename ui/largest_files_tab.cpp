@@ -17,8 +17,8 @@ namespace {
 
 // How many files a scope holds: a count per directory, no file looked at.
 std::uint64_t FilesBelow(const FileStore& store, DirIndex top) {
-    const DirIndex end = top == 0 ? static_cast<DirIndex>(store.DirectoryCount())
-                                  : store.SubtreeEnd(top);
+    const DirIndex end =
+        top == 0 ? static_cast<DirIndex>(store.DirectoryCount()) : store.SubtreeEnd(top);
     std::uint64_t files = 0;
     for (DirIndex d = top; d < end; ++d) files += store.FilesIn(d);
     return files;
@@ -36,6 +36,10 @@ LargestFilesTab::LargestFilesTab(QWidget* parent)
     showAll_ = new QPushButton(QStringLiteral("Show All Files"), this);
     showAll_->setObjectName(QStringLiteral("largestFilesShowAll"));
     showAll_->setAutoDefault(false);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("largestFilesNote"));
+    note_->setWordWrap(true);
+    note_->hide();
     table_ = MakeViewTable(this, model_);
     table_->setObjectName(QStringLiteral("largestFilesTable"));
     table_->sortByColumn(LargestFilesModel::kSize, Qt::DescendingOrder);
@@ -50,6 +54,7 @@ LargestFilesTab::LargestFilesTab(QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
     layout->addWidget(status_);
+    layout->addWidget(note_);
     layout->addWidget(table_, 1);
     filterText_->hide();
     showAll_->hide();
@@ -76,6 +81,11 @@ void LargestFilesTab::ShowAll() {
     filterText_->hide();
     showAll_->hide();
     Compute();
+}
+
+void LargestFilesTab::SetNote(const QString& note) {
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
 }
 
 void LargestFilesTab::Clear() { model_->Clear(); }

@@ -24,6 +24,9 @@ class LargestFilesTab final : public FileViewTab {
     void ShowOnly(const FileFilter& filter, const QString& what);
     void ShowAll();
     bool Filtered() const { return filtered_; }
+    // A line under the status (empty: none).
+    void SetNote(const QString& note);
+    QLabel* Note() const { return note_; }
 
     LargestFilesModel* Model() const { return model_; }
     QTableView* Table() const { return table_; }
@@ -42,6 +45,7 @@ class LargestFilesTab final : public FileViewTab {
     QTableView* table_;
     QLabel* filterText_;
     QPushButton* showAll_;
+    QLabel* note_;
     bool filtered_ = false;
     FileFilter filter_;
     std::uint64_t filterId_ = 0;

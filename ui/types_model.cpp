@@ -12,12 +12,10 @@ std::vector<TypeTableRow> TypesModel::MakeRows(const FileStore& store, Measure m
     std::vector<TypeTableRow> rows;
     rows.reserve(table.rows.size());
     for (const TypeRow& t : table.rows) {
-        rows.push_back({t.type, t.total, table.total, t.files,
-                        store.FileShown(t.largest.file, measure),
-                        BytesText(map::TypeLabel(store, t.type)),
-                        NameText(store.FileName(t.largest.file)),
-                        DirectoryPathText(store, t.largest.dir) +
-                            NameText(store.FileName(t.largest.file))});
+        rows.push_back(
+            {t.type, t.total, table.total, t.files, store.FileShown(t.largest.file, measure),
+             BytesText(map::TypeLabel(store, t.type)), NameText(store.FileName(t.largest.file)),
+             DirectoryPathText(store, t.largest.dir) + NameText(store.FileName(t.largest.file))});
     }
     return rows;
 }

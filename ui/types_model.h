@@ -15,9 +15,9 @@ struct TypeTableRow {
     std::uint64_t whole = 0;  // of every type, for the share
     std::uint64_t files = 0;
     std::uint64_t largestSize = 0;
-    QString label;         // ".jpg", "(no extension)"
-    QString largestName;   // as shown
-    QString largestPath;   // the whole path, as shown
+    QString label;        // ".jpg", "(no extension)"
+    QString largestName;  // as shown
+    QString largestPath;  // the whole path, as shown
 };
 
 class TypesModel final : public RowTableModel<TypeTableRow> {

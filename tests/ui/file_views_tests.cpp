@@ -1,18 +1,21 @@
 // The tabs over a run's files: Largest Files, Types, Age and Find, on a
 // small tree with known sizes, types and times, driven as a user would drive
 // them, and what they do to the tree and the map.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QtTest>
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <cstdio>
 #include <ctime>
+#include <fstream>
 
 #include "analysis/age_chart.h"
 #include "tests/fixture_tree.h"
@@ -21,10 +24,11 @@
 #include "tests/ui/window_test.h"
 #include "ui/age_chart_view.h"
 #include "ui/age_tab.h"
+#include "ui/compare_controller.h"
 #include "ui/file_views.h"
-#include "ui/frm_select.h"
 #include "ui/find_model.h"
 #include "ui/find_tab.h"
+#include "ui/frm_select.h"
 #include "ui/largest_files_model.h"
 #include "ui/largest_files_tab.h"
 #include "ui/map_pane.h"
@@ -99,6 +103,7 @@ class FileViewsTest : public WindowTest {
 
     void Walk() {
         w_->Select().cbSummary->setChecked(false);
+        w_->Select().obUOM[2]->setChecked(true);  // bytes, as the data file below
         w_->WalkDirectory(t_.Root());
         QCOMPARE(tolvane::testing::WaitForRun(*w_), RunOutcome::kCompleted);
     }
@@ -161,12 +166,11 @@ class FileViewsTest : public WindowTest {
                  QStringList({"hole.img", "clip.mp4", "report.pdf", "scan.pdf", "Photo2.JPG",
                               "photo.jpg", "notes.txt", "line\u240abreak.txt"}));
         QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kSize),
-                 QStringList({"977 KiB", "117 KiB", "48.8 KiB", "19.5 KiB", "8.79 KiB",
-                              "7.81 KiB", "2.93 KiB", "1000 B"}));
+                 QStringList({"977 KiB", "117 KiB", "48.8 KiB", "19.5 KiB", "8.79 KiB", "7.81 KiB",
+                              "2.93 KiB", "1000 B"}));
         QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kType).mid(0, 3),
                  QStringList({".img", ".mp4", ".pdf"}));
-        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kPath).at(2),
-                 Q(t_.Path("docs") + "/"));
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kPath).at(2), Q(t_.Path("docs") + "/"));
         QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kModified).at(2),
                  QStringLiteral("2019-06-15 12:00"));
         QVERIFY(Largest().Status()->text().startsWith(QStringLiteral("The 8 largest of 8 files")));
@@ -183,10 +187,10 @@ class FileViewsTest : public WindowTest {
         QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kName).first(),
                  QStringLiteral("clip.mp4"));
         header.setSortIndicator(LargestFilesModel::kType, Qt::AscendingOrder);
-        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kType).first(),
-                 QStringLiteral(".img"));
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kType).first(), QStringLiteral(".img"));
         header.setSortIndicator(LargestFilesModel::kSize, Qt::AscendingOrder);
-        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kSize).first(), QStringLiteral("1000 B"));
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kSize).first(),
+                 QStringLiteral("1000 B"));
     }
 
     // Choosing a file selects its directory in the tree and outlines the
@@ -367,7 +371,8 @@ class FileViewsTest : public WindowTest {
         };
         QCOMPARE(search("PHOTO"), QStringList({"Photo2.JPG", "photo.jpg"}));
         QCOMPARE(search("*.pdf"), QStringList({"report.pdf", "scan.pdf"}));
-        QCOMPARE(search("[a-m]*"), QStringList({"clip.mp4", "docs/", "hole.img", "line\u240abreak.txt", "media/"}));
+        QCOMPARE(search("[a-m]*"),
+                 QStringList({"clip.mp4", "docs/", "hole.img", "line\u240abreak.txt", "media/"}));
         find.MatchCase()->setChecked(true);
         QCOMPARE(search("Photo*"), QStringList({"Photo2.JPG"}));
         find.MatchCase()->setChecked(false);
@@ -420,6 +425,26 @@ class FileViewsTest : public WindowTest {
         QTRY_VERIFY(!find.Searching());
         QCOMPARE(Unisolated(find.Model()->index(0, FindModel::kName).data().toString()),
                  QStringLiteral("line\u240abreak.txt"));
+    }
+
+    // A data file knows directories only: Largest Files says where the
+    // change is instead of showing none.
+    void comparisonSaysWhereTheChangeIs() {
+        Walk();
+        const std::string data = t_.Root() + "-then.csv";
+        {
+            std::ofstream out(data, std::ios::binary);
+            out << "\"" << t_.Root() << "\",1200000\r\n\"" << t_.Root() << "/docs\",70000\r\n";
+        }
+        QVERIFY(Largest().Note()->isHidden());
+        w_->Comparison()->Load(data);
+        QTRY_VERIFY(!w_->Comparison()->Loading());
+        QVERIFY2(w_->Comparison()->Comparing(), qPrintable(messages_.join('\n')));
+        QVERIFY(!Largest().Note()->isHidden());
+        QVERIFY(Largest().Note()->text().contains(QStringLiteral("Change column")));
+        w_->Comparison()->Stop();
+        QVERIFY(Largest().Note()->isHidden());
+        std::remove(data.c_str());
     }
 
     // Walk Again renumbers the tree: the views still reach the right
