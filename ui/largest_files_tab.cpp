@@ -43,7 +43,7 @@ LargestFilesTab::LargestFilesTab(QWidget* parent)
     table_ = MakeViewTable(this, model_);
     table_->setObjectName(QStringLiteral("largestFilesTable"));
     table_->sortByColumn(LargestFilesModel::kSize, Qt::DescendingOrder);
-    SetColumnChars(*table_, {9, 28, 10, 17});
+    SetColumnChars(*table_, {9, 28, 14, 17});
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(subtree_);
