@@ -1,11 +1,7 @@
 #include "ui/age_tab.h"
 
-#include <QCheckBox>
 #include <QDateTime>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include "ui/age_chart_view.h"
 
@@ -15,14 +11,7 @@ AgeTab::AgeTab(QWidget* parent)
     : FileViewTab(parent, QStringLiteral("Sorting the files by age...")) {
     setObjectName(QStringLiteral("ageTab"));
     chart_ = new AgeChartView(this);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(subtree_);
-    bar->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
-    layout->addWidget(status_);
-    layout->addWidget(chart_, 1);
+    LayOut(chart_);
     connect(chart_, &AgeChartView::BarChosen, this,
             [this](const AgeBar& chosen, const QString& label) {
                 emit PeriodChosen(chosen.period, label);

@@ -1,7 +1,9 @@
 #include "ui/file_view_tab.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "ui/detached_work.h"
@@ -16,6 +18,18 @@ FileViewTab::FileViewTab(QWidget* parent, QString busyText)
     status_->setWordWrap(true);
     status_->setTextFormat(Qt::PlainText);
     connect(subtree_, &QCheckBox::toggled, this, &FileViewTab::Compute);
+}
+
+void FileViewTab::LayOut(QWidget* body, std::initializer_list<QWidget*> beside) {
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(subtree_);
+    bar->addStretch(1);
+    for (QWidget* w : beside) bar->addWidget(w);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(status_);
+    layout->addWidget(body, 1);
 }
 
 FileViewTab::Key FileViewTab::WantedKey() const {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "ui/file_view_parts.h"
 
@@ -51,6 +52,9 @@ class FileViewTab : public QWidget {
     Key WantedKey() const;
     // Asks again when the wanted answer is not the one shown.
     void Compute();
+    // The tab's layout: the toggle with `beside` on its right, the status
+    // line, then `body` taking the rest.
+    void LayOut(QWidget* body, std::initializer_list<QWidget*> beside = {});
 
     QCheckBox* subtree_;
     QLabel* status_;

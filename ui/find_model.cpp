@@ -4,6 +4,11 @@
 
 namespace tolvane::ui {
 
+FindModel::FindModel(QObject* parent)
+    : RowTableModel(
+          {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("In Directory")}, {kSize},
+          parent) {}
+
 std::vector<FoundRow> FindModel::MakeRows(const FileStore& store, Measure measure,
                                           const std::vector<std::uint64_t>& totals,
                                           const std::vector<FoundName>& found) {
@@ -22,12 +27,10 @@ std::vector<FoundRow> FindModel::MakeRows(const FileStore& store, Measure measur
     return rows;
 }
 
-QVariant FindModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const FoundRow& row = RowAt(index.row());
+QVariant FindModel::Cell(const FoundRow& row, int column, int role) const {
     switch (role) {
         case Qt::DisplayRole:
-            switch (index.column()) {
+            switch (column) {
                 case kName:
                     return row.name;
                 case kSize:
@@ -38,27 +41,8 @@ QVariant FindModel::data(const QModelIndex& index, int role) const {
                     return {};
             }
         case Qt::ToolTipRole:
-            if (index.column() == kSize) return CountText(row.size) + QStringLiteral(" bytes");
+            if (column == kSize) return CountText(row.size) + QStringLiteral(" bytes");
             return row.path + row.name;
-        case Qt::TextAlignmentRole:
-            if (index.column() == kSize) {
-                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-            }
-            return {};
-        default:
-            return {};
-    }
-}
-
-QVariant FindModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    switch (section) {
-        case kName:
-            return QStringLiteral("Name");
-        case kSize:
-            return QStringLiteral("Size");
-        case kPath:
-            return QStringLiteral("In Directory");
         default:
             return {};
     }

@@ -19,14 +19,7 @@ struct FoundRow {
 class FindModel final : public RowTableModel<FoundRow> {
   public:
     enum Column { kName, kSize, kPath, kColumnCount };
-    using RowTableModel::RowTableModel;
-
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : kColumnCount;
-    }
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    explicit FindModel(QObject* parent);
 
     // `totals`: every directory's total (DirectoryTotals), for found
     // directories; may be empty when none was found.
@@ -35,6 +28,7 @@ class FindModel final : public RowTableModel<FoundRow> {
                                           const std::vector<FoundName>& found);
 
   protected:
+    QVariant Cell(const FoundRow& row, int column, int role) const override;
     bool Less(const FoundRow& a, const FoundRow& b, int column) const override;
 };
 

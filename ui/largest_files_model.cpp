@@ -5,6 +5,11 @@
 
 namespace tolvane::ui {
 
+LargestFilesModel::LargestFilesModel(QObject* parent)
+    : RowTableModel({QStringLiteral("Size"), QStringLiteral("Name"), QStringLiteral("Type"),
+                     QStringLiteral("Last Modified"), QStringLiteral("Directory")},
+                    {kSize}, parent) {}
+
 std::vector<LargestFileRow> LargestFilesModel::MakeRows(const FileStore& store, Measure measure,
                                                         const std::vector<FileRef>& files) {
     std::vector<LargestFileRow> rows;
@@ -17,12 +22,10 @@ std::vector<LargestFileRow> LargestFilesModel::MakeRows(const FileStore& store, 
     return rows;
 }
 
-QVariant LargestFilesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const LargestFileRow& row = RowAt(index.row());
+QVariant LargestFilesModel::Cell(const LargestFileRow& row, int column, int role) const {
     switch (role) {
         case Qt::DisplayRole:
-            switch (index.column()) {
+            switch (column) {
                 case kSize:
                     return SizeText(row.size);
                 case kName:
@@ -37,32 +40,9 @@ QVariant LargestFilesModel::data(const QModelIndex& index, int role) const {
                     return {};
             }
         case Qt::ToolTipRole:
-            if (index.column() == kSize) return CountText(row.size) + QStringLiteral(" bytes");
-            if (index.column() == kName || index.column() == kPath) return row.path + row.name;
+            if (column == kSize) return CountText(row.size) + QStringLiteral(" bytes");
+            if (column == kName || column == kPath) return row.path + row.name;
             return {};
-        case Qt::TextAlignmentRole:
-            if (index.column() == kSize) {
-                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-            }
-            return {};
-        default:
-            return {};
-    }
-}
-
-QVariant LargestFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    switch (section) {
-        case kSize:
-            return QStringLiteral("Size");
-        case kName:
-            return QStringLiteral("Name");
-        case kPath:
-            return QStringLiteral("Directory");
-        case kType:
-            return QStringLiteral("Type");
-        case kModified:
-            return QStringLiteral("Last Modified");
         default:
             return {};
     }

@@ -22,20 +22,14 @@ struct LargestFileRow {
 class LargestFilesModel final : public RowTableModel<LargestFileRow> {
   public:
     enum Column { kSize, kName, kType, kModified, kPath, kColumnCount };
-    using RowTableModel::RowTableModel;
-
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : kColumnCount;
-    }
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    explicit LargestFilesModel(QObject* parent);
 
     // The rows of `files` of `store`, largest first, in `measure`.
     static std::vector<LargestFileRow> MakeRows(const FileStore& store, Measure measure,
                                                 const std::vector<FileRef>& files);
 
   protected:
+    QVariant Cell(const LargestFileRow& row, int column, int role) const override;
     bool Less(const LargestFileRow& a, const LargestFileRow& b, int column) const override;
 };
 

@@ -1,7 +1,5 @@
 #include "ui/largest_files_tab.h"
 
-#include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -45,17 +43,8 @@ LargestFilesTab::LargestFilesTab(QWidget* parent)
     table_->sortByColumn(LargestFilesModel::kSize, Qt::DescendingOrder);
     SetColumnChars(*table_, {9, 28, 14, 17});
 
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(subtree_);
-    bar->addStretch(1);
-    bar->addWidget(filterText_);
-    bar->addWidget(showAll_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
-    layout->addWidget(status_);
-    layout->addWidget(note_);
-    layout->addWidget(table_, 1);
+    LayOut(table_, {filterText_, showAll_});
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, note_);
     filterText_->hide();
     showAll_->hide();
 

@@ -1,9 +1,12 @@
 // A table of rows held by value, sortable by any column, that can grow while
 // it is shown: the views' answers arrive from a worker in one piece or in
-// batches. Sorting keeps the selection on the rows it was on.
+// batches. Sorting keeps the selection on the rows it was on. A model names
+// its columns and says what a row's cell holds; numbers align right.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -13,10 +16,27 @@ namespace tolvane::ui {
 template <class Row>
 class RowTableModel : public QAbstractTableModel {
   public:
-    using QAbstractTableModel::QAbstractTableModel;
+    // `headers` name the columns; those in `numeric` align right.
+    RowTableModel(QStringList headers, QList<int> numeric, QObject* parent)
+        : QAbstractTableModel(parent), headers_(std::move(headers)), numeric_(std::move(numeric)) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+    }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        if (role == Qt::TextAlignmentRole) return Alignment(index.column());
+        return Cell(RowAt(index.row()), index.column(), role);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override {
+        if (orientation != Qt::Horizontal || section < 0 || section >= headers_.size()) return {};
+        if (role == Qt::DisplayRole) return headers_[section];
+        if (role == Qt::TextAlignmentRole) return Alignment(section);
+        return {};
     }
     const Row& RowAt(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     const std::vector<Row>& Rows() const { return rows_; }
@@ -49,11 +69,17 @@ class RowTableModel : public QAbstractTableModel {
     Qt::SortOrder SortOrder() const { return order_; }
 
   protected:
+    // What `row` shows in `column` for `role` (not the alignment).
+    virtual QVariant Cell(const Row& row, int column, int role) const = 0;
     // Strictly before by `column`, ascending; the model turns it for
     // descending orders.
     virtual bool Less(const Row& a, const Row& b, int column) const = 0;
 
   private:
+    QVariant Alignment(int column) const {
+        if (!numeric_.contains(column)) return {};
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    }
     template <class It>
     void Order(It begin, It end) {
         std::stable_sort(begin, end, [this](const Row& a, const Row& b) { return Before(a, b); });
@@ -87,6 +113,8 @@ class RowTableModel : public QAbstractTableModel {
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
+    QStringList headers_;
+    QList<int> numeric_;
     std::vector<Row> rows_;
     int sortColumn_ = -1;
     Qt::SortOrder order_ = Qt::AscendingOrder;

@@ -7,6 +7,11 @@
 
 namespace tolvane::ui {
 
+TypesModel::TypesModel(QObject* parent)
+    : RowTableModel({QStringLiteral("Type"), QStringLiteral("Total"), QStringLiteral("Share"),
+                     QStringLiteral("Files"), QStringLiteral("Largest File")},
+                    {kTotal, kShare, kFiles}, parent) {}
+
 std::vector<TypeTableRow> TypesModel::MakeRows(const FileStore& store, Measure measure,
                                                const TypeTable& table) {
     std::vector<TypeTableRow> rows;
@@ -20,12 +25,10 @@ std::vector<TypeTableRow> TypesModel::MakeRows(const FileStore& store, Measure m
     return rows;
 }
 
-QVariant TypesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const TypeTableRow& row = RowAt(index.row());
+QVariant TypesModel::Cell(const TypeTableRow& row, int column, int role) const {
     switch (role) {
         case Qt::DisplayRole:
-            switch (index.column()) {
+            switch (column) {
                 case kType:
                     return row.label;
                 case kTotal:
@@ -41,35 +44,12 @@ QVariant TypesModel::data(const QModelIndex& index, int role) const {
                     return {};
             }
         case kSharePermilleRole:
-            if (index.column() != kShare || row.whole == 0) return -1;
+            if (column != kShare || row.whole == 0) return -1;
             return SharePermille(row.total, row.whole);
         case Qt::ToolTipRole:
-            if (index.column() == kLargest) return row.largestPath;
-            if (index.column() == kTotal) return CountText(row.total) + QStringLiteral(" bytes");
+            if (column == kLargest) return row.largestPath;
+            if (column == kTotal) return CountText(row.total) + QStringLiteral(" bytes");
             return QStringLiteral("Double-click to list the largest %1 files").arg(row.label);
-        case Qt::TextAlignmentRole:
-            if (index.column() == kTotal || index.column() == kShare || index.column() == kFiles) {
-                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-            }
-            return {};
-        default:
-            return {};
-    }
-}
-
-QVariant TypesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    switch (section) {
-        case kType:
-            return QStringLiteral("Type");
-        case kTotal:
-            return QStringLiteral("Total");
-        case kShare:
-            return QStringLiteral("Share");
-        case kFiles:
-            return QStringLiteral("Files");
-        case kLargest:
-            return QStringLiteral("Largest File");
         default:
             return {};
     }

@@ -23,19 +23,13 @@ struct TypeTableRow {
 class TypesModel final : public RowTableModel<TypeTableRow> {
   public:
     enum Column { kType, kTotal, kShare, kFiles, kLargest, kColumnCount };
-    using RowTableModel::RowTableModel;
-
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : kColumnCount;
-    }
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    explicit TypesModel(QObject* parent);
 
     static std::vector<TypeTableRow> MakeRows(const FileStore& store, Measure measure,
                                               const TypeTable& table);
 
   protected:
+    QVariant Cell(const TypeTableRow& row, int column, int role) const override;
     bool Less(const TypeTableRow& a, const TypeTableRow& b, int column) const override;
 };
 

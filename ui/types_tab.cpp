@@ -1,11 +1,7 @@
 #include "ui/types_tab.h"
 
-#include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "ui/share_bar_delegate.h"
 #include "ui/types_model.h"
@@ -22,20 +18,7 @@ TypesTab::TypesTab(QWidget* parent)
     table_->sortByColumn(TypesModel::kTotal, Qt::DescendingOrder);
     SetColumnChars(*table_, {16, 9, 20, 9});
 
-    auto* hint = new QLabel(
-        QStringLiteral("Select a type to pick it out on the map; double-click to list its "
-                       "largest files."),
-        this);
-    hint->setWordWrap(true);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(subtree_);
-    bar->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
-    layout->addWidget(status_);
-    layout->addWidget(table_, 1);
-    layout->addWidget(hint);
+    LayOut(table_);
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit TypeSelected(SelectedType()); });
@@ -66,7 +49,10 @@ std::function<FileViewTab::Shower()> TypesTab::Query(const Key& key) {
             TypesModel::MakeRows(*store, key.measure, table));
         const QString text = CountText(table.rows.size()) + QStringLiteral(" file types, ") +
                              SizeText(table.total) + QStringLiteral(" in ") +
-                             ScopeText(*store, key.top);
+                             ScopeText(*store, key.top) +
+                             QStringLiteral(
+                                 ". Select one to pick it out on the map, "
+                                 "double-click it to list its largest files.");
         return [self, rows, text] {
             // A new table has no selection: the map shows every type again.
             self->model_->SetRows(std::move(*rows));
