@@ -79,7 +79,8 @@ void FindTab::Activate() {
 
 void FindTab::Show(const ViewFiles& files) {
     files_ = files;
-    if (!(WantedKey() == key_)) Restart();
+    // Without files only the reason changes, and saying it costs nothing.
+    if (!(WantedKey() == key_) || !files_.store) Restart();
 }
 
 FindTab::Key FindTab::WantedKey() const {

@@ -147,6 +147,7 @@ class FileViewsTest : public WindowTest {
         QCOMPARE(pane.indexOf(Views().Age()), pane.indexOf(&Largest()) + 2);
         QCOMPARE(pane.indexOf(Views().Find()), pane.indexOf(&Largest()) + 3);
         QVERIFY(Largest().Status()->text().contains(QStringLiteral("when a run completes")));
+        QVERIFY(Views().Find()->Status()->text().contains(QStringLiteral("when a run completes")));
         w_->WalkDirectory(t_.Root());
         QVERIFY(w_->Running());
         QVERIFY(Largest().Status()->text().contains(QStringLiteral("when the run completes")));
