@@ -48,15 +48,24 @@ class RowTableModel : public QAbstractTableModel {
         if (sortColumn_ >= 0) Order(rows_.begin(), rows_.end());
         endResetModel();
     }
-    // More rows of the same answer, put where the current order wants them.
+    // More rows of the same answer, put where the current order wants them:
+    // the new rows sorted among themselves, then merged with the old, so a
+    // search delivering a hundred thousand rows in batches never sorts them
+    // all again.
     void AppendRows(std::vector<Row> rows) {
         if (rows.empty()) return;
-        const int first = rowCount();
-        beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+        const std::size_t old = rows_.size();
+        beginInsertRows({}, static_cast<int>(old), static_cast<int>(old + rows.size()) - 1);
         rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
                      std::make_move_iterator(rows.end()));
         endInsertRows();
-        Resort();
+        if (sortColumn_ < 0) return;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<std::size_t> order = Identity();
+        const auto middle = order.begin() + static_cast<std::ptrdiff_t>(old);
+        std::stable_sort(middle, order.end(), ByRow());
+        std::inplace_merge(order.begin(), middle, order.end(), ByRow());
+        Apply(order);
     }
     void Clear() { SetRows({}); }
 
@@ -87,14 +96,24 @@ class RowTableModel : public QAbstractTableModel {
     bool Before(const Row& a, const Row& b) const {
         return order_ == Qt::AscendingOrder ? Less(a, b, sortColumn_) : Less(b, a, sortColumn_);
     }
+    std::vector<std::size_t> Identity() const {
+        std::vector<std::size_t> order(rows_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        return order;
+    }
+    auto ByRow() const {
+        return [this](std::size_t a, std::size_t b) { return Before(rows_[a], rows_[b]); };
+    }
     void Resort() {
         if (sortColumn_ < 0 || rows_.empty()) return;
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<std::size_t> order(rows_.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-            return Before(rows_[a], rows_[b]);
-        });
+        std::vector<std::size_t> order = Identity();
+        std::stable_sort(order.begin(), order.end(), ByRow());
+        Apply(order);
+    }
+    // Puts row `order[i]` at row i, moves the persistent indexes with their
+    // rows and ends the layout change.
+    void Apply(const std::vector<std::size_t>& order) {
         std::vector<int> newRow(rows_.size());
         std::vector<Row> sorted;
         sorted.reserve(rows_.size());

@@ -413,6 +413,33 @@ class FileViewsTest : public WindowTest {
         QCOMPARE(find.Model()->rowCount(), 2);
     }
 
+    // Rows arriving in batches take their places in the order chosen, and a
+    // selected row stays selected as others come in around it.
+    void batchesMergeIntoTheOrder() {
+        FindModel rows(nullptr);
+        QTableView table;
+        table.setModel(&rows);
+        table.setSortingEnabled(true);
+        table.sortByColumn(FindModel::kSize, Qt::DescendingOrder);
+        auto batch = [](std::initializer_list<std::uint64_t> sizes) {
+            std::vector<tolvane::ui::FoundRow> out;
+            for (std::uint64_t size : sizes)
+                out.push_back({{}, size, QString::number(size), QStringLiteral("/")});
+            return out;
+        };
+        rows.AppendRows(batch({5, 50, 1}));
+        table.selectRow(1);  // 5
+        rows.AppendRows(batch({7, 100, 3}));
+        rows.AppendRows(batch({6, 5, 0}));
+        QCOMPARE(ColumnOf(rows, FindModel::kName),
+                 QStringList({"100", "50", "7", "6", "5", "5", "3", "1", "0"}));
+        // The selected 5 is the first of the equal ones: found first.
+        QCOMPARE(table.currentIndex().row(), 4);
+        QCOMPARE(table.selectionModel()->selectedRows().size(), 1);
+        table.sortByColumn(FindModel::kName, Qt::AscendingOrder);
+        QCOMPARE(ColumnOf(rows, FindModel::kName).first(), QStringLiteral("0"));
+    }
+
     // A name with a line feed shows it as its picture, in every view.
     void controlCharactersShownAsPictures() {
         Walk();
