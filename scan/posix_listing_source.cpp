@@ -26,9 +26,6 @@ namespace tolvane::posix {
 namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
-// A directory that is only the base of further *at calls is never read: the
-// kernel then skips the file system's open and release.
-constexpr int kBaseFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 struct LinuxDirent64 {
     ino64_t d_ino;
@@ -56,14 +53,12 @@ LinkIdentity LinkOf(const struct stat& st) {
 }
 
 // A path too long for one system call is opened a piece at a time, each
-// piece shorter than PATH_MAX and cut at a separator; the pieces before the
-// last only as bases.
-int OpenLongPath(const std::string& path, int flags) {
+// piece shorter than PATH_MAX and cut at a separator.
+int OpenLongPath(const std::string& path) {
     std::size_t start = 0;
     int base = AT_FDCWD;
-    bool asAsked = false;
     if (!path.empty() && path[0] == '/') {
-        base = open("/", kBaseFlags);
+        base = open("/", kOpenFlags);
         if (base < 0) return -1;
         start = 1;
     }
@@ -78,8 +73,7 @@ int OpenLongPath(const std::string& path, int flags) {
             }
         }
         std::string piece = path.substr(start, end - start);
-        asAsked = end == path.size();
-        int next = openat(base, piece.c_str(), asAsked ? flags : kBaseFlags);
+        int next = openat(base, piece.c_str(), kOpenFlags);
         int saved = errno;
         if (base != AT_FDCWD) close(base);
         if (next < 0) {
@@ -91,24 +85,15 @@ int OpenLongPath(const std::string& path, int flags) {
         start = path.find_first_not_of('/', end);
         if (start == std::string::npos) start = path.size();
     }
-    if (base == AT_FDCWD) return open(".", flags);
-    if (asAsked) return base;
-    // The path ended in a separator right at a cut.
-    int fd = openat(base, ".", flags);
-    int saved = errno;
-    close(base);
-    errno = saved;
-    return fd;
-}
-
-int OpenDirectoryWith(const std::string& path, int flags) {
-    if (path.size() < PATH_MAX) return open(path.c_str(), flags);
-    return OpenLongPath(path, flags);
+    return base == AT_FDCWD ? open(".", kOpenFlags) : base;
 }
 
 }  // namespace
 
-int OpenDirectory(const std::string& path) { return OpenDirectoryWith(path, kOpenFlags); }
+int OpenDirectory(const std::string& path) {
+    if (path.size() < PATH_MAX) return open(path.c_str(), kOpenFlags);
+    return OpenLongPath(path);
+}
 
 UniqueFd::~UniqueFd() {
     if (fd_ >= 0) close(fd_);
@@ -142,8 +127,10 @@ bool IsMountRoot(int parentFd, int fd, ChildOpening opening) {
     return makedev(stx.stx_dev_major, stx.stx_dev_minor) != parent.st_dev;
 }
 
-int OpenChildWith(int parentFd, std::string_view name, bool& mountPoint, ChildOpening opening,
-                  int flags) {
+}  // namespace
+
+int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint,
+                       ChildOpening opening) {
     mountPoint = false;
     // A listed name is one component; anything else would let a caller walk
     // out of the parent.
@@ -154,7 +141,7 @@ int OpenChildWith(int parentFd, std::string_view name, bool& mountPoint, ChildOp
     std::string child(name);
     if (opening == ChildOpening::kOpenat2 && gHaveOpenat2.load(std::memory_order_relaxed)) {
         struct open_how how {};
-        how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW);
+        how.flags = static_cast<std::uint64_t>(kOpenFlags | O_NOFOLLOW);
         how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
         long fd = syscall(SYS_openat2, parentFd, child.c_str(), &how, sizeof how);
         if (fd >= 0) return static_cast<int>(fd);
@@ -168,7 +155,7 @@ int OpenChildWith(int parentFd, std::string_view name, bool& mountPoint, ChildOp
     }
     // One name opened without following it is as safe; only the mount has to
     // be checked afterwards.
-    int fd = openat(parentFd, child.c_str(), flags | O_NOFOLLOW);
+    int fd = openat(parentFd, child.c_str(), kOpenFlags | O_NOFOLLOW);
     if (fd >= 0 && IsMountRoot(parentFd, fd, opening)) {
         close(fd);
         mountPoint = true;
@@ -176,13 +163,6 @@ int OpenChildWith(int parentFd, std::string_view name, bool& mountPoint, ChildOp
         return -1;
     }
     return fd;
-}
-
-}  // namespace
-
-int OpenChildDirectory(int parentFd, std::string_view name, bool& mountPoint,
-                       ChildOpening opening) {
-    return OpenChildWith(parentFd, name, mountPoint, opening, kOpenFlags);
 }
 
 int Reopen(int baseFd, std::span<ReopenStep> steps, ChildOpening how) {
@@ -197,11 +177,10 @@ int Reopen(int baseFd, std::span<ReopenStep> steps, ChildOpening how) {
         ReopenStep& step = steps[i];
         int next;
         bool mountPoint = false;
-        // Every step is only a base for the next opening, never read.
         if (i == 0 && baseFd < 0) {
-            next = OpenDirectoryWith(std::string(step.name), kBaseFlags);
+            next = OpenDirectory(std::string(step.name));
         } else {
-            next = OpenChildWith(cur, step.name, mountPoint, how, kBaseFlags);
+            next = OpenChildDirectory(cur, step.name, mountPoint, how);
         }
         int error = errno;
         DirectoryId id;
