@@ -4,6 +4,8 @@
 #include <ctime>
 #include <limits>
 
+#include "base/file_time.h"
+
 namespace tolvane {
 
 namespace {
@@ -28,11 +30,7 @@ struct YearMonth {
 YearMonth MonthOf(FileTime t, TimeZone zone) {
     const auto seconds = static_cast<std::time_t>(t);
     std::tm parts{};
-    if (zone == TimeZone::kUtc) {
-        gmtime_r(&seconds, &parts);
-    } else {
-        localtime_r(&seconds, &parts);
-    }
+    CalendarParts(seconds, zone == TimeZone::kUtc, parts);
     return {parts.tm_year + 1900, parts.tm_mon + 1};
 }
 

@@ -1,6 +1,8 @@
 #include "analysis/name_find.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "scan/exclusions.h"
 
@@ -42,19 +44,33 @@ bool NamePattern::MatchesWildcard(std::string_view name) const {
     return WildcardMatch(pattern_, folded);
 }
 
+NameSearch::NameSearch(const FileScope& scope, NamePattern pattern)
+    : store_(scope.store),
+      pattern_(std::move(pattern)),
+      top_(scope.top),
+      next_(scope.top),
+      end_(scope.top == 0 ? static_cast<DirIndex>(scope.store.DirectoryCount())
+                          : scope.store.SubtreeEnd(scope.top)) {}
+
+bool NameSearch::Step(std::uint64_t names, std::vector<FoundName>& found) {
+    std::uint64_t looked = 0;
+    for (; next_ < end_ && looked < names; ++next_) {
+        const DirIndex d = next_;
+        if (d != top_ && pattern_.Matches(store_.DirectoryName(d))) found.push_back({true, d, 0});
+        const FileIndex first = store_.FirstFile(d);
+        const FileIndex last = first + store_.FilesIn(d);
+        for (FileIndex f = first; f < last; ++f) {
+            if (pattern_.Matches(store_.FileName(f))) found.push_back({false, d, f});
+        }
+        looked += 1 + (last - first);
+    }
+    return next_ < end_;
+}
+
 std::vector<FoundName> FindNames(const FileScope& scope, const NamePattern& pattern) {
     std::vector<FoundName> found;
-    const FileStore& store = scope.store;
-    const DirIndex end = scope.top == 0 ? static_cast<DirIndex>(store.DirectoryCount())
-                                        : store.SubtreeEnd(scope.top);
-    for (DirIndex d = scope.top; d < end; ++d) {
-        if (d != scope.top && pattern.Matches(store.DirectoryName(d))) {
-            found.push_back({true, d, 0});
-        }
-        const FileIndex first = store.FirstFile(d);
-        for (FileIndex f = first, last = first + store.FilesIn(d); f < last; ++f) {
-            if (pattern.Matches(store.FileName(f))) found.push_back({false, d, f});
-        }
+    NameSearch search(scope, pattern);
+    while (search.Step(UINT64_MAX, found)) {
     }
     return found;
 }

@@ -40,4 +40,22 @@ struct FoundName {
 // it, in the order the walk found them.
 std::vector<FoundName> FindNames(const FileScope& scope, const NamePattern& pattern);
 
+// The same search in steps, for a caller that shows results as they come and
+// may give up between steps: each Step looks at about `names` names (whole
+// directories) and appends what matched to `found`, in FindNames' order.
+class NameSearch {
+  public:
+    NameSearch(const FileScope& scope, NamePattern pattern);
+    // False once every name in the scope has been looked at.
+    bool Step(std::uint64_t names, std::vector<FoundName>& found);
+    bool Done() const { return next_ >= end_; }
+
+  private:
+    const FileStore& store_;
+    NamePattern pattern_;
+    DirIndex top_;
+    DirIndex next_;
+    DirIndex end_;
+};
+
 }  // namespace tolvane

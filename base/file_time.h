@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <limits>
 
 namespace tolvane {
@@ -12,5 +13,16 @@ using FileTime = std::int64_t;
 // No time was read: an entry that could not be stat'ed, a scan that holds
 // none. Sorts before every real time, so "newest" never picks it.
 inline constexpr FileTime kUnknownTime = std::numeric_limits<FileTime>::min();
+
+// The calendar parts of a time, in local time or UTC, without the shared
+// buffer of std::localtime (the views compute off the window's thread).
+// Windows has the same calls under other names, arguments reversed.
+inline bool CalendarParts(std::time_t seconds, bool utc, std::tm& parts) {
+#ifdef _WIN32
+    return (utc ? gmtime_s(&parts, &seconds) : localtime_s(&parts, &seconds)) == 0;
+#else
+    return (utc ? gmtime_r(&seconds, &parts) : localtime_r(&seconds, &parts)) != nullptr;
+#endif
+}
 
 }  // namespace tolvane

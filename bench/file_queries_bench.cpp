@@ -1,6 +1,7 @@
 // The questions asked of a run's files, timed on the made-up run of a
 // million files (made_up_run.h): the largest 1,000 of the run, the types
-// table, the age chart, and finds over every name by text and by wildcard.
+// table, the age chart, and finds over every name by text and by wildcard,
+// whole and in the window's steps.
 // Also the file store's bytes per file. Each figure is the best of seven,
 // wall clock and this thread's processor time, with the load average (the
 // machine may be shared).
@@ -79,5 +80,25 @@ int main(int argc, char** argv) {
     Time("find wildcard \"*.jpg\"", [&] { return FindNames(run, NamePattern("*.jpg")).size(); });
     Time("find wildcard \"file*7?.[jp]*\"",
          [&] { return FindNames(run, NamePattern("file*7?.[jp]*")).size(); });
+    // As the window's Find runs it: steps of 65,536 names, each step's
+    // results handed on before the next.
+    Time("find text \"file12\" in steps", [&] {
+        NameSearch search(run, NamePattern("file12"));
+        std::vector<FoundName> step;
+        std::size_t found = 0;
+        bool more = true;
+        while (more) {
+            step.clear();
+            more = search.Step(1u << 16, step);
+            found += step.size();
+        }
+        return found;
+    });
+    Time("find: the first step of \"file12\"", [&] {
+        NameSearch search(run, NamePattern("file12"));
+        std::vector<FoundName> step;
+        search.Step(1u << 16, step);
+        return step.size();
+    });
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "base/file_time.h"
 #include "base/path_rules.h"
 #include "cli/browser.h"
 #include "cli/terminal_text.h"
@@ -50,7 +51,7 @@ std::string TimeText(FileTime time) {
     const auto seconds = static_cast<std::time_t>(time);
     std::tm parts{};
     char text[40];
-    if (localtime_r(&seconds, &parts) == nullptr ||
+    if (!CalendarParts(seconds, false, parts) ||
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &parts) == 0) {
         return std::to_string(time) + " seconds since 1970";
     }

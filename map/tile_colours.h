@@ -50,4 +50,24 @@ class GrowthColours final : public TileColours {
     std::vector<float> growth_;
 };
 
+// The type colours with one type picked out: its files keep their colour,
+// every other tile fades towards the background, so where the type lies
+// shows at a glance.
+class HighlightColours final : public TileColours {
+  public:
+    HighlightColours(const FileStore& store, const FileTypes& types, TypeKey type)
+        : store_(store), types_(types), type_(type) {}
+    Rgb Colour(const Item& item) const override {
+        if (item.kind == TileKind::kFile && store_.FileType(item.file) == type_)
+            return types_.Colour(type_);
+        return kFaded;
+    }
+    static constexpr Rgb kFaded = 0x505050;
+
+  private:
+    const FileStore& store_;
+    const FileTypes& types_;
+    TypeKey type_;
+};
+
 }  // namespace tolvane::map

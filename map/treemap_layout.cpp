@@ -171,4 +171,24 @@ Rect DirectoryRect(const MapTree& tree, DirIndex root, Rect bounds, const Layout
     return rect;
 }
 
+Rect FileTileRect(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions& options,
+                  DirIndex dir, FileIndex file, bool* ownTile) {
+    if (ownTile != nullptr) *ownTile = false;
+    const Rect rect = dir == root ? bounds : DirectoryRect(tree, root, bounds, options, dir);
+    const double scale = Scale(tree, root, bounds);
+    if (scale <= 0 || rect.Width() <= 0 || rect.Height() <= 0) return {};
+    Split split;
+    split.Make(tree, dir, rect, scale, options.minArea);
+    std::size_t small = split.items.size();
+    for (std::size_t i = 0; i < split.items.size(); ++i) {
+        const Item& item = split.items[i];
+        if (item.kind == TileKind::kFile && item.file == file) {
+            if (ownTile != nullptr) *ownTile = true;
+            return split.rects[i];
+        }
+        if (item.kind == TileKind::kSmallFiles) small = i;
+    }
+    return small < split.items.size() ? split.rects[small] : Rect{};
+}
+
 }  // namespace tolvane::map

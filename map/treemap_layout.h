@@ -71,4 +71,10 @@ Hit HitTest(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions
 Rect DirectoryRect(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions& options,
                    DirIndex dir);
 
+// The rectangle of the tile that shows `file` of `dir` in a layout of
+// `root`: the file's own tile, or the small-files tile it went into (then
+// `ownTile` is false). Empty when its directory does not show.
+Rect FileTileRect(const MapTree& tree, DirIndex root, Rect bounds, const LayoutOptions& options,
+                  DirIndex dir, FileIndex file, bool* ownTile = nullptr);
+
 }  // namespace tolvane::map

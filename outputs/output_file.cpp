@@ -139,6 +139,13 @@ bool SyncFailed(int result) {
 #endif
 }
 
+}  // namespace
+
+void SetSyncCall(SyncCall call) { gSync.store(call); }
+
+#ifndef _WIN32
+namespace {
+
 // Six letters or digits, as mkstemp makes; our own so that the name can be
 // listed for the signal handler before the file exists.
 std::string RandomTail() {
@@ -154,13 +161,6 @@ std::string RandomTail() {
     }
     return tail;
 }
-
-}  // namespace
-
-void SetSyncCall(SyncCall call) { gSync.store(call); }
-
-#ifndef _WIN32
-namespace {
 
 // The descriptor (1 or 2) whose open file `path` names: "-", or a name in
 // /dev or /proc (/dev/stdout, /dev/fd/1, /proc/self/fd/2) that leads to it.

@@ -81,7 +81,9 @@ int OpenLongPath(const std::string& path) {
             return -1;
         }
         base = next;
-        start = end + 1;
+        // Separators after a cut would make the next piece absolute.
+        start = path.find_first_not_of('/', end);
+        if (start == std::string::npos) start = path.size();
     }
     return base == AT_FDCWD ? open(".", kOpenFlags) : base;
 }

@@ -200,11 +200,18 @@ class ReadAheadSource final : public ListingSource {
     }
 
     // (lock) Sizes one chunk of a large directory (of `only` when given).
+    // Every chunk is sampled as a directory read is: one cold directory of
+    // many files is otherwise read with only the readers there were.
     bool RunChunk(std::unique_lock<std::mutex>& lock, ChunkJob* only = nullptr) {
         if (stop_) return false;
         bool finished = false;
-        if (!chunks_.RunOne(lock, only, finished)) return false;
+        bool slept = false;
+        if (!chunks_.RunOne(lock, only, finished, adaptive_ ? &slept : nullptr)) return false;
         if (finished) doneCv_.notify_all();
+        if (adaptive_) {
+            Govern(limits_.readWaited ? limits_.readWaited() : slept);
+            if (started_ < wanted_) StartReaders(lock);
+        }
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scan/posix_listing_source.h"
+#include "scan/reader_policy.h"
 
 namespace tolvane::read_ahead {
 
@@ -11,7 +12,8 @@ void StatChunks::Remove(ChunkJob& job) {
     if (it != jobs_.end()) jobs_.erase(it);
 }
 
-bool StatChunks::RunOne(std::unique_lock<std::mutex>& lock, ChunkJob* only, bool& finished) {
+bool StatChunks::RunOne(std::unique_lock<std::mutex>& lock, ChunkJob* only, bool& finished,
+                        bool* slept) {
     finished = false;
     for (ChunkJob* job : jobs_) {
         if (only && job != only) continue;
@@ -21,7 +23,9 @@ bool StatChunks::RunOne(std::unique_lock<std::mutex>& lock, ChunkJob* only, bool
         job->next = to;
         ++job->active;
         lock.unlock();
+        const std::uint64_t switchesBefore = slept ? VoluntarySwitches() : 0;
         posix::StatRange(job->fd, *job->listing, from, to);
+        if (slept) *slept = VoluntarySwitches() != switchesBefore;
         lock.lock();
         --job->active;
         finished = job->Done();

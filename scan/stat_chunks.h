@@ -33,8 +33,10 @@ class StatChunks {
     void Remove(ChunkJob& job);
     // Claims one chunk (of `only` when given) and sizes it with the lock
     // released. False when none was left; `finished` when this chunk was its
-    // job's last.
-    bool RunOne(std::unique_lock<std::mutex>& lock, ChunkJob* only, bool& finished);
+    // job's last; `slept`, when given, whether the sizing waited (on the
+    // device, as a directory read would).
+    bool RunOne(std::unique_lock<std::mutex>& lock, ChunkJob* only, bool& finished,
+                bool* slept = nullptr);
 
   private:
     std::size_t chunk_;

@@ -322,9 +322,17 @@ TEST(SystemListingSource, OpensPathsLongerThanPathMax) {
     FixtureTree t;
     std::string deep = t.Chain("c", 300, std::string(40, 'd'));  // about 12,300 bytes
     ASSERT_GT(deep.size(), 4096u);
-    int fd = posix::OpenDirectory(deep);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    // Whatever separators end it, a cut falling among them or not, the path
+    // opens the directory it names, readable.
+    const std::string parent = deep.substr(0, deep.rfind('/'));
+    for (std::size_t separators = 0; separators <= 4200; ++separators) {
+        posix::UniqueFd fd(posix::OpenDirectory(parent + std::string(separators, '/')));
+        ASSERT_GE(fd.Get(), 0) << separators;
+        Listing listing;
+        ASSERT_TRUE(posix::ReadNames(fd.Get(), listing)) << separators;
+        ASSERT_EQ(listing.Size(), 1u) << separators;
+        EXPECT_EQ(listing.At(0).name, std::string(40, 'd')) << separators;
+    }
     auto source = MakeSystemListingSource();
     const ListingLease keep = source->Read(deep.substr(0, deep.rfind('/')));
     ASSERT_EQ(keep.Entries().Size(), 1u);

@@ -228,6 +228,14 @@ TEST_F(FileQueries, FindByTextAndByWildcard) {
         const FileScope scope = *c.scope ? Below(c.scope) : Run();
         EXPECT_EQ(Names(FindNames(scope, NamePattern(c.pattern, c.matchCase))), c.found)
             << c.pattern << " in '" << c.scope << "'";
+        // In steps of a name or two at a time, the same answer in the same order.
+        NameSearch search(scope, NamePattern(c.pattern, c.matchCase));
+        std::vector<FoundName> stepped;
+        int steps = 0;
+        while (search.Step(1, stepped)) ++steps;
+        EXPECT_TRUE(search.Done());
+        EXPECT_EQ(Names(stepped), c.found) << c.pattern << " in steps";
+        if (!*c.scope) EXPECT_GE(steps, 3) << c.pattern;  // a directory at a time
     }
     // A directory's size is everything below it; its path ends in "/".
     const FileScope run = Run();

@@ -259,6 +259,37 @@ TEST(MapLayout, ZoomAndOutlineFollowTheDirectory) {
     EXPECT_NEAR(deep.Width() * deep.Height(), 1000.0, 1e-3);
 }
 
+TEST(MapLayout, AFileIsFoundInItsOwnTileOrItsDirectorysSmallFiles) {
+    FileStore store;
+    Fill(store, {{0, {100}}, {0, {300, 200}}, {1, {400}}, {0, {50}}});
+    const MapTree tree(store);
+    const Rect bounds{0, 0, 300, 200};
+    const LayoutOptions options;
+    bool own = false;
+    const Rect r = FileTileRect(tree, 0, bounds, options, 1, 1, &own);
+    EXPECT_TRUE(own);
+    EXPECT_NEAR(r.Width() * r.Height(), 300.0 / 1050 * 300 * 200, 1e-6);
+    const Rect dir = DirectoryRect(tree, 0, bounds, options, 1);
+    EXPECT_TRUE(r.x0 >= dir.x0 && r.x1 <= dir.x1 && r.y0 >= dir.y0 && r.y1 <= dir.y1);
+    // The root's own file, and a file out of sight when zoomed elsewhere.
+    EXPECT_NEAR(FileTileRect(tree, 0, bounds, options, 0, 0).Width() *
+                    FileTileRect(tree, 0, bounds, options, 0, 0).Height(),
+                100.0 / 1050 * 300 * 200, 1e-6);
+    EXPECT_EQ(FileTileRect(tree, 1, bounds, options, 3, 4).Width(), 0);
+
+    FileStore many;
+    std::vector<std::uint64_t> files(5000, 2);
+    files.push_back(1 << 20);
+    Fill(many, {{0, files}});
+    const MapTree manyTree(many);
+    const Rect small = FileTileRect(manyTree, 0, Rect{0, 0, 100, 100}, options, 0, 7, &own);
+    EXPECT_FALSE(own);
+    EXPECT_GT(small.Width() * small.Height(), 0);
+    const Rect large = FileTileRect(manyTree, 0, Rect{0, 0, 100, 100}, options, 0, 5000, &own);
+    EXPECT_TRUE(own);
+    EXPECT_GT(large.Width() * large.Height(), small.Width() * small.Height());
+}
+
 TEST(CushionRender, PaintsEveryPixelAsALitCushion) {
     FileStore store;
     Fill(store, {{0, {1000}}});

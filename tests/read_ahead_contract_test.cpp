@@ -401,6 +401,30 @@ TEST(ReadAheadContract, ReadersGrowWhileReadsWait) {
     }
 }
 
+// One directory of many files and nothing else: its sizes, read in chunks,
+// are the only reads there are, so readers grow while they wait, and only
+// then.
+TEST(ReadAheadContract, ReadersGrowWhileOneLargeDirectoryWaits) {
+    FixtureTree t;
+    for (int i = 0; i < 300; ++i) t.File("f" + std::to_string(i), static_cast<std::uint64_t>(i));
+    const std::string expected = Walk(*MakeSystemListingSource(), t.Root());
+    for (const bool waited : {true, false}) {
+        ReadAheadLimits limits;
+        limits.maxThreads = 8;
+        limits.statChunk = 1;
+        // A millisecond per chunk leaves the threads asked for time to start
+        // before the directory is done, however busy the machine.
+        limits.readWaited = [waited] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return waited;
+        };
+        ReadAheadCounters counters;
+        auto source = MakeReadAheadSource(1, limits, &counters);
+        EXPECT_EQ(Walk(*source, t.Root()), expected) << waited;
+        EXPECT_EQ(counters.readers.load(), waited ? 8u : 1u) << waited;
+    }
+}
+
 // A reader thread the system refuses to start (a process limit): the walk
 // goes on with those that started, or with its own thread alone.
 TEST(ReadAheadContract, ThreadsThatCannotStartAreLeftOut) {

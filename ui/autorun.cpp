@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -21,17 +22,22 @@
 #include <cstdio>
 #include <functional>
 
+#include "ui/age_tab.h"
 #include "ui/compare_controller.h"
 #include "ui/core_path.h"
 #include "ui/files_tab.h"
 #include "ui/files_tab_model.h"
+#include "ui/file_views.h"
+#include "ui/find_tab.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
+#include "ui/largest_files_tab.h"
 #include "ui/listing_reader.h"
 #include "ui/map_pane.h"
 #include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/tree_model.h"
+#include "ui/types_tab.h"
 
 namespace tolvane::ui {
 namespace {
@@ -128,7 +134,36 @@ void ShootComparison(frmWalk& window, const QString& shots, const QString& dataF
     // The Files tab with the Change column, largest growth first.
     window.RightPane()->setCurrentIndex(kFilesTab);
     window.Files()->Table()->sortByColumn(kEntryChangeColumn, Qt::DescendingOrder);
-    SettleThenShot(shots, QStringLiteral("10-files-compare.png"));
+    SettleThenShot(shots, QStringLiteral("15-files-compare.png"));
+}
+
+// The tabs over the run's files: the largest files with the first one
+// chosen, the types with the first picked out on the map, the age chart, and
+// a find for TOLVANE_AUTORUN_FIND (default "lib").
+void ShootFileViews(frmWalk& window, const QString& shots) {
+    FileViews& views = *window.Views();
+    QTabWidget& pane = *window.RightPane();
+    pane.setCurrentWidget(views.Largest());
+    WaitFor([&views] { return views.Largest()->Current(); });
+    views.Largest()->Table()->selectRow(0);
+    SettleThenShot(shots, QStringLiteral("9-largest.png"));
+    pane.setCurrentWidget(views.Types());
+    WaitFor([&views] { return views.Types()->Current(); });
+    views.Types()->Table()->selectRow(0);
+    SettleThenShot(shots, QStringLiteral("10-types.png"));
+    pane.setCurrentWidget(&MapOf(pane));
+    WaitFor([&pane] { return MapOf(pane).PictureCurrent(); });
+    SettleThenShot(shots, QStringLiteral("11-map-type.png"));
+    views.Types()->Table()->clearSelection();
+    pane.setCurrentWidget(views.Age());
+    WaitFor([&views] { return views.Age()->Current(); });
+    SettleThenShot(shots, QStringLiteral("12-age.png"));
+    pane.setCurrentWidget(views.Find());
+    const QString find = Env("TOLVANE_AUTORUN_FIND");
+    views.Find()->Text()->setText(find.isEmpty() ? QStringLiteral("lib") : find);
+    WaitFor([&views] { return !views.Find()->Searching(); });
+    SettleThenShot(shots, QStringLiteral("13-find.png"));
+    pane.setCurrentWidget(&MapOf(pane));
 }
 
 void RunUnattended(frmWalk& window) {
@@ -211,7 +246,8 @@ void RunUnattended(frmWalk& window) {
             SettleThenShot(shots, QStringLiteral("6-map.png"));
             // The root's entries under Files.
             window.RightPane()->setCurrentIndex(kFilesTab);
-            SettleThenShot(shots, QStringLiteral("9-files.png"));
+            SettleThenShot(shots, QStringLiteral("14-files.png"));
+            ShootFileViews(window, shots);
             const QString compare = Env("TOLVANE_AUTORUN_COMPARE");
             if (!compare.isEmpty()) ShootComparison(window, shots, compare);
         }

@@ -27,6 +27,7 @@
 #include "ui/core_path.h"
 #include "ui/exclude_dialog.h"
 #include "ui/files_tab.h"
+#include "ui/file_views.h"
 #include "ui/frm_select.h"
 #include "ui/listing_reader.h"
 #include "ui/main_menu.h"
@@ -210,6 +211,17 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     ConnectMapToTree(MapOf(*rightPane_), *tvwDirectories, *model_, *mapLink_,
                      [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); });
 
+    // The tabs over the run's files, after the pane's own.
+    FileViews::Parts viewParts;
+    viewParts.pane = rightPane_;
+    viewParts.tree = tvwDirectories;
+    viewParts.model = model_;
+    viewParts.link = mapLink_;
+    viewParts.map = &MapOf(*rightPane_);
+    viewParts.list = [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); };
+    views_ = new FileViews(std::move(viewParts), this);
+    views_->AddFindAction(*menu_.edit);
+
     // The pane's listings are read off this thread; the keyboard lists the
     // current directory after a pause.
     ContentsPane::Parts paneParts;
@@ -233,6 +245,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     compare_->SetSuggestedFile([this] { return select_ ? select_->DataFileName() : QString(); });
     AddMapGrowthAction(*menu_.view, MapOf(*rightPane_), *compare_, *mapLink_);
     SetUpFilesTab();
+    connect(compare_, &CompareController::ComparisonChanged, views_, &FileViews::SetComparing);
 
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.
@@ -345,9 +358,12 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
                 Form_KeyPress(kEsc);
                 return true;
             }
-            // Enter on the map zooms in; everywhere else it presses the default button.
+            // Enter on the map zooms in, on a control that keeps it (Find's
+            // field, the age chart) it does that control's work; everywhere
+            // else it presses the default button.
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                key->modifiers() == Qt::NoModifier && qobject_cast<MapView*>(widget) == nullptr) {
+                key->modifiers() == Qt::NoModifier && qobject_cast<MapView*>(widget) == nullptr &&
+                !widget->property("keepsEnter").toBool()) {
                 // The window's default button, wherever the focus is.
                 if (cmdSelect->isEnabled() && cmdSelect->isVisible()) cmdSelect->click();
                 return true;
@@ -407,6 +423,7 @@ void frmWalk::RunAndShow() {
     cmdSelect->setEnabled(false);
     actions_->SetRunning(true);
     MapRunStarting(MapOf(*rightPane_));
+    views_->RunStarting();
     run_->SetSourceMaker(WalkSourceMaker());
     runSide_->Start(*run_);
     // The root's finished children show as they come.
@@ -422,6 +439,7 @@ void frmWalk::RunFinished(RunOutcome outcome) {
     }
     if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
+    views_->RunEnded(lastOutcome_, files_);
     model_->Publish(true);
     filesTab_->RunEnded();
     FitNameColumn();
@@ -497,6 +515,7 @@ void frmWalk::WalkAgainFinished(RunOutcome outcome) {
         FitNameColumn();
         // Node numbers changed: the pane's directory is found again by click.
         pane_->ForgetListed();
+        views_->TreeChanged();
     }
     compare_->SetRunning(false);
     compare_->Resume();

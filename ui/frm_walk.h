@@ -34,6 +34,7 @@ class CompareController;
 class ContentsPane;
 class FilesTab;
 class DirectoryTreeModel;
+class FileViews;
 class frmSelect;
 class ListingReader;
 class MapTreeLink;
@@ -172,6 +173,8 @@ class frmWalk final : public QWidget {
     QTabWidget* RightPane() const { return rightPane_; }
     // The pane's Files tab: the current directory's entries as a table.
     FilesTab* Files() const { return filesTab_; }
+    // The tabs over the run's files (Largest Files, Types, Age, Find).
+    FileViews* Views() const { return views_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -219,6 +222,7 @@ class frmWalk final : public QWidget {
     CompareController* compare_ = nullptr;
     MapTreeLink* mapLink_ = nullptr;  // the map's directories in the tree
     FilesTab* filesTab_ = nullptr;
+    FileViews* views_ = nullptr;
     QTimer fitColumn_;
     SourceFactory walkSource_;
 

@@ -24,6 +24,8 @@ MainMenu BuildMainMenu(QWidget* window) {
     menu.bar->setNativeMenuBar(false);
     menu.file = menu.bar->addMenu(QStringLiteral("&File"));
     menu.file->setObjectName(QStringLiteral("menuFile"));
+    menu.edit = menu.bar->addMenu(QStringLiteral("&Edit"));
+    menu.edit->setObjectName(QStringLiteral("menuEdit"));
     menu.view = menu.bar->addMenu(QStringLiteral("&View"));
     menu.view->setObjectName(QStringLiteral("menuView"));
     menu.help = menu.bar->addMenu(QStringLiteral("&Help"));

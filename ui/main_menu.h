@@ -1,4 +1,4 @@
-// The main window's menu bar, above the controls: File, View and Help. New
+// The main window's menu bar, above the controls: File, Edit, View and Help. New
 // commands of the window go into these menus (the controls below keep their
 // design layout); each feature adds its actions where it is built.
 #pragma once
@@ -13,6 +13,7 @@ namespace tolvane::ui {
 struct MainMenu {
     QMenuBar* bar = nullptr;
     QMenu* file = nullptr;
+    QMenu* edit = nullptr;
     QMenu* view = nullptr;
     QMenu* help = nullptr;
 };

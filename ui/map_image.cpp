@@ -125,7 +125,7 @@ map::Rect ToMapRect(const QRect& r) {
 }
 
 QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size,
-                       const map::GrowthColours* growth) {
+                       const map::GrowthColours* growth, std::optional<TypeKey> highlight) {
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) return image;
     image.fill(kBackground);
@@ -136,6 +136,9 @@ QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size,
         const map::PixelBuffer out{bits, area.width(), area.height(), stride};
         if (growth) {
             map::PaintMap(data.tree, *growth, root, map::LayoutOptions{}, out);
+        } else if (highlight) {
+            map::PaintMap(data.tree, map::HighlightColours(*data.store, data.types, *highlight),
+                          root, map::LayoutOptions{}, out);
         } else {
             map::PaintMap(data.tree, data.types, root, map::LayoutOptions{}, out);
         }

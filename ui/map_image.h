@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "map/file_types.h"
@@ -32,9 +33,11 @@ map::Rect ToMapRect(const QRect& r);
 
 // A picture of `size` with the map of `root` and the legend. With `growth`
 // the tiles show each directory's change since a data file instead of the
-// file types, and the legend says so.
+// file types, and the legend says so. Without it, `highlight` picks one
+// type's tiles out and fades the rest.
 QImage PaintMapPicture(const MapData& data, DirIndex root, QSize size,
-                       const map::GrowthColours* growth = nullptr);
+                       const map::GrowthColours* growth = nullptr,
+                       std::optional<TypeKey> highlight = std::nullopt);
 
 // Writes the picture of the whole run as PNG. On failure returns false and
 // says why in `error`.

@@ -59,6 +59,8 @@ void MapView::SetFiles(std::shared_ptr<const FileStore> files) {
     reason_.clear();
     root_ = 0;
     haveSelection_ = false;
+    haveFile_ = false;
+    highlight_.reset();
     hoverText_.clear();
     pendingFiles_ = files;
     dataWatcher_->setFuture(QtConcurrent::run(
@@ -84,6 +86,8 @@ void MapView::ShowReason(const QString& reason) {
     reason_ = reason;
     root_ = 0;
     haveSelection_ = false;
+    haveFile_ = false;
+    highlight_.reset();
     hoverText_.clear();
     update();
 }
@@ -91,6 +95,23 @@ void MapView::ShowReason(const QString& reason) {
 void MapView::SetSelected(DirIndex dir) {
     selected_ = dir;
     haveSelection_ = true;
+    haveFile_ = false;
+    update();
+}
+
+void MapView::SetOutlinedFile(DirIndex dir, FileIndex file) {
+    haveFile_ = true;
+    fileDir_ = dir;
+    file_ = file;
+    update();
+}
+
+void MapView::SetHighlight(std::optional<TypeKey> type) {
+    if (type == highlight_) return;
+    highlight_ = type;
+    // Another picture of the same data: the key must differ from the one shown.
+    ++generation_;
+    Schedule();
     update();
 }
 
@@ -124,8 +145,9 @@ void MapView::StartPainting() {
     std::shared_ptr<const map::GrowthColours> growth = growth_;
     const DirIndex root = root_;
     const QSize pictureSize = size();
-    watcher_->setFuture(QtConcurrent::run([shared, growth, root, pictureSize] {
-        return PaintMapPicture(*shared, root, pictureSize, growth.get());
+    const std::optional<TypeKey> highlight = highlight_;
+    watcher_->setFuture(QtConcurrent::run([shared, growth, root, pictureSize, highlight] {
+        return PaintMapPicture(*shared, root, pictureSize, growth.get(), highlight);
     }));
 }
 
@@ -199,6 +221,20 @@ void MapView::paintEvent(QPaintEvent*) {
             p.setPen(QPen(QColor(0, 0, 0), 4));
             p.drawRect(box);
             p.setPen(QPen(QColor(255, 255, 255), 2));
+            p.drawRect(box);
+        }
+    }
+    if (haveFile_ && data_ && PictureCurrent()) {
+        // Found again at each paint: one directory's split below the
+        // outlined directory's chain, cheap beside the picture.
+        const map::Rect r = map::FileTileRect(data_->tree, root_, ToMapRect(MapArea(size())),
+                                              map::LayoutOptions{}, fileDir_, file_);
+        if (r.Width() > 0 && r.Height() > 0) {
+            const QRectF box(r.x0, r.y0, std::max(2.0, r.Width()), std::max(2.0, r.Height()));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(0, 0, 0), 3));
+            p.drawRect(box.adjusted(-1, -1, 1, 1));
+            p.setPen(QPen(QColor(255, 214, 0), 2));
             p.drawRect(box);
         }
     }

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ui/map_image.h"
 
@@ -33,6 +34,15 @@ class MapView final : public QWidget {
     void SetGrowth(std::shared_ptr<const map::GrowthColours> growth, GrowthText describe = {});
     bool ShowsGrowth() const { return growth_ != nullptr; }
     void SetSelected(DirIndex dir);
+    // Outlines one file's tile (or the small-files tile it is in) besides
+    // the selected directory, until the selection changes.
+    void SetOutlinedFile(DirIndex dir, FileIndex file);
+    bool HasOutlinedFile() const { return haveFile_; }
+    FileIndex OutlinedFile() const { return file_; }
+    // Picks one file type's tiles out and fades the rest; nothing: every
+    // type in its colour again.
+    void SetHighlight(std::optional<TypeKey> type);
+    std::optional<TypeKey> Highlight() const { return highlight_; }
     void ZoomInto(DirIndex dir);
     void ZoomOut();
 
@@ -99,6 +109,10 @@ class MapView final : public QWidget {
     Key outlineKey_;
     DirIndex outlineDir_ = 0;
     map::Rect outline_;
+    bool haveFile_ = false;
+    DirIndex fileDir_ = 0;
+    FileIndex file_ = 0;
+    std::optional<TypeKey> highlight_;
 };
 
 }  // namespace tolvane::ui

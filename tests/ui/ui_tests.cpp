@@ -806,7 +806,7 @@ class WindowTest : public QObject {
         using tolvane::ui::MapView;
         namespace map = tolvane::map;
         QTabWidget* pane = w_->RightPane();
-        QCOMPARE(pane->count(), 3);
+        QVERIFY(pane->count() >= 2);  // the views over the run's files follow
         QCOMPARE(pane->tabText(0), QStringLiteral("Contents"));
         QCOMPARE(pane->tabText(1), QStringLiteral("Map"));
         QCOMPARE(pane->tabText(2), QStringLiteral("Files"));
@@ -955,13 +955,13 @@ class WindowTest : public QObject {
     }
 
     void menuBar() {
-        // File, View and Help above the controls, which keep their design
+        // File, Edit, View and Help above the controls, which keep their design
         // positions in the area below the bar.
         const tolvane::ui::MainMenu& menu = w_->Menus();
         QCOMPARE(menu.bar->y(), 0);
         QStringList titles;
         for (QAction* a : menu.bar->actions()) titles << a->text();
-        QCOMPARE(titles, (QStringList{"&File", "&View", "&Help"}));
+        QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "&Help"}));
         QCOMPARE(w_->clientArea->y(), menu.bar->height());
         QCOMPARE(w_->cmdSelect->parentWidget(), w_->clientArea);
         const int dx = w_->logicalDpiX(), dy = w_->logicalDpiY();

@@ -1,0 +1,91 @@
+#include "ui/file_view_parts.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTableView>
+#include <string>
+
+#include "format/binary_size.h"
+#include "format/visible_text.h"
+
+namespace tolvane::ui {
+
+namespace {
+
+std::string Decimal() { return QLocale().decimalPoint().toStdString(); }
+
+}  // namespace
+
+DirIndex ScopeTop(const ViewFiles& files, bool subtree) {
+    return subtree && files.haveSelected ? files.selected : 0;
+}
+
+QCheckBox* MakeSubtreeToggle(QWidget* parent) {
+    auto* box = new QCheckBox(QStringLiteral("Selected directory only"), parent);
+    box->setObjectName(QStringLiteral("subtreeToggle"));
+    box->setToolTip(
+        QStringLiteral("Only the files below the directory selected in the tree, instead of the "
+                       "whole run"));
+    return box;
+}
+
+QTableView* MakeViewTable(QWidget* parent, QAbstractItemModel* model) {
+    auto* table = new QTableView(parent);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSortingEnabled(true);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->verticalHeader()->hide();
+    // One height for every row: a thousand rows are laid out without
+    // measuring any.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setHighlightSections(false);
+    return table;
+}
+
+void SetColumnChars(QTableView& table, std::initializer_list<int> chars) {
+    const int average = table.fontMetrics().averageCharWidth();
+    int column = 0;
+    for (int n : chars) table.horizontalHeader()->resizeSection(column++, n * average + 12);
+}
+
+QString ScopeText(const FileStore& store, DirIndex top) {
+    if (top == 0) return QStringLiteral("the whole run");
+    return QStringLiteral("below ") + DirectoryPathText(store, top);
+}
+
+QString BytesText(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString NameText(std::string_view name) { return BytesText(IsolatedName(name)); }
+
+QString SizeText(std::uint64_t bytes) { return BytesText(FormatBinarySize(bytes, Decimal())); }
+
+QString ShareText(std::uint64_t part, std::uint64_t whole) {
+    return BytesText(FormatShare(part, whole, Decimal()));
+}
+
+QString CountText(std::uint64_t n) { return QLocale().toString(static_cast<qulonglong>(n)); }
+
+QString TimeText(FileTime time) {
+    if (time == kUnknownTime) return QStringLiteral("unknown");
+    return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString DirectoryPathText(const FileStore& store, DirIndex dir) {
+    std::string path = store.Path(dir);
+    if (path.empty() || path.back() != '/') path += '/';
+    return NameText(path);
+}
+
+}  // namespace tolvane::ui
