@@ -199,6 +199,7 @@ void WalkRun::Begin() {
         tree_->SetSeparators(seps_);
         tree_->Reset();
         tree_->SetMeasure(settings_.measure);
+        tree_->SetSortedRun(settings_.sortedTree);
         tree_->AddRoot(rootPath);
     }
     fileStore_ = host_.Files();

@@ -34,17 +34,25 @@ void DirectoryTreeModel::SetChildOrder(ChildOrder order) {
         [&] {
             overlayOrdered_ = false;
             tree_.SetChildOrder(order);
+            ReorderLiveRows();
         },
         nullptr);
 }
 
 void DirectoryTreeModel::SetMeasure(Measure measure) {
     if (measure == tree_.ShownMeasure()) return;
-    if (rows_.empty() || tree_.Order() == ChildOrder::kRun) {
+    // Below directories still being walked, rows sorted by text move too:
+    // the texts hold the total.
+    if (rows_.empty() || (tree_.Order() == ChildOrder::kRun && live_.empty())) {
         tree_.SetMeasure(measure);
         return;
     }
-    ChangeLayout([&] { tree_.SetMeasure(measure); }, nullptr);
+    ChangeLayout(
+        [&] {
+            tree_.SetMeasure(measure);
+            ReorderLiveRows();
+        },
+        nullptr);
 }
 
 void DirectoryTreeModel::SetOverlay(const TreeOverlay* overlay) {
