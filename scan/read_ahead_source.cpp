@@ -138,6 +138,20 @@ class ReadAheadSource final : public ListingSource {
         return Lend(*node);
     }
 
+    // (walk) Only a child a reader has taken and not yet published makes
+    // Read wait. One no reader has reached is read by the walk's thread
+    // itself, as without readers: waiting for one to take it could wait for
+    // the walk to make room first.
+    bool Ready(const ListingLease& parentLease, std::string_view name) override {
+        const Node* parent = static_cast<const Node*>(Lent(&parentLease));
+        if (parent == nullptr) return true;
+        const std::size_t index = FindSubdir(*parent, name);
+        if (index == parent->Subdirs()) return true;
+        std::lock_guard lock(mutex_);
+        const Node* node = parent->children[index];
+        return node == nullptr || node->ready;
+    }
+
     bool TakeBack(ListedDirectory& directory) noexcept override {
         Node* node = static_cast<Node*>(&directory);
         bool ok = !node->closeFailed.exchange(false);
