@@ -78,6 +78,7 @@ void WindowRun::Start(WalkRun& run) {
     if (run_ == nullptr) return;
     ShowProgress();
     Publish();
+    slices_.setInterval(0);
     slices_.start();
 }
 
