@@ -138,18 +138,26 @@ class ReadAheadSource final : public ListingSource {
         return Lend(*node);
     }
 
-    // (walk) Only a child a reader has taken and not yet published makes
-    // Read wait. One no reader has reached is read by the walk's thread
-    // itself, as without readers: waiting for one to take it could wait for
-    // the walk to make room first.
+    // (walk) A child a reader has taken and not yet published would make
+    // Read wait. One no reader has reached yet is asked for: the next reader
+    // free reads it before anything else, past the read-ahead budget (which
+    // only the walk's taking listings frees). With no reader to ask, Read
+    // reads it on the walk's thread.
     bool Ready(const ListingLease& parentLease, std::string_view name) override {
-        const Node* parent = static_cast<const Node*>(Lent(&parentLease));
+        Node* parent = static_cast<Node*>(Lent(&parentLease));
         if (parent == nullptr) return true;
         const std::size_t index = FindSubdir(*parent, name);
         if (index == parent->Subdirs()) return true;
+        if (spare_ == nullptr) spare_ = new Node;
         std::lock_guard lock(mutex_);
         const Node* node = parent->children[index];
-        return node == nullptr || node->ready;
+        if (node != nullptr) return node->ready;
+        if (started_ == 0 || !limits_.readAhead || asked_ != nullptr) return true;
+        asked_ = queue_.Dispatch(*parent, index, spare_);
+        spare_ = nullptr;
+        workCv_.notify_all();
+        parkCv_.notify_all();
+        return false;
     }
 
     bool TakeBack(ListedDirectory& directory) noexcept override {
@@ -429,6 +437,12 @@ class ReadAheadSource final : public ListingSource {
         ReopenPlan plan;
         std::unique_lock lock(mutex_);
         while (!stop_) {
+            if (Node* asked = asked_) {
+                // The walk asked for it and waits: before anything else.
+                asked_ = nullptr;
+                ReadAhead(*asked, lock, plan);
+                continue;
+            }
             if (index >= governor_.Active()) {
                 parkCv_.wait(lock);
                 continue;
@@ -581,6 +595,7 @@ class ReadAheadSource final : public ListingSource {
     unsigned started_ = 0;               // (lock)
     bool starting_ = false;              // (lock) a thread is starting readers
     bool refused_ = false;               // (lock) the system started no more
+    Node* asked_ = nullptr;              // (lock) asked for by Ready, for a reader
     Node* spare_ = nullptr;              // (walk) allocated outside the lock
     ReopenPlan walkPlan_;                // (walk)
     read_ahead::WalkReserve reserve_;    // (lock)

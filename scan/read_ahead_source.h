@@ -22,7 +22,9 @@
 // - Asking without waiting. Ready, on the walk's thread, looks under the
 //   lock whether a reader holds the child unpublished (then Read would wait
 //   for it) and returns at once; it reads nothing and helps nobody. A child
-//   no reader has taken is ready: Read reads it on the walk's thread.
+//   no reader has taken yet is asked for (not ready): the first reader free
+//   reads it before anything else, budget or not. Without readers every
+//   child is ready: Read reads it on the walk's thread.
 // - What is shared. One lock guards the queue, the chunk jobs, the parent
 //   descriptors kept (descriptor_cache.h), the thread count and every field
 //   of a directory marked (lock). A listing is written by the one thread that

@@ -567,6 +567,17 @@ TEST(ReadAheadContract, StepsThatNeverWaitMatchTheSequentialSource) {
                 << c.label << ", " << budget << " a step";
         }
     }
+    // A subdirectory no reader has reached is asked of the readers, never
+    // read on the walk's thread: only the root is.
+    std::atomic<int> walkReads{0};
+    ReadAheadLimits counting;
+    counting.maxReadyListings = 2;
+    counting.beforeRead = [&](bool forWalk) {
+        if (forWalk) ++walkReads;
+    };
+    auto source = MakeReadAheadSource(2, counting);
+    EXPECT_EQ(SteppedWithoutWaiting(*source, tree.Root(), 1), expected);
+    EXPECT_EQ(walkReads.load(), 1);
 }
 
 TEST(ReadAheadContract, StopMatchesAndClosesEverything) {
