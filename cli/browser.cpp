@@ -24,21 +24,15 @@ std::uint64_t Browser::Size(const BrowseRow& row) const {
     return allocated ? files_.FileAllocated(row.index) : files_.FileSize(row.index);
 }
 
-std::uint64_t Browser::DirectoryItems(NodeId node) const {
-    if (descendants_.empty()) {
-        // Parents come before their children in the store, so one pass from
-        // the end adds every directory into its parent.
-        descendants_.assign(tree_.Size(), 0);
-        for (NodeId n = static_cast<NodeId>(tree_.Size()); n-- > 1;) {
-            const NodeId p = tree_.Parent(n);
-            if (p != kNoNode && p < n) descendants_[p] += descendants_[n] + 1;
-        }
-    }
-    return descendants_[node] + tree_.Files(node);
+std::uint64_t Browser::Items(const BrowseRow& row) const {
+    if (!row.directory) return 0;
+    const auto node = static_cast<NodeId>(row.index);
+    return std::uint64_t{tree_.Subdirectories(node)} + tree_.Files(node);
 }
 
-std::uint64_t Browser::Items(const BrowseRow& row) const {
-    return row.directory ? DirectoryItems(static_cast<NodeId>(row.index)) : 0;
+FileTime Browser::Modified(const BrowseRow& row) const {
+    return row.directory ? tree_.Newest(static_cast<NodeId>(row.index))
+                         : files_.FileModified(row.index);
 }
 
 std::string Browser::Path(const BrowseRow& row) const {
@@ -118,6 +112,23 @@ void Browser::Sort() {
             return descending_ ? NaturalLess(b.name, a.name) : NaturalLess(a.name, b.name);
         });
         for (std::size_t i = 0; i < named.size(); ++i) rows_[i] = named[i].row;
+    } else if (order_ == BrowseOrder::kModified) {
+        struct Timed {
+            FileTime time;
+            BrowseRow row;
+        };
+        std::vector<Timed> timed;
+        timed.reserve(rows_.size());
+        for (const BrowseRow& r : rows_) timed.push_back({Modified(r), r});
+        // Unknown times last either way: they say nothing about age.
+        std::sort(timed.begin(), timed.end(), [&](const Timed& a, const Timed& b) {
+            if (a.time != b.time) {
+                if (a.time == kUnknownTime || b.time == kUnknownTime) return b.time == kUnknownTime;
+                return descending_ ? a.time > b.time : a.time < b.time;
+            }
+            return found(a.row, b.row);
+        });
+        for (std::size_t i = 0; i < timed.size(); ++i) rows_[i] = timed[i].row;
     } else {
         // Each row's key looked up once, not at every comparison: a million
         // lookups into the stores would each miss the cache.
@@ -143,13 +154,8 @@ void Browser::Sort() {
 }
 
 void Browser::SetOrder(BrowseOrder order) {
-    if (order == BrowseOrder::kModified) {
-        // The stores hold no modification times.
-        note_ = "Modification times are not known for this walk.";
-        return;
-    }
     // The same key again turns the order round; a new one starts as ncdu
-    // does: sizes and counts largest first, names from A.
+    // does: sizes and counts largest first, times newest first, names from A.
     if (order == order_)
         descending_ = !descending_;
     else

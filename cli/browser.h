@@ -89,13 +89,16 @@ class Browser {
 
     std::string_view Name(const BrowseRow& row) const;
     std::uint64_t Size(const BrowseRow& row) const;
-    // Files and directories below a directory (all levels); 0 for a file.
+    // Files and directories below a directory (all levels), as the tree
+    // counted them; 0 for a file.
     std::uint64_t Items(const BrowseRow& row) const;
+    // A file's last modification, a directory's newest file below it (all
+    // levels); kUnknownTime when the walk or the scan does not know it.
+    FileTime Modified(const BrowseRow& row) const;
     std::string Path(const BrowseRow& row) const;
     // The total shown for the current directory.
     std::uint64_t CurrentTotal() const;
-    // A note for the status line ("no modification times..."), until the
-    // next key.
+    // A note for the status line, until the next key.
     const std::string& Note() const { return note_; }
 
   private:
@@ -109,7 +112,6 @@ class Browser {
     void Move(std::int64_t delta);
     void KeepCursorInView();
     std::size_t ListRows() const;
-    std::uint64_t DirectoryItems(NodeId node) const;
     std::string EntryLine(const BrowseRow& row) const;
     std::vector<std::string> DetailLines() const;
     static std::vector<std::string> HelpLines();
@@ -140,8 +142,6 @@ class Browser {
         Measure measure;
     };
     std::vector<Above> above_;
-    // Directories below each directory, all levels, made on first need.
-    mutable std::vector<std::uint32_t> descendants_;
 };
 
 // What the screen shows while the walk goes.

@@ -1,6 +1,7 @@
 // What the browser draws: its entries' lines, the details, the help, the
 // title, path and status lines, and the walk's progress.
 #include <algorithm>
+#include <ctime>
 
 #include "base/path_rules.h"
 #include "cli/browser.h"
@@ -41,6 +42,19 @@ std::string OrderName(BrowseOrder order) {
             return "modified";
     }
     return {};
+}
+
+// Local time, as `ls -l --time-style=long-iso` and ncdu show it.
+std::string TimeText(FileTime time) {
+    if (time == kUnknownTime) return "not known";
+    const auto seconds = static_cast<std::time_t>(time);
+    std::tm parts{};
+    char text[40];
+    if (localtime_r(&seconds, &parts) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &parts) == 0) {
+        return std::to_string(time) + " seconds since 1970";
+    }
+    return text;
 }
 
 }  // namespace
@@ -103,7 +117,13 @@ std::vector<std::string> Browser::DetailLines() const {
     };
     const CellText name = TerminalText(Name(row), utf8_);
     add("Name:            ", name.text);
-    add("Path:            ", TerminalText(Path(row), utf8_).text);
+    // The whole path, over as many lines as it takes: the one place it is
+    // shown uncut.
+    const std::size_t label = 17;
+    const std::vector<CellText> path =
+        WrapCells(Path(row), columns_ > label + 8 ? columns_ - label : 8, utf8_);
+    for (std::size_t i = 0; i < path.size(); ++i)
+        add(i == 0 ? "Path:            " : "                 ", path[i].text);
     add("Type:            ", row.directory ? "directory" : "file");
     std::uint64_t length = 0, disk = 0;
     std::string state;
@@ -125,11 +145,11 @@ std::vector<std::string> Browser::DetailLines() const {
     }
     add(row.directory ? "Length of files: " : "Length:          ", sizes(length));
     add("Space on disk:   ", sizes(disk));
+    add(row.directory ? "Newest file:     " : "Modified:        ", TimeText(Modified(row)));
     if (row.directory) {
         const auto node = static_cast<NodeId>(row.index);
-        DirectoryItems(node);
         add("Files below:     ", Grouped(tree_.Files(node)));
-        add("Directories:     ", Grouped(descendants_[node]) + " below, " +
+        add("Directories:     ", Grouped(tree_.Subdirectories(node)) + " below, " +
                                      Grouped(tree_.ChildCount(node)) + " directly");
     }
     if (state.empty())
@@ -143,25 +163,26 @@ std::vector<std::string> Browser::DetailLines() const {
 }
 
 std::vector<std::string> Browser::HelpLines() {
+    // At most 60 columns and 20 lines: whole in 80x24, and in 60x20 but for
+    // its last lines.
     return {
         "Keys",
-        "  Up, Down, k, j        move",
-        "  Page Up, Page Down    move a screen",
-        "  Home, End             first, last entry",
-        "  Right, Enter, l       enter the directory",
-        "  Left, Backspace, h    go up",
-        "  s                     order by size (again: turn round)",
-        "  n                     order by name",
-        "  C                     order by number of items",
-        "  M                     order by modification time, where known",
-        "  g                     percentage, bar, or both",
-        "  a                     length of files or space on disk",
-        "  i                     details of the entry",
-        "  ?                     this help",
-        "  q                     quit",
+        "  Up, Down, k, j      move",
+        "  Page Up, Page Down  move a screen",
+        "  Home, End           first, last entry",
+        "  Right, Enter, l     enter the directory",
+        "  Left, Backspace, h  go up",
+        "  s, n, C             order by size, name, number of items",
+        "  M                   order by modification, newest first",
+        "                      (a directory: its newest file)",
+        "                      the same key again: the other way",
+        "  g                   percentage, bar, or both",
+        "  a                   length of files or space on disk",
+        "  i                   details of the entry",
+        "  q                   quit",
         "",
-        "Marks: ! not read  > mount point, not entered  @ link, or holds links",
-        "       H file with several names",
+        "Marks: ! not read  > mount point, not entered",
+        "       @ link, or holds links  H file with several names",
         "Tolvane only reads: nothing is deleted or changed.",
         "",
         "Any key closes this help.",
@@ -170,9 +191,10 @@ std::vector<std::string> Browser::HelpLines() {
 
 std::vector<ScreenLine> Browser::Lines() const {
     std::vector<ScreenLine> lines;
+    constexpr std::string_view kTitle =
+        "Tolvane ~ arrows move, Right enters, Left goes up, ? for help";
     lines.push_back(
-        {FillLine("Tolvane ~ arrows move, Right enters, Left goes up, ? for help", columns_),
-         true});
+        {FillLine(columns_ >= kTitle.size() ? kTitle : "Tolvane ~ ? for help", columns_), true});
     std::string path = "--- ";
     if (current_ != kNoNode) {
         const std::size_t room = columns_ > 10 ? columns_ - 10 : 4;
@@ -186,6 +208,12 @@ std::vector<ScreenLine> Browser::Lines() const {
     if (help_) box = HelpLines();
     if (details_ && !rows_.empty()) box = DetailLines();
     if (!box.empty()) {
+        // Too tall for the screen: its last line, which says how to close
+        // it, stays in sight.
+        if (box.size() > page) {
+            box[page - 1] = box.back();
+            box.resize(page);
+        }
         for (std::size_t i = 0; i < page; ++i)
             lines.push_back({FillLine(i < box.size() ? box[i] : std::string(), columns_), false});
     } else {
@@ -203,9 +231,15 @@ std::vector<ScreenLine> Browser::Lines() const {
     if (!note_.empty()) {
         status = " " + note_;
     } else {
-        status = " Total " + FormatBinarySize(CurrentTotal()) + " (" + MeasureName(measure_) +
-                 ")  Items: " + Grouped(current_ == kNoNode ? 0 : DirectoryItems(current_)) +
-                 "  Order: " + OrderName(order_) + (descending_ ? " v" : " ^");
+        const std::string items =
+            "  Items: " + Grouped(current_ == kNoNode ? 0 : Items({true, current_})) +
+            "  Order: " + OrderName(order_) + (descending_ ? " v" : " ^");
+        status = " Total " + FormatBinarySize(CurrentTotal());
+        // What is counted goes first when the line is narrow: the order
+        // stays whole.
+        const std::string measure = " (" + MeasureName(measure_) + ")";
+        if (CharacterCount(status + measure + items) <= columns_) status += measure;
+        status += items;
     }
     lines.push_back({FillLine(status, columns_), true});
     return lines;

@@ -142,6 +142,19 @@ CellText FitCells(std::string_view name, std::size_t cells, bool utf8) {
     return head;
 }
 
+std::vector<CellText> WrapCells(std::string_view text, std::size_t cells, bool utf8) {
+    std::string shown;
+    std::vector<CellText> lines(1, CellText{{}, 0});
+    for (const Piece& p : Pieces(text, utf8, shown)) {
+        if (lines.back().cells + p.cells > cells && lines.back().cells > 0) {
+            lines.push_back({{}, 0});
+        }
+        lines.back().text.append(shown, p.offset, p.length);
+        lines.back().cells += p.cells;
+    }
+    return lines;
+}
+
 bool LocaleIsUtf8() {
 #ifdef _WIN32
     return true;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::cli {
 
@@ -26,6 +27,10 @@ CellText TerminalText(std::string_view name, bool utf8);
 // so both its start and its end (the extension) stay in sight. Never cuts a
 // character in two.
 CellText FitCells(std::string_view name, std::size_t cells, bool utf8);
+
+// `text` shown whole over as many lines of at most `cells` columns as it
+// takes (at least one), each cut between two characters.
+std::vector<CellText> WrapCells(std::string_view text, std::size_t cells, bool utf8);
 
 // Whether the locale's character set is UTF-8 (after setlocale).
 bool LocaleIsUtf8();

@@ -158,7 +158,7 @@ std::string TreeComparison::GoneSection(NodeId node, const NumberSeparators& sep
         // the name.
         AppendRightAligned(out, FormatNumber(g.then, patterns::kListing, seps), 13);
         out += ' ';
-        out += VisibleControlCharacters(g.name);
+        out += IsolatedName(g.name);
     }
     return out;
 }

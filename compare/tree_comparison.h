@@ -45,7 +45,8 @@ class TreeComparison {
     std::vector<Gone> GoneBelow(NodeId node) const;
     // The text the contents pane adds below the node's listing: a heading
     // naming the unit and one line a gone directory, in the listing's
-    // columns, no final line end; empty when none is gone.
+    // columns (each name shown as the listing shows names: isolated, its
+    // controls visible), no final line end; empty when none is gone.
     std::string GoneSection(NodeId node, const NumberSeparators& seps = {}) const;
 
     // The run's unit, which the data file is read in.

@@ -113,6 +113,17 @@ class DirectoryTree {
     // All of the above at once.
     void ReplaceSubtree(NodeId node, const DirectoryTree& fresh);
 
+    // A directory walked again that no longer exists, in the same steps:
+    // 1. the node and everything below it leave its parent's children, and
+    //    every directory above loses what it counted of them (both sizes,
+    //    files, subdirectories, and the newest, taken again from what is
+    //    left); false, and nothing changed, for the root (a tree keeps one),
+    //    a node not yet finished, or a tree in a walk;
+    bool DetachNode(NodeId node);
+    // 2. Compact(), then ReorderAncestors(the parent's new id).
+    // All at once; false as DetachNode.
+    bool RemoveSubtree(NodeId node);
+
     std::size_t Size() const { return parent_.size(); }
     bool Empty() const { return parent_.empty(); }
     NodeId Root() const { return Empty() ? kNoNode : 0; }

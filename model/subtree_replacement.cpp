@@ -1,6 +1,7 @@
 // Walking one directory again: its old subtree leaves the store, the fresh
 // walk's nodes join it, and the totals above it move by the difference, so
-// the rest of the tree stays exactly as the run left it.
+// the rest of the tree stays exactly as the run left it. A directory found
+// gone leaves with its subtree, and the totals above lose what it held.
 #include <algorithm>
 
 #include "model/directory_tree.h"
@@ -20,6 +21,42 @@ void DirectoryTree::DetachChildren(NodeId node) {
         }
     }
     childCount_[node] = 0;
+}
+
+bool DirectoryTree::DetachNode(NodeId node) {
+    if (node >= parent_.size() || parent_[node] == kNoNode || !IsFinished(node) ||
+        IsDetached(node) || !open_.empty()) {
+        return false;
+    }
+    const NodeId parent = parent_[node];
+    EnsureOrdered(parent);
+    DetachChildren(node);
+    flags_[node] |= kDetached;
+    // The siblings after it move up a row, in the order shown and the run's.
+    const std::uint32_t begin = childBegin_[parent], count = childCount_[parent];
+    NodeId* kids = children_.data() + begin;
+    std::copy(kids + row_[node] + 1, kids + count, kids + row_[node]);
+    childCount_[parent] = count - 1;
+    for (std::uint32_t r = 0; r + 1 < count; ++r) {
+        const NodeId c = kids[r];
+        row_[c] = r;
+        if (runRow_[c] > runRow_[node]) --runRow_[c];
+    }
+    for (NodeId a = parent; a != kNoNode; a = parent_[a]) {
+        bytes_[a] -= bytes_[node];
+        allocated_[a] -= allocated_[node];
+        files_[a] -= files_[node];
+        RollUpChildren(a);
+    }
+    return true;
+}
+
+bool DirectoryTree::RemoveSubtree(NodeId node) {
+    if (!DetachNode(node)) return false;
+    const NodeId parent = parent_[node];
+    const std::vector<NodeId> map = Compact();
+    ReorderAncestors(map[parent]);
+    return true;
 }
 
 void DirectoryTree::AttachChildren(NodeId node, const DirectoryTree& fresh) {

@@ -27,9 +27,20 @@ head -c 20000 /dev/zero > "$root/mid/f"
 head -c 1000 /dev/zero > "$root/aa-small.txt"
 head -c 10 /dev/zero > "$root/$(printf 'esc\033[31mred')"
 head -c 5000 /dev/zero > "$root/日本語の名前/f"
+# Modified, newest first: aa-small.txt, mid's file, the escape's, the wide
+# name's file, zz-big's file.
+touch -d '2026-01-02 03:04:05 UTC' "$root/aa-small.txt"
+touch -d '2020-05-01 00:00:00 UTC' "$root/mid/f"
+touch -d '2015-05-01 00:00:00 UTC' "$root/$(printf 'esc\033[31mred')"
+touch -d '2010-05-01 00:00:00 UTC' "$root/日本語の名前/f"
+touch -d '2001-05-01 00:00:00 UTC' "$root/zz-big/inner/data"
 
 screen() { tm capture-pane -p -t b 2>/dev/null; }
 line() { screen | sed -n "$1p"; }
+# The names of the five entries, in the order shown.
+names() {
+    screen | sed -n 3,7p | sed 's/.* [0-9,]* *[/]\{0,1\}\([^ ].*\)$/\1/; s/ *$//' | tr '\n' ' ' | sed 's/ $//'
+}
 # Waits until the screen stays the same for a tenth of a second: a redraw
 # that tmux has taken only in part is not looked at.
 settle() {
@@ -58,13 +69,18 @@ wait_for() {
     screen
     return 1
 }
+# Sends a key and waits for what it shows.
+press() {
+    tm send-keys -t b "$1"
+    wait_for "$2" || exit 1
+}
 # Starts the browser in a fresh 80x24 pane, noting its exit status and the
 # terminal's modes before and after.
 start() {
     fresh
     rm -f "$work/status" "$work/before" "$work/after" "$work/pid"
     tm new-session -d -s b -x 80 -y 24 \
-        "stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec env LANG=C.UTF-8 $1 \"$scan\" --browse $2'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
+        "stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec env LANG=C.UTF-8 TZ=UTC0 $1 \"$scan\" --browse $2'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
 }
 exit_status() {
     for _ in $(seq 300); do
@@ -80,8 +96,7 @@ check "title" "Tolvane ~ arrows move, Right enters, Left goes up, ? for help" "$
 check "path line" "--- $root " "$(line 2 | sed 's/-*$//')"
 # Largest first; directories with their items, files without.
 check "first entry" "   293 KiB [ 92.0% ######### ]        2 /zz-big" "$(line 3 | sed 's/ *$//')"
-check "order by size" "zz-big mid 日本語の名前 aa-small.txt esc␛[31mred" \
-    "$(screen | sed -n 3,7p | sed 's/.* [0-9,]* *[/]\{0,1\}\([^ ].*\)$/\1/; s/ *$//' | tr '\n' ' ' | sed 's/ $//')"
+check "order by size" "zz-big mid 日本語の名前 aa-small.txt esc␛[31mred" "$(names)"
 # Wide characters take their two columns: names start in one column, the
 # 41st ("/zz-big" ends in the 47th, "/日本語の名前" in the 53rd).
 check "name's column" "47" "$(line 3 | sed 's/ *$//' | wc -L)"
@@ -93,6 +108,21 @@ wait_for "Order: name ^" || exit 1
 check "order by name" "aa-small.txt" "$(line 3 | awk '{print $NF}')"
 tm send-keys -t b s
 wait_for "Order: size v" || exit 1
+# By last modification: newest first, a directory by its newest file; the
+# cursor stays on zz-big, now last, and the details follow it to the top.
+press M "Order: modified v"
+check "order by modification" "aa-small.txt mid esc␛[31mred 日本語の名前 zz-big" "$(names)"
+press i "Newest file:"
+check "details of a directory's time" "Newest file:     2001-05-01 00:00:00 +0000" \
+    "$(screen | grep '^Newest file:' | sed 's/ *$//')"
+press Home "Modified:"
+check "details of a file's time" "Modified:        2026-01-02 03:04:05 +0000" \
+    "$(screen | grep '^Modified:' | sed 's/ *$//')"
+press Escape "!Modified:"
+press M "Order: modified ^"
+check "oldest first" "zz-big 日本語の名前 esc␛[31mred mid aa-small.txt" "$(names)"
+press s "Order: size v"
+tm send-keys -t b Home
 
 # Enter the largest directory, and back to it.
 tm send-keys -t b Right

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "cli/terminal_text.h"
@@ -20,7 +22,8 @@ using cli::BrowseKey;
 // name holds an escape and a byte that is not UTF-8 (1 byte), and
 //   big/   "a.bin" 1000 (4096), inner/ "x" 50 (4096)
 //   small/ "s" 10 (4096), marked unreadable
-// built in the order a walk reports it.
+// built in the order a walk reports it. Modified, newest first: x (so big),
+// file1, the odd file, a.bin; Zeta's and s's times (so small's) unknown.
 class BrowserFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -28,19 +31,22 @@ class BrowserFixture : public ::testing::Test {
         const SizeUnit unit = ChooseSizeUnit(UnitChoice::kBytes);
         tree.AddRoot("/r");
         files.Reset("/r");
-        files.AddFile(1, "file1", 500, 512);
+        files.AddFile(1, "file1", 500, 512, 0, kFile1Time);
         files.AddFile(1, "Zeta", 500, 512);
-        files.AddFile(1, "odd\x1b[2J\xff", 1, 0, file_marks::kHardLinked);
+        files.AddFile(1, "odd\x1b[2J\xff", 1, 0, file_marks::kHardLinked, 1600000000);
         Found(1, 2, "big");
-        files.AddFile(2, "a.bin", 1000, 4096);
+        files.AddFile(2, "a.bin", 1000, 4096, 0, 1500000000);
         Found(2, 3, "inner");
-        files.AddFile(3, "x", 50, 4096);
+        files.AddFile(3, "x", 50, 4096, 0, kNewestTime);
+        tree.SetOwnNewest(3, kNewestTime);
         Finish(3, 50, 4096, 1, unit);
+        tree.SetOwnNewest(2, 1500000000);
         Finish(2, 1050, 8192, 2, unit);
         Found(1, 4, "small");
         files.AddFile(4, "s", 10, 4096);
         tree.MarkNode(4, node_marks::kUnreadable);
         Finish(4, 10, 4096, 1, unit);
+        tree.SetOwnNewest(1, kFile1Time);
         Finish(1, 2061, 13312, 6, unit);
     }
     void Found(std::uint64_t parent, std::uint64_t slot, const std::string& name) {
@@ -69,6 +75,8 @@ class BrowserFixture : public ::testing::Test {
         return text;
     }
 
+    static constexpr FileTime kNewestTime = 1760000000;  // 2025-10-09 08:53:20 UTC
+    static constexpr FileTime kFile1Time = 1700000000;   // 2023-11-14 22:13:20 UTC
     DirectoryTree tree;
     FileStore files;
     const std::string odd = "odd\x1b[2J\xff";
@@ -88,7 +96,9 @@ TEST_F(BrowserFixture, OrdersEntriesAsAsked) {
         {BrowseKey::kOrderSize, "big file1 Zeta small " + odd},
         {BrowseKey::kOrderSize, odd + " small file1 Zeta big"},
         {BrowseKey::kOrderItems, "big small file1 Zeta " + odd},  // 3 items, 1, files 0: as found
-        {BrowseKey::kOrderModified, "big small file1 Zeta " + odd},  // not known: unchanged
+        // Newest first, unknown times last either way.
+        {BrowseKey::kOrderModified, "big file1 " + odd + " small Zeta"},
+        {BrowseKey::kOrderModified, odd + " file1 big small Zeta"},
         {BrowseKey::kOrderSize, "big file1 Zeta small " + odd},
         {BrowseKey::kToggleMeasure, "big small file1 Zeta " + odd},  // space on disk
         {BrowseKey::kToggleMeasure, "big file1 Zeta small " + odd},
@@ -98,9 +108,8 @@ TEST_F(BrowserFixture, OrdersEntriesAsAsked) {
         EXPECT_EQ(Names(b), s.names) << static_cast<int>(s.key);
     }
     b.Press(BrowseKey::kOrderModified);
-    EXPECT_NE(b.Note().find("not known"), std::string::npos);
-    b.Press(BrowseKey::kDown);
-    EXPECT_EQ(b.Note(), "");
+    EXPECT_EQ(b.Order(), cli::BrowseOrder::kModified);
+    EXPECT_NE(AllText(b.Lines()).find("Order: modified v"), std::string::npos);
 }
 
 TEST_F(BrowserFixture, EntersLeavesAndKeepsTheCursorOnItsEntry) {
@@ -188,6 +197,9 @@ TEST_F(BrowserFixture, LinesFillTheScreenSafely) {
 }
 
 TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
+    // Times are shown in local time.
+    setenv("TZ", "UTC0", 1);
+    tzset();
     cli::Browser b(tree, files, Measure::kLength);
     b.Resize(80, 24);
     b.Press(BrowseKey::kDetails);
@@ -197,11 +209,24 @@ TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
     EXPECT_NE(text.find("Length of files: 1.03 KiB (1,050 bytes)"), std::string::npos);
     EXPECT_NE(text.find("Space on disk:   8.00 KiB (8,192 bytes)"), std::string::npos);
     EXPECT_NE(text.find("Directories:     1 below, 1 directly"), std::string::npos);
+    EXPECT_NE(text.find("Newest file:     2025-10-09 08:53:20 +0000"), std::string::npos);
+    b.Press(BrowseKey::kDown);
+    EXPECT_NE(AllText(b.Lines()).find("Modified:        2023-11-14 22:13:20 +0000"),
+              std::string::npos);
+    b.Press(BrowseKey::kDown);
+    EXPECT_NE(AllText(b.Lines()).find("Modified:        not known"), std::string::npos);
     b.Press(BrowseKey::kEnd);
     text = AllText(b.Lines());
     EXPECT_NE(text.find("Path:            /r/odd\u241b[2J\uFFFD"), std::string::npos) << text;
     EXPECT_NE(text.find("has several names"), std::string::npos);
     EXPECT_NE(text.find("Length:          1 B (1 byte)"), std::string::npos) << text;
+    // A path longer than the line is shown whole, over several lines.
+    b.Resize(25, 24);
+    text = AllText(b.Lines());
+    EXPECT_NE(text.find("Path:            /r/odd\u241b[\n                 2J\uFFFD"),
+              std::string::npos)
+        << text;
+    b.Resize(80, 24);
     b.Press(BrowseKey::kUp);
     EXPECT_NE(AllText(b.Lines()).find("could not be read"), std::string::npos);
     b.Press(BrowseKey::kEscape);
@@ -210,6 +235,12 @@ TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
 
     b.Press(BrowseKey::kHelp);
     EXPECT_NE(AllText(b.Lines()).find("order by size"), std::string::npos);
+    for (const cli::ScreenLine& l : b.Lines()) EXPECT_LE(CharacterCount(l.text), 80u);
+    EXPECT_NE(AllText(b.Lines()).find("Any key closes this help."), std::string::npos);
+    // On a screen too short for it, how to close it stays in sight.
+    b.Resize(60, 10);
+    EXPECT_NE(AllText(b.Lines()).find("Any key closes this help."), std::string::npos);
+    EXPECT_EQ(b.Lines()[0].text.rfind("Tolvane ~ ? for help", 0), 0u);
     EXPECT_TRUE(b.Press(BrowseKey::kQuit));  // closes the help, does not quit
     EXPECT_FALSE(b.ShowingHelp());
     EXPECT_FALSE(b.Press(BrowseKey::kQuit));

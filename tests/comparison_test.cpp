@@ -217,8 +217,8 @@ TEST(TreeComparison, ChangePerNodeOrderAndGoneSection) {
     // Only what lay directly below: "gone/deep" went with "gone".
     EXPECT_EQ(cmp.GoneSection(root),
               "Gone since the data file, in bytes:\n"
-              "           70 oldname\n"
-              "           30 gone");
+              "           70 \u2068oldname\u2069\n"
+              "           30 \u2068gone\u2069");
     EXPECT_EQ(cmp.GoneSection(byName["grown"]), "");
 }
 
@@ -245,8 +245,22 @@ TEST(TreeComparison, GoneSubtreesCountAboveWhereTheyWereCut) {
     EXPECT_EQ(cmp.GoneBelowCount(2), 1u);   // k2: h
     EXPECT_EQ(cmp.GoneBelowCount(1), 52u);  // k: g and its 50 levels, and h
     EXPECT_EQ(cmp.GoneBelowCount(0), 53u);  // the root: also x/y
-    EXPECT_EQ(cmp.GoneSection(1), "Gone since the data file, in bytes:\n            2 g");
+    EXPECT_EQ(cmp.GoneSection(1),
+              "Gone since the data file, in bytes:\n            2 \u2068g\u2069");
     EXPECT_EQ(cmp.GoneSection(0), "");
+}
+
+// A gone name is shown as the listing beside it shows names: it cannot turn
+// the value before it around, nor start a line of its own.
+TEST(TreeComparison, GoneNamesCannotReorderOrBreakTheirLine) {
+    DirectoryTree tree;
+    tree.AddRoot("/r");
+    tree.FinishNode(1, 0, ChooseSizeUnit(UnitChoice::kBytes), true, false);
+    const TreeComparison cmp(
+        tree, DataFile::Parse("\"/r/a\xE2\x80\xAEtxt.exe\nb\",5\r\n\"/r\",5\r\n", "then"));
+    EXPECT_EQ(cmp.GoneSection(0),
+              "Gone since the data file, in bytes:\n"
+              "            5 \u2068a<U+202E>txt.exe\u240Ab\u2069");
 }
 
 }  // namespace

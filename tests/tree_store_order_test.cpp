@@ -1,16 +1,21 @@
 // The tree store's orders by total and its subtree replacement (walking one
 // directory again).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fixture_tree.h"
 #include "model/directory_tree.h"
 #include "run/listing_marks.h"
+#include "run/walk_run.h"
 #include "scan/directory_search.h"
 #include "scan/listing.h"
+#include "tests/quiet_host.h"
 
 namespace tolvane {
 namespace {
@@ -215,6 +220,100 @@ TEST(SubtreeReplacement, ADirectoryRemovedBelowShrinksTheTotalsAndMovesTheNode) 
     EXPECT_EQ(*tree.Find("X 4"), Named(tree, 0, "c"));  // keys stay unique and dense
     tree.SetChildOrder(ChildOrder::kRun);
     EXPECT_EQ(Children(tree, 0), (Names{"a", "b", "c"}));
+}
+
+// Walks `root` as the window does.
+DirectoryTree WalkDisk(const std::string& root, bool sorted) {
+    testing::QuietHost host;
+    host.settings.rootDirectory = root;
+    host.settings.sortedTree = sorted;
+    host.settings.showSummary = false;
+    WalkRun run(host);
+    EXPECT_EQ(run.Run(), RunOutcome::kCompleted) << host.messages;
+    return std::move(host.tree);
+}
+
+// Every directory of `got` as `want` has it, found by path: totals, counts,
+// newest, text, and children in the order shown.
+void ExpectSameTree(const DirectoryTree& got, const DirectoryTree& want) {
+    ASSERT_EQ(got.Size(), want.Size());
+    std::map<std::string, NodeId> byTag;
+    for (NodeId n = 0; n < want.Size(); ++n) byTag[want.Tag(n)] = n;
+    for (NodeId n = 0; n < got.Size(); ++n) {
+        SCOPED_TRACE(got.Tag(n));
+        ASSERT_EQ(byTag.count(got.Tag(n)), 1u);
+        const NodeId w = byTag[got.Tag(n)];
+        EXPECT_FALSE(got.IsDetached(n));
+        EXPECT_EQ(got.Bytes(n), want.Bytes(w));
+        EXPECT_EQ(got.Allocated(n), want.Allocated(w));
+        EXPECT_EQ(got.Files(n), want.Files(w));
+        EXPECT_EQ(got.Subdirectories(n), want.Subdirectories(w));
+        EXPECT_EQ(got.Descendants(n), want.Descendants(w));
+        EXPECT_EQ(got.Newest(n), want.Newest(w));
+        EXPECT_EQ(got.Text(n), want.Text(w));
+        EXPECT_EQ(got.RunRow(n), want.RunRow(w));
+        EXPECT_EQ(Children(got, n), Children(want, w));
+        EXPECT_EQ(got.Find(NodeKey(DirectoryTree::SlotOf(n))), n);  // keys stay dense
+    }
+}
+
+// A directory walked again that no longer exists leaves the tree, and the
+// tree is then the one a walk of the disk as it is now makes.
+TEST(SubtreeRemoval, ADirectoryGoneLeavesTheTreeAWalkOfTheDiskWouldMake) {
+    const struct {
+        const char* removed;  // below the root; "" for the root of the run
+        bool removes;
+    } cases[] = {
+        {"a/x/deep", true},  // a leaf holding the newest file of the run
+        {"a/x", true},       // a directory with subdirectories
+        {"b", true},         // the largest at the top: the root's order changes
+        {"", false},         // the root stays, as the run left it
+    };
+    for (const auto& c : cases) {
+        for (ChildOrder order : {ChildOrder::kRun, ChildOrder::kLargestFirst}) {
+            for (bool sorted : {false, true}) {
+                SCOPED_TRACE(std::string(c.removed) + " order " +
+                             std::to_string(static_cast<int>(order)) + (sorted ? " sorted" : ""));
+                testing::FixtureTree t;
+                const struct {
+                    const char* path;
+                    std::uint64_t size;
+                    std::int64_t modified;
+                } files[] = {
+                    {"top", 100, 1000000},     {"a/f", 10, 2000000},
+                    {"a/x/f", 9000, 3000000},  {"a/x/deep/new", 7, 9000000},
+                    {"a/x/deep/old", 1, 500},  {"a/x/y/f", 5000, 4000000},
+                    {"b/big", 20000, 5000000}, {"b/c/f", 3, 6000000},
+                    {"d/sparse", 0, 7000000},
+                };
+                for (const auto& f : files) {
+                    const std::string path = t.File(f.path, f.size);
+                    const timespec times[2] = {{f.modified, 0}, {f.modified, 0}};
+                    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+                }
+                t.Dir("a/x/empty");
+                DirectoryTree tree = WalkDisk(t.Root(), sorted);
+                tree.SetChildOrder(order);
+                NodeId node = tree.Root();
+                for (std::string_view rest = c.removed; !rest.empty();) {
+                    const std::size_t slash = rest.find('/');
+                    node = Named(tree, node, std::string(rest.substr(0, slash)));
+                    rest = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
+                }
+                const std::uint64_t nodesBefore = tree.Size();
+                if (c.removes) testing::RemoveTree(t.Path(c.removed));
+                EXPECT_EQ(tree.RemoveSubtree(node), c.removes);
+                if (!c.removes) {
+                    EXPECT_EQ(tree.Size(), nodesBefore);
+                    EXPECT_EQ(tree.Bytes(0), 34121u);
+                    continue;
+                }
+                DirectoryTree now = WalkDisk(t.Root(), sorted);
+                now.SetChildOrder(order);
+                ExpectSameTree(tree, now);
+            }
+        }
+    }
 }
 
 TEST(SubtreeReplacement, TheRunsTextOrderFollowsTheNewTotal) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "base/path_rules.h"
+#include "format/visible_text.h"
 #include "outputs/csv_data_file.h"
 #include "scan/drive_of.h"
 #include "scan/drives.h"
@@ -50,6 +51,10 @@ namespace {
 QString FromBytes(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+// lblPath shows the root as every view shows names: the text beside the
+// label (and its own direction) cannot be moved by what the path holds.
+QString PathLabel(std::string_view path) { return FromBytes(IsolatedName(path)); }
 
 QIcon ProgramIcon() {
     // A folder with three bars of different heights: sizes of directories.
@@ -263,8 +268,8 @@ frmSelect& frmWalk::Select() {
 }
 
 void frmWalk::Form_Load() {
-    lblPath->setText(QDir::currentPath());
     rootPath_ = ToCorePath(QDir::currentPath());
+    lblPath->setText(PathLabel(rootPath_));
     SetPaneText(IntroductionText());
 }
 
@@ -373,7 +378,7 @@ void frmWalk::StartRun(frmSelect& dialog) {
     SetPaneText(kWaitingText);
     // The root goes to the run as the dialog's bytes; the label only shows it.
     rootPath_ = StripTrailingSeparator(dialog.DirectoryPath());
-    lblPath->setText(FromBytes(rootPath_));
+    lblPath->setText(PathLabel(rootPath_));
     RunAndShow();
 }
 
@@ -406,7 +411,7 @@ void frmWalk::RunFinished(RunOutcome outcome) {
     // A scan's path is the one the scan was made of.
     if (!pane_->ShownScan().empty() && !tree_.Empty()) {
         rootPath_ = tree_.Tag(tree_.Root());
-        lblPath->setText(FromBytes(rootPath_));
+        lblPath->setText(PathLabel(rootPath_));
     }
     if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
@@ -469,15 +474,24 @@ void frmWalk::WalkAgainFinished(RunOutcome outcome) {
     lastOutcome_ = outcome;
     cmdSelect->setEnabled(true);
     actions_->SetRunning(false);
-    // A cancelled or failed walk leaves the tree as it was.
-    if (outcome == RunOutcome::kCompleted) {
-        model_->ReplaceSubtree(again->node, again->fresh);
+    // A cancelled or failed walk leaves the tree as it was, and so does
+    // finding the run's own root gone: there would be no tree left.
+    const bool gone = outcome == RunOutcome::kCompleted && again->host->DirectoryGone();
+    const std::string path = tree_.Tag(again->node);
+    const bool root = tree_.Parent(again->node) == kNoNode;
+    if (outcome == RunOutcome::kCompleted && !(gone && root)) {
+        if (gone) {
+            model_->RemoveSubtree(again->node);
+        } else {
+            model_->ReplaceSubtree(again->node, again->fresh);
+        }
         FitNameColumn();
         // Node numbers changed: the pane's directory is found again by click.
         pane_->ForgetListed();
     }
     compare_->SetRunning(false);
     compare_->Resume();
+    if (gone) runSide_->ShowMessage(GoneDirectoryText(path, root), MessageKind::kNotice);
 }
 
 void frmWalk::SetUpTreeColumns() {

@@ -77,6 +77,10 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // Walk Again: `node`'s subtree becomes `fresh`'s, announced as removed
     // and inserted rows, then one layout change for the nodes that moved.
     void ReplaceSubtree(NodeId node, const DirectoryTree& fresh);
+    // Walk Again found `node` gone: its row is removed, then one layout
+    // change for the nodes that moved. False, and nothing changed, for the
+    // root and for a node the view does not show.
+    bool RemoveSubtree(NodeId node);
 
   signals:
     // Nodes whose expanded flag was set since the last publication.
@@ -95,6 +99,13 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // every persistent index to its node's new row; `ids` maps old node ids
     // to new ones when the change renumbered them.
     void ChangeLayout(const std::function<void()>& change, const std::vector<NodeId>* ids);
+    // After nodes were taken out: packs the store as one layout change,
+    // reorders the children of every directory above `changed` and tells
+    // who keeps node ids; returns `changed`'s new id.
+    NodeId PackStore(NodeId changed);
+    // The totals of `node` and every directory above it changed, and with
+    // them the shares of their children (`node`'s own when `ownChildren`).
+    void TotalsChangedUpFrom(NodeId node, bool ownChildren);
     static constexpr std::uint32_t kNotShown = 0xffffffffu;
     bool Known(quintptr id) const { return id < rows_.size() && rows_[id] != kNotShown; }
     // A node's child at `row` and a node's row, in the order the view knows.

@@ -1,7 +1,8 @@
 // The model's side of changes the user asks for after a run: another order
-// of the children, and one directory walked again. Each follows Qt's model
-// contract: rows that go and come are removed and inserted, rows that only
-// move are one layout change with every persistent index moved along.
+// of the children, and one directory walked again (or found gone). Each
+// follows Qt's model contract: rows that go and come are removed and
+// inserted, rows that only move are one layout change with every persistent
+// index moved along.
 #include "ui/tree_columns.h"
 #include "ui/tree_model.h"
 
@@ -114,6 +115,33 @@ void DirectoryTreeModel::ReplaceSubtree(NodeId node, const DirectoryTree& fresh)
     if (first < tree_.Size()) AnnounceRows(node);
     for (std::size_t n = first; n < tree_.Size(); ++n) AnnounceRows(static_cast<NodeId>(n));
 
+    node = PackStore(node);
+    // Its children are all new rows; the shares of its siblings and theirs
+    // above changed with the totals.
+    TotalsChangedUpFrom(node, false);
+}
+
+bool DirectoryTreeModel::RemoveSubtree(NodeId node) {
+    // The root finishes last: with it the walk is over, as DetachNode wants.
+    if (!Known(node) || tree_.Parent(node) == kNoNode || !tree_.IsFinished(node) ||
+        !tree_.IsFinished(tree_.Root())) {
+        return false;
+    }
+    SetOverlayOrder(false);
+    const NodeId parent = tree_.Parent(node);
+    const int row = RowOf(node);
+    beginRemoveRows(IndexOf(parent), row, row);
+    tree_.DetachNode(node);
+    for (std::size_t n = 0; n < rows_.size(); ++n) {
+        if (tree_.IsDetached(static_cast<NodeId>(n))) rows_[n] = kNotShown;
+    }
+    --rows_[parent];
+    endRemoveRows();
+    TotalsChangedUpFrom(PackStore(parent), true);
+    return true;
+}
+
+NodeId DirectoryTreeModel::PackStore(NodeId changed) {
     // Packing the store renumbers nodes; the totals above may reorder them.
     std::vector<NodeId> ids;
     ChangeLayout(
@@ -124,19 +152,20 @@ void DirectoryTreeModel::ReplaceSubtree(NodeId node, const DirectoryTree& fresh)
                 if (ids[n] != kNoNode) rows[ids[n]] = rows_[n];
             }
             rows_.swap(rows);
-            node = ids[node];
-            tree_.ReorderAncestors(node);
+            changed = ids[changed];
+            tree_.ReorderAncestors(changed);
         },
         &ids);
     emit NodesRenumbered(ids);
+    return changed;
+}
 
-    // Totals changed along the path to the root, and with them the shares
-    // of every sibling on the way.
+void DirectoryTreeModel::TotalsChangedUpFrom(NodeId node, bool ownChildren) {
     for (NodeId n = node; n != kNoNode; n = tree_.Parent(n)) {
         const QModelIndex i = IndexOf(n);
         emit dataChanged(i, i.siblingAtColumn(kTreeColumnCount - 1));
         const int rows = static_cast<int>(tree_.ChildCount(n));
-        if (n != node && rows > 0) {
+        if ((n != node || ownChildren) && rows > 0) {
             emit dataChanged(index(0, kShareColumn, i), index(rows - 1, kShareColumn, i));
         }
     }

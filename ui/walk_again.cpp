@@ -1,5 +1,10 @@
 #include "ui/walk_again.h"
 
+#include <cerrno>
+
+#include "base/path_rules.h"
+#include "format/visible_text.h"
+
 namespace tolvane::ui {
 
 SubtreeRunHost::SubtreeRunHost(RunHost& window, std::string path, DirectoryTree& fresh,
@@ -23,8 +28,26 @@ RunSettings SubtreeRunHost::ReadSettings() {
     return settings;
 }
 
+void SubtreeRunHost::ReportUnreadable(std::string_view path, int error, bool directory) {
+    // Only the directory walked can be found gone: below it, the walk takes
+    // a directory removed since its parent was read for none.
+    if (directory && (error == ENOENT || error == ENOTDIR) &&
+        path == StripTrailingSeparator(path_)) {
+        gone_ = true;
+        return;
+    }
+    window_.ReportUnreadable(path, error, directory);
+}
+
 std::unique_ptr<PrintDevice> SubtreeRunHost::OpenPrinter() {
     throw RunError::Ours(error_numbers::kPrinterFailed, "Walk Again prints no report");
+}
+
+std::string GoneDirectoryText(std::string_view path, bool root) {
+    std::string text = "The directory\n" + IsolatedName(path) + "\nno longer exists.\n\n";
+    text += root ? "The tree still shows it as the last run found it."
+                 : "It has been taken out of the tree, and the totals above it no longer count it.";
+    return text;
 }
 
 }  // namespace tolvane::ui

@@ -2,6 +2,8 @@
 // own, with the window's progress, cancel and error stop, whose tree is a
 // fresh store that then replaces the directory's subtree. It writes no data
 // file and prints no report: the run that made the tree keeps its outputs.
+// A directory that is no longer there is no error: the window takes it out
+// of the tree.
 #pragma once
 
 #include <string>
@@ -31,9 +33,11 @@ class SubtreeRunHost final : public RunHost {
     // Never asked for: the settings print no report.
     std::unique_ptr<PrintDevice> OpenPrinter() override;
     NumberSeparators Separators() override { return window_.Separators(); }
-    void ReportUnreadable(std::string_view path, int error, bool directory) override {
-        window_.ReportUnreadable(path, error, directory);
-    }
+    void ReportUnreadable(std::string_view path, int error, bool directory) override;
+
+    // The directory itself was not there to walk (removed, or no longer a
+    // directory): the run completes with an empty, unreadable root.
+    bool DirectoryGone() const { return gone_; }
 
   private:
     RunHost& window_;
@@ -41,6 +45,12 @@ class SubtreeRunHost final : public RunHost {
     DirectoryTree& fresh_;
     SizeUnit unit_;
     bool sorted_;
+    bool gone_ = false;
 };
+
+// What the window says when Walk Again found `path` gone: taken out of the
+// tree, or, for the run's own root (`root`), kept as the run found it. The
+// path is shown as names are, so it cannot hide or reorder the text around it.
+std::string GoneDirectoryText(std::string_view path, bool root);
 
 }  // namespace tolvane::ui

@@ -202,7 +202,7 @@ class CompareWindowTest : public WindowTest {
         QTRY_VERIFY(w_->tbFiles->toPlainText().startsWith("Contents of\n" + Q(t.Root())));
         QVERIFY2(w_->tbFiles->toPlainText().endsWith(
                      QStringLiteral(" Files\n\nGone since the data file, in bytes:\n"
-                                    "           70 oldname")),
+                                    "           70 \u2068oldname\u2069")),
                  qPrintable(w_->tbFiles->toPlainText()));
         // Below a directory that lost nothing, nothing is added.
         w_->tvwDirectories_NodeClick(M().index(0, 0, Root()));

@@ -75,7 +75,7 @@ class ScanWindowTest : public WindowTest {
         tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QVERIFY(!w_->Select().isVisible());
-        QCOMPARE(w_->lblPath->text(), Q(t.Root()));
+        QCOMPARE(tolvane::testing::Unisolated(w_->lblPath->text()), Q(t.Root()));
         QCOMPARE(RootText(), Q(t.Root() + "    4,000 "));
         // A name that is not UTF-8 reaches the walk as its bytes.
         const std::string odd = t.Path("caf\xff");
@@ -232,7 +232,7 @@ class ScanWindowTest : public WindowTest {
         tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QCOMPARE(RootText(), QStringLiteral("/far/away    1,000 "));
-        QCOMPARE(w_->lblPath->text(), QStringLiteral("/far/away"));
+        QCOMPARE(tolvane::testing::Unisolated(w_->lblPath->text()), QStringLiteral("/far/away"));
         // Nothing of the scanned machine is read from this disk.
         w_->tvwDirectories_NodeClick(w_->Model()->index(0, 0));
         QVERIFY(w_->tbFiles->toPlainText().contains(QStringLiteral("its files are not listed")));

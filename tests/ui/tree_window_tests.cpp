@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGlyphRun>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +36,7 @@
 #include "ui/frm_walk.h"
 #include "ui/listing_reader.h"
 #include "ui/main_menu.h"
+#include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/tree_actions.h"
 #include "ui/tree_columns.h"
@@ -56,6 +58,9 @@ using tolvane::ui::frmSelect;
 using tolvane::ui::frmWalk;
 
 namespace {
+
+// A directory name holding a right-to-left override and a line feed.
+constexpr const char* kOddName = "z\xE2\x80\xAEtxt.exe\nx";
 
 // The system's listings, with some directories made to fail as a dead disk
 // or a mount point would, and reads counted.
@@ -295,6 +300,15 @@ class TreeWindowTest : public QObject {
         const std::string bytes = tolvane::ContentsText(*source, t.Path("new\nline"), true);
         QVERIFY(bytes.find("tab\there\r\n") != std::string::npos);
         QVERIFY(bytes.find(t.Path("new\nline") + "\r\n") != std::string::npos);
+
+        // The path above the tree, walked from a directory so named.
+        QCOMPARE(RunThroughDialog(Q(t.Path("rtl\u202etxt.exe"))), RunOutcome::kCompleted);
+        QCOMPARE(w_->lblPath->text(),
+                 QChar(0x2068) + Q(t.Root()) + QStringLiteral("/rtl<U+202E>txt.exe\u2069"));
+        t.Dir("two\nlines");
+        QCOMPARE(RunThroughDialog(Q(t.Path("two\nlines"))), RunOutcome::kCompleted);
+        QCOMPARE(w_->lblPath->text(),
+                 QChar(0x2068) + Q(t.Root()) + QStringLiteral("/two\u240alines\u2069"));
     }
 
     void tooltips() {
@@ -533,6 +547,74 @@ class TreeWindowTest : public QObject {
         QCOMPARE(Root().data().toString(), before);
         QCOMPARE(M().rowCount(ChildNamed(M(), Root(), QStringLiteral("a"))), 101);
         QVERIFY(messages_.isEmpty());
+    }
+
+    // Walk Again on a directory deleted since the run: it leaves the tree
+    // with every total above corrected, the map and the tree stay linked,
+    // and a message names it as names are shown. The run's own root stays.
+    void walkAgainGone_data() {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("rootText");
+        QTest::addColumn<int>("subdirectories");
+        QTest::newRow("a leaf") << "a/x"
+                                << "    3,684 " << 4;
+        QTest::newRow("a directory with one below") << "a"
+                                                    << "    3,684 " << 3;
+        QTest::newRow("a name that could hide text") << kOddName << "    6,584 " << 4;
+        QTest::newRow("the run's root") << ""
+                                        << "    6,684 " << 5;
+    }
+
+    void walkAgainGone() {
+        QFETCH(QString, removed);
+        QFETCH(QString, rootText);
+        QFETCH(int, subdirectories);
+        FixtureTree t;
+        MakeSmallTree(t);
+        t.File(std::string(kOddName) + "/f", 100);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        auto& map = *w_->findChild<tolvane::ui::MapView*>(QStringLiteral("mapView"));
+        w_->findChild<QAction*>(QStringLiteral("actionMap"))->trigger();
+        QTRY_VERIFY(map.PictureCurrent());
+        const QString before = Plain(Root());
+        QModelIndex gone = Root();
+        for (const QString& name : removed.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            w_->tvwDirectories->expand(gone);
+            for (int r = 0; r < M().rowCount(gone); ++r) {
+                const QModelIndex i = M().index(r, 0, gone);
+                if (M().Tree().Name(M().NodeOf(i)) == name.toStdString()) gone = i;
+            }
+        }
+        QVERIFY(removed.isEmpty() || gone != Root());
+        const std::string path = M().Tree().Tag(M().NodeOf(gone));
+        tolvane::testing::RemoveTree(path);
+        w_->tvwDirectories->setCurrentIndex(gone);
+        w_->Actions()->walkAgain->trigger();
+        QCOMPARE(tolvane::testing::WaitForRun(*w_), RunOutcome::kCompleted);
+
+        QCOMPARE(Plain(Root()), Q(t.Root()) + rootText);
+        QCOMPARE(int(w_->Store().Subdirectories(0)), subdirectories);
+        QCOMPARE(messages_.size(), 1);
+        const QString shown = QStringLiteral("\n\u2068") + Q(path) + QStringLiteral("\u2069\n");
+        const QString safe = QString(shown)
+                                 .replace(QChar(0x202E), QStringLiteral("<U+202E>"))
+                                 .replace(QStringLiteral("exe\nx"), QStringLiteral("exe\u240Ax"));
+        QVERIFY2(messages_[0].startsWith(QStringLiteral("The directory") + safe +
+                                         QStringLiteral("no longer exists.")),
+                 qPrintable(messages_[0]));
+        if (removed.isEmpty()) {
+            QCOMPARE(Plain(Root()), before);
+            QVERIFY(messages_[0].contains(QStringLiteral("still shows it")));
+            return;
+        }
+        QVERIFY(messages_[0].contains(QStringLiteral("taken out of the tree")));
+        for (tolvane::NodeId n = 0; n < w_->Store().Size(); ++n)
+            QVERIFY(w_->Store().Tag(n) != path);
+        // The current directory moved to a neighbour the tree still has; the
+        // map follows the renumbered nodes: b10 is found where it is drawn.
+        QVERIFY(w_->tvwDirectories->currentIndex().isValid());
+        w_->tvwDirectories->setCurrentIndex(ChildNamed(M(), Root(), QStringLiteral("b10")));
+        QCOMPARE(map.Data()->store->Path(map.Selected()), t.Path("b10"));
     }
 
     void openAndCopyPath() {

@@ -138,7 +138,7 @@ class WindowTest : public QObject {
     void startUp() {
         QCOMPARE(w_->objectName(), QStringLiteral("frmWalk"));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
-        QCOMPARE(w_->lblPath->text(), QDir::currentPath());
+        QCOMPARE(Unisolated(w_->lblPath->text()), QDir::currentPath());
         QCOMPARE(w_->cmdSelect->text(), QStringLiteral("Setup and Start"));
         QVERIFY(w_->cmdSelect->isDefault());
         QCOMPARE(w_->cmdCancel->text(), QStringLiteral("Click Here to Cancel Execution"));
@@ -204,7 +204,7 @@ class WindowTest : public QObject {
             NoSummary(d);
         });
         QCOMPARE(outcome, RunOutcome::kCompleted);
-        QCOMPARE(w_->lblPath->text(), Q(t.Root()));
+        QCOMPARE(Unisolated(w_->lblPath->text()), Q(t.Root()));
         QCOMPARE(w_->tbFiles->toPlainText(), QString::fromLatin1(tolvane::ui::kHintText));
         QVERIFY(w_->cmdSelect->isEnabled());
         QVERIFY(!w_->cmdCancel->isVisible());
@@ -569,7 +569,7 @@ class WindowTest : public QObject {
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
         tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
-        QCOMPARE(w_->lblPath->text(), Q(t.Root()));
+        QCOMPARE(Unisolated(w_->lblPath->text()), Q(t.Root()));
     }
 
     void escAndEnter() {
@@ -584,7 +584,7 @@ class WindowTest : public QObject {
             QTest::keyClick(target, Qt::Key_Return);
             QVERIFY(shown);
             QCOMPARE(w_->tbFiles->toPlainText(), before);
-            QCOMPARE(w_->lblPath->text(), QDir::currentPath());
+            QCOMPARE(Unisolated(w_->lblPath->text()), QDir::currentPath());
         }
         QCOMPARE(ended_, 0);
         QTest::keyClick(w_->tvwDirectories, Qt::Key_Escape);

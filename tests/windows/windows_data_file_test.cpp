@@ -54,8 +54,10 @@ TEST(WindowsDataFile, GoneBelowParentsWithBackslashes) {
         "\"C:\\kept\\old\",4\r\n\"C:\\kept\",14\r\n\"C:\\gone\",6\r\n\"C:\",20\r\n", "old.csv");
     const TreeComparison cmp(tree, then);
     EXPECT_EQ(cmp.ChangeText(0), "-10");
-    EXPECT_EQ(cmp.GoneSection(0), "Gone since the data file, in bytes:\n            6 gone");
-    EXPECT_EQ(cmp.GoneSection(1), "Gone since the data file, in bytes:\n            4 old");
+    EXPECT_EQ(cmp.GoneSection(0),
+              "Gone since the data file, in bytes:\n            6 \u2068gone\u2069");
+    EXPECT_EQ(cmp.GoneSection(1),
+              "Gone since the data file, in bytes:\n            4 \u2068old\u2069");
 }
 
 }  // namespace
