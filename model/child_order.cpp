@@ -3,6 +3,7 @@
 // order and brings the run's order back in one pass, without comparing texts.
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "model/directory_tree.h"
@@ -88,6 +89,32 @@ void DirectoryTree::OrderRange(NodeId* begin, NodeId* end) const {
             });
             break;
     }
+}
+
+bool DirectoryTree::ComesBefore(NodeId a, NodeId b) const {
+    if (order_ != ChildOrder::kRun && OrderValue(a) != OrderValue(b)) {
+        return order_ == ChildOrder::kLargestFirst ? OrderValue(a) > OrderValue(b)
+                                                   : OrderValue(a) < OrderValue(b);
+    }
+    // The run's order: by text when it sorts (FinishNode's stable sort of
+    // the children as found), as found otherwise; found is ascending ids.
+    if (sortedRun_) {
+        const std::string ta = Text(a);
+        const std::string tb = Text(b);
+        if (NaturalLess(ta, tb)) return true;
+        if (NaturalLess(tb, ta)) return false;
+    }
+    return a < b;
+}
+
+void DirectoryTree::OrderSiblings(std::vector<NodeId>& kids) const {
+    std::sort(kids.begin(), kids.end());
+    if (sortedRun_) SortByText(kids);
+    if (order_ == ChildOrder::kRun) return;
+    const bool largest = order_ == ChildOrder::kLargestFirst;
+    std::stable_sort(kids.begin(), kids.end(), [&](NodeId a, NodeId b) {
+        return largest ? OrderValue(a) > OrderValue(b) : OrderValue(a) < OrderValue(b);
+    });
 }
 
 void DirectoryTree::ReorderChildren(NodeId node) const {

@@ -97,6 +97,16 @@ class DirectoryTree {
     ChildOrder Order() const { return order_; }
     // What the order compares; meaningless under the run's order.
     OrderKey OrderedBy() const { return key_; }
+    // Whether the run sorts each directory's children by text when it
+    // finishes (the `sorted` it passes to FinishNode); kept across Reset.
+    void SetSortedRun(bool sorted) { sortedRun_ = sorted; }
+    // Whether finished sibling `a` comes before `b` in the order their
+    // parent will have once it finishes (the chosen order; the run's own
+    // between equal totals), so a view can place a directory where it ends
+    // while its parent is still being walked.
+    bool ComesBefore(NodeId a, NodeId b) const;
+    // Puts finished siblings into that order, each text made once.
+    void OrderSiblings(std::vector<NodeId>& kids) const;
 
     // Walking one directory again, in steps a view can announce one by one
     // (the tree must not be in a walk):
@@ -228,6 +238,7 @@ class DirectoryTree {
     Measure measure_ = Measure::kLength;
     ChildOrder order_ = ChildOrder::kRun;
     OrderKey key_ = OrderKey::kTotal;
+    bool sortedRun_ = false;
     NumberSeparators seps_;
     TreeListener* listener_ = nullptr;
 };

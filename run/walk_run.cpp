@@ -88,6 +88,7 @@ RunOutcome WalkRun::Run() {
     if (!Start()) return outcome_;
     // Progress is shown between slices, never from inside the walk.
     host_.ShowProgress(Progress());
+    if (walk_) walk_->SetWaitForListings(true);
     while (Step(0.1)) host_.ShowProgress(Progress());
     return outcome_;
 }
@@ -182,6 +183,7 @@ void WalkRun::Begin() {
         walk_ = std::make_unique<SizeWalk>(*source_);
         walk_->Begin(settings_.rootDirectory);
         walk_->SetCountLinksOnce(settings_.countLinksOnce);
+        walk_->SetWaitForListings(waitForListings_);
     }
     const std::string rootPath = importing ? import_->RootPath() : walk_->RootPath();
     unit_ = ChooseSizeUnit(settings_.unit);
@@ -199,6 +201,7 @@ void WalkRun::Begin() {
         tree_->SetSeparators(seps_);
         tree_->Reset();
         tree_->SetMeasure(settings_.measure);
+        tree_->SetSortedRun(settings_.sortedTree);
         tree_->AddRoot(rootPath);
     }
     fileStore_ = host_.Files();
@@ -226,7 +229,7 @@ WalkStep WalkRun::Walk(double seconds, std::size_t entries) {
     WalkStep walked;
     do {
         walked = walk_ ? walk_->Step(*this, perLook) : import_->Step(*this, perLook);
-    } while (walked == WalkStep::kMore && steady_clock::now() < end);
+    } while (walked == WalkStep::kMore && !Waiting() && steady_clock::now() < end);
     return walked;
 }
 

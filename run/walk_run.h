@@ -158,6 +158,11 @@ class WalkRun final : private WalkSink {
     // while more steps are due. A cancel is seen at the end of the next
     // directory's listing within the step.
     bool Step(double seconds, std::size_t entries = 512);
+    // False (before Start): a step also ends early, true and Waiting, when
+    // the walk's next listing is still being read by the source's threads,
+    // so the caller never waits for them (Run always waits).
+    void SetWaitForListings(bool wait) { waitForListings_ = wait; }
+    bool Waiting() const { return walk_ && walk_->Waiting(); }
     bool Running() const { return running_; }
     // How the last run that ended ended.
     RunOutcome Outcome() const { return outcome_; }
@@ -202,6 +207,7 @@ class WalkRun final : private WalkSink {
     Clock clock_;
     SourceMaker makeSource_;
     bool running_ = false;
+    bool waitForListings_ = true;
     RunOutcome outcome_ = RunOutcome::kCompleted;
     double start_ = 0;
     RunSettings settings_;

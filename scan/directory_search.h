@@ -24,6 +24,11 @@
 //   is destroyed, in any order (a walk gives children back before parents).
 //   Close tells once whether the platform failed to close something the
 //   directory held; the destructor drops that answer.
+// - Ready asks, without waiting, whether reading a subdirectory now would
+//   wait for another of the source's threads; a caller that must not wait
+//   (a window's event loop) comes back later instead. It is asked on the
+//   caller's thread, like Read, with the parent's lease open. A source that
+//   reads only on the caller's thread is always ready.
 // - Exclusions, when set, are set before the first Read and outlive the
 //   source's reading (its destruction). Every listing a source lends then
 //   lacks what they leave out, which it never sized nor read ahead, and
@@ -100,6 +105,9 @@ class ListingSource {
                       std::string_view name = {}) {
         return Open(path, parent, name);
     }
+    // Whether Read(path, &parent, name) would start at once rather than wait
+    // for a listing another thread of the source is reading. Never waits.
+    virtual bool Ready(const ListingLease& /*parent*/, std::string_view /*name*/) { return true; }
 
     // What to leave out of every listing from now on (null: nothing, the
     // default). A source in front of another passes them on.

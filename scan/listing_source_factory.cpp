@@ -31,6 +31,10 @@ class StorageAwareSource final : public ListingSource {
         ListingSource::SetExclusions(exclusions);
         if (inner_) inner_->SetExclusions(exclusions);
     }
+    // The root is read before any subdirectory is asked about.
+    bool Ready(const ListingLease& parent, std::string_view name) override {
+        return !inner_ || inner_->Ready(parent, name);
+    }
 
   private:
     // The inner source lends the directories and takes them back itself.

@@ -138,6 +138,28 @@ class ReadAheadSource final : public ListingSource {
         return Lend(*node);
     }
 
+    // (walk) A child a reader has taken and not yet published would make
+    // Read wait. One no reader has reached yet is asked for: the next reader
+    // free reads it before anything else, past the read-ahead budget (which
+    // only the walk's taking listings frees). With no reader to ask, Read
+    // reads it on the walk's thread.
+    bool Ready(const ListingLease& parentLease, std::string_view name) override {
+        Node* parent = static_cast<Node*>(Lent(&parentLease));
+        if (parent == nullptr) return true;
+        const std::size_t index = FindSubdir(*parent, name);
+        if (index == parent->Subdirs()) return true;
+        if (spare_ == nullptr) spare_ = new Node;
+        std::lock_guard lock(mutex_);
+        const Node* node = parent->children[index];
+        if (node != nullptr) return node->ready;
+        if (started_ == 0 || !limits_.readAhead || asked_ != nullptr) return true;
+        asked_ = queue_.Dispatch(*parent, index, spare_);
+        spare_ = nullptr;
+        workCv_.notify_all();
+        parkCv_.notify_all();
+        return false;
+    }
+
     bool TakeBack(ListedDirectory& directory) noexcept override {
         Node* node = static_cast<Node*>(&directory);
         bool ok = !node->closeFailed.exchange(false);
@@ -422,6 +444,12 @@ class ReadAheadSource final : public ListingSource {
         ReopenPlan plan;
         std::unique_lock lock(mutex_);
         while (!stop_) {
+            if (Node* asked = asked_) {
+                // The walk asked for it and waits: before anything else.
+                asked_ = nullptr;
+                ReadAhead(*asked, lock, plan);
+                continue;
+            }
             if (index >= governor_.Active()) {
                 parkCv_.wait(lock);
                 continue;
@@ -574,6 +602,7 @@ class ReadAheadSource final : public ListingSource {
     unsigned started_ = 0;               // (lock)
     bool starting_ = false;              // (lock) a thread is starting readers
     bool refused_ = false;               // (lock) the system started no more
+    Node* asked_ = nullptr;              // (lock) asked for by Ready, for a reader
     Node* spare_ = nullptr;              // (walk) allocated outside the lock
     ReopenPlan walkPlan_;                // (walk)
     read_ahead::WalkReserve reserve_;    // (lock)

@@ -19,6 +19,12 @@
 //   or sizes chunks itself; when none has started it, it reads it itself. A
 //   reader that failed on one (memory, descriptors) leaves it to the walk's
 //   thread, which reads it again and meets any error itself.
+// - Asking without waiting. Ready, on the walk's thread, looks under the
+//   lock whether a reader holds the child unpublished (then Read would wait
+//   for it) and returns at once; it reads nothing and helps nobody. A child
+//   no reader has taken yet is asked for (not ready): the first reader free
+//   reads it before anything else, budget or not. Without readers every
+//   child is ready: Read reads it on the walk's thread.
 // - What is shared. One lock guards the queue, the chunk jobs, the parent
 //   descriptors kept (descriptor_cache.h), the thread count and every field
 //   of a directory marked (lock). A listing is written by the one thread that

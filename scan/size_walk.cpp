@@ -50,9 +50,13 @@ void SizeWalk::CloseSearch(Level& level, WalkSink* sink) {
 }
 
 WalkOutcome SizeWalk::Run(WalkSink& sink) {
-    return Step(sink, static_cast<std::size_t>(-1)) == WalkStep::kCompleted
+    return Walk(sink, static_cast<std::size_t>(-1), true) == WalkStep::kCompleted
                ? WalkOutcome::kCompleted
                : WalkOutcome::kStopped;
+}
+
+WalkStep SizeWalk::Step(WalkSink& sink, std::size_t budget) {
+    return Walk(sink, budget, waitForListings_);
 }
 
 WalkCounts SizeWalk::Counts() const {
@@ -67,7 +71,8 @@ WalkCounts SizeWalk::Counts() const {
     return counts;
 }
 
-WalkStep SizeWalk::Step(WalkSink& sink, std::size_t budget) {
+WalkStep SizeWalk::Walk(WalkSink& sink, std::size_t budget, bool wait) {
+    waiting_ = false;
     if (!rootListed_ && level_ == 1) {
         rootListed_ = true;
         sink.DirectoryListed(levels_[1].slot, levels_[1].Entries());
@@ -81,6 +86,10 @@ WalkStep SizeWalk::Step(WalkSink& sink, std::size_t budget) {
         Level* cur = &levels_[level_];
         if (haveEntry_ && cur->Entry().IsDirectory()) {
             std::string_view name = cur->Entry().name;
+            if (!wait && !source_.Ready(cur->lease, name)) {
+                waiting_ = true;
+                return WalkStep::kMore;
+            }
             ++level_;
             ++slotCounter_;
             ++directoryCount_;

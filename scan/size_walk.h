@@ -20,7 +20,9 @@
 //     kStopped; none of them is finished.
 // Run returns kCompleted once the root is finished and given back. Step does
 // the same work in pieces: each call goes on where the last one stopped, the
-// calls together telling the sink exactly what one Run would. A sink that
+// calls together telling the sink exactly what one Run would; a walk told
+// not to wait for listings also returns kMore, Waiting, before a
+// subdirectory whose listing the source is still reading. A sink that
 // throws unwinds Run or Step; the walk's destructor then gives back the open
 // directories without telling the sink. Begin, Run, Step and the destructor
 // each use the listing source, one at a time (see directory_search.h).
@@ -119,6 +121,11 @@ class SizeWalk {
     // Goes on with the walk for at most `budget` entries (files, directories
     // entered or finished), then returns; kMore until the walk has ended.
     WalkStep Step(WalkSink& sink, std::size_t budget);
+    // False: Step returns before a subdirectory the source is not ready to
+    // lend (ListingSource::Ready) instead of waiting for it; Run always waits.
+    void SetWaitForListings(bool wait) { waitForListings_ = wait; }
+    // The last Step returned for that reason.
+    bool Waiting() const { return waiting_; }
 
     // The counts so far, cheap enough to read a few times a second (it adds
     // up the open levels, not the directories).
@@ -153,6 +160,7 @@ class SizeWalk {
     };
 
     Level& At(std::size_t n);
+    WalkStep Walk(WalkSink& sink, std::size_t budget, bool wait);
     void CloseAll();
     bool FirstMeeting(const LinkIdentity& link);
     void CloseSearch(Level& level, WalkSink* sink);
@@ -170,6 +178,8 @@ class SizeWalk {
     bool haveEntry_ = false;
     bool rootListed_ = false;
     bool countLinksOnce_ = false;
+    bool waitForListings_ = true;
+    bool waiting_ = false;
     // Linked files met so far, only when counting them once: (device, inode).
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkHash> seenLinks_;
     int rootError_ = 0;  // told to the sink when Run starts

@@ -516,6 +516,94 @@ TEST(ReadAheadContract, WalkEventsMatchTheSequentialSource) {
     }
 }
 
+// A walk stepped as a window steps it, never waiting for a listing: every
+// event it tells, whatever the sink keeps.
+std::string SteppedWithoutWaiting(ListingSource& source, const std::string& root,
+                                  std::size_t budget) {
+    SizeWalk walk(source);
+    walk.SetWaitForListings(false);
+    walk.Begin(root);
+    RecordingSink sink;
+    WalkStep step;
+    while ((step = walk.Step(sink, budget)) == WalkStep::kMore) {
+        if (walk.Waiting()) std::this_thread::yield();
+    }
+    sink.log << (step == WalkStep::kCompleted ? "completed " : "stopped ") << walk.DirectoryCount()
+             << ' ' << walk.RootFiles() << '\n';
+    return sink.log.str();
+}
+
+// A walk that must not wait (a window's slices) asks before each
+// subdirectory: while a reader holds its listing the step returns at once,
+// and once the reader has published it the walk goes on, telling exactly
+// what a walk that waited tells.
+TEST(ReadAheadContract, AWalkThatMustNotWaitReturnsWhileAReaderHoldsTheListing) {
+    FixtureTree t;
+    t.File("a/x/f", 10);
+    t.File("b/g", 20);
+    const std::string expected =
+        SteppedWithoutWaiting(*MakeSystemListingSource(), t.Root(), std::size_t(-1));
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    ReadAheadLimits limits;
+    limits.beforeOpen = [&](std::size_t depth, std::string_view name) {
+        if (depth != 1 || name != "a") return;
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!released && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+    };
+    auto source = MakeReadAheadSource(2, limits);
+    SizeWalk walk(*source);
+    walk.SetWaitForListings(false);
+    walk.Begin(t.Root());
+    // Reading the root gave the readers "a"; one is now inside it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!held && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(held);
+    RecordingSink sink;
+    EXPECT_EQ(walk.Step(sink, 1000), WalkStep::kMore);
+    EXPECT_TRUE(walk.Waiting());
+    EXPECT_FALSE(released);  // the step did not wait for the reader
+    EXPECT_TRUE(sink.found.empty());
+    released = true;
+    WalkStep step;
+    while ((step = walk.Step(sink, 1000)) == WalkStep::kMore) {
+        EXPECT_TRUE(walk.Waiting());
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(step, WalkStep::kCompleted);
+    sink.log << "completed " << walk.DirectoryCount() << ' ' << walk.RootFiles() << '\n';
+    EXPECT_EQ(sink.log.str(), expected);
+}
+
+// Every source case, stepped without waiting: the same events as the
+// sequential source's, one entry a step or many.
+TEST(ReadAheadContract, StepsThatNeverWaitMatchTheSequentialSource) {
+    ContractTree tree;
+    const std::string expected =
+        SteppedWithoutWaiting(*MakeSystemListingSource(), tree.Root(), std::size_t(-1));
+    for (const SourceCase& c : SourceCases()) {
+        for (std::size_t budget : {std::size_t{1}, std::size_t{64}}) {
+            auto source = MakeReadAheadSource(c.threads, c.limits);
+            EXPECT_EQ(SteppedWithoutWaiting(*source, tree.Root(), budget), expected)
+                << c.label << ", " << budget << " a step";
+        }
+    }
+    // A subdirectory no reader has reached is asked of the readers, never
+    // read on the walk's thread: only the root is.
+    std::atomic<int> walkReads{0};
+    ReadAheadLimits counting;
+    counting.maxReadyListings = 2;
+    counting.beforeRead = [&](bool forWalk) {
+        if (forWalk) ++walkReads;
+    };
+    auto source = MakeReadAheadSource(2, counting);
+    EXPECT_EQ(SteppedWithoutWaiting(*source, tree.Root(), 1), expected);
+    EXPECT_EQ(walkReads.load(), 1);
+}
+
 TEST(ReadAheadContract, StopMatchesAndClosesEverything) {
     ContractTree tree;
     const std::size_t before = OpenDescriptors();

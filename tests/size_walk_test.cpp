@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "base/path_rules.h"
 #include "base/run_error.h"
 #include "failing_source.h"
@@ -124,6 +128,73 @@ TEST(SizeWalk, StepsTellTheSinkExactlyWhatOneRunDoes) {
             }
         }
     }
+}
+
+// The system's listings, with each subdirectory not ready the first times
+// it is asked about, as a read-ahead source whose readers are still on it.
+class SlowSource final : public ListingSource {
+  public:
+    int notReadyTimes = 2;
+    int asked = 0;
+    // Reads of a subdirectory before it was ready: a walk that waited.
+    int readTooSoon = 0;
+
+    bool Ready(const ListingLease&, std::string_view name) override {
+        ++asked;
+        return ++asks_[std::string(name)] > notReadyTimes;
+    }
+
+  private:
+    ListingLease Open(const std::string& path, const ListingLease* parent,
+                      std::string_view name) override {
+        if (parent != nullptr && asks_[std::string(name)] <= notReadyTimes) ++readTooSoon;
+        asks_.erase(std::string(name));
+        return system_->Read(path, parent, name);
+    }
+    bool TakeBack(ListedDirectory&) noexcept override { return true; }
+
+    std::map<std::string, int> asks_;
+    std::unique_ptr<ListingSource> system_ = MakeSystemListingSource();
+};
+
+TEST(SizeWalk, AStepThatMustNotWaitReturnsBeforeAListingIsReady) {
+    FixtureTree t;
+    t.File("A/B/b1", 100);
+    t.File("A/a1", 10);
+    t.File("C/c1", 1000);
+    t.Dir("D");
+    RecordingSink whole;
+    ASSERT_EQ(Walk(t.Root(), whole), WalkOutcome::kCompleted);
+
+    SlowSource source;
+    SizeWalk walk(source);
+    walk.SetWaitForListings(false);
+    walk.Begin(t.Root());
+    RecordingSink stepped;
+    WalkStep step;
+    int waits = 0;
+    while ((step = walk.Step(stepped, 1000)) == WalkStep::kMore) {
+        // A step ends early only to wait, and then it told the sink nothing
+        // of the directory it stands before.
+        EXPECT_TRUE(walk.Waiting());
+        ++waits;
+    }
+    EXPECT_EQ(step, WalkStep::kCompleted);
+    EXPECT_FALSE(walk.Waiting());
+    EXPECT_EQ(stepped.log.str(), whole.log.str());
+    // Four subdirectories, each not ready twice.
+    EXPECT_EQ(waits, 8);
+    EXPECT_EQ(source.readTooSoon, 0);
+
+    // Run waits whatever the walk was told: it never returns half-way.
+    SlowSource again;
+    SizeWalk run(again);
+    run.SetWaitForListings(false);
+    run.Begin(t.Root());
+    RecordingSink once;
+    EXPECT_EQ(run.Run(once), WalkOutcome::kCompleted);
+    EXPECT_EQ(once.log.str(), whole.log.str());
+    EXPECT_EQ(again.asked, 0);
 }
 
 TEST(SizeWalk, StopAtTheFirstExhaustedLevelFinishesNothing) {

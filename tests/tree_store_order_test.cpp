@@ -155,6 +155,44 @@ TEST(ChildOrder, DirectoriesFinishedLaterFollowTheChosenOrder) {
     EXPECT_EQ(tree.Order(), ChildOrder::kLargestFirst);  // the user's choice outlives a run
 }
 
+TEST(ChildOrder, FinishedSiblingsArePlacedWhereTheirParentWillEnd) {
+    // A view places each finished directory while its parent is still walked;
+    // the parent's own order, once it finishes, must be the same. Names that
+    // tie without their totals, sort apart by digit runs or case, equal and
+    // different totals.
+    const std::vector<std::pair<std::string, std::uint64_t>> kids{
+        {"a b", 5}, {"a", 10},   {"a01", 7}, {"a1", 7},  {"A2", 300},
+        {"a10", 7}, {"b", 2048}, {"B", 0},   {"c 1", 5}, {"c", 5}};
+    for (bool sorted : {false, true}) {
+        for (ChildOrder order :
+             {ChildOrder::kRun, ChildOrder::kLargestFirst, ChildOrder::kSmallestFirst}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "sorted " << sorted << " order " << static_cast<int>(order));
+            DirectoryTree tree;
+            tree.SetChildOrder(order);
+            tree.SetSortedRun(sorted);
+            tree.AddRoot("/r");
+            std::vector<NodeId> placed;
+            std::uint64_t slot = 1;
+            for (const auto& [name, bytes] : kids) {
+                tree.AddChild(1, ++slot, name);
+                tree.FinishNode(slot, bytes, kBytes, sorted, false);
+                placed.push_back(DirectoryTree::FromSlot(slot));
+            }
+            tree.OrderSiblings(placed);
+            tree.FinishNode(1, 0, kBytes, sorted, false);
+            std::vector<NodeId> ended;
+            for (std::size_t r = 0; r < tree.ChildCount(0); ++r) ended.push_back(tree.Child(0, r));
+            EXPECT_EQ(placed, ended);
+            for (std::size_t i = 0; i < ended.size(); ++i) {
+                for (std::size_t j = 0; j < ended.size(); ++j) {
+                    EXPECT_EQ(tree.ComesBefore(ended[i], ended[j]), i < j) << i << " " << j;
+                }
+            }
+        }
+    }
+}
+
 TEST(ChildOrder, TwoHundredThousandSiblingsAndTheirRowsStayConsistent) {
     std::vector<Dir> dirs;
     for (int i = 0; i < 200000; ++i) {

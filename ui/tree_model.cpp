@@ -33,12 +33,7 @@ const std::vector<NodeId>& DirectoryTreeModel::OverlayChildren(NodeId parent) co
 
 NodeId DirectoryTreeModel::ChildAt(NodeId parent, int row) const {
     if (overlayOrdered_) return OverlayChildren(parent)[static_cast<std::size_t>(row)];
-    if (!foundOrder_.empty()) {
-        auto it = std::lower_bound(foundOrder_.begin(), foundOrder_.end(), parent,
-                                   [](const auto& entry, NodeId n) { return entry.first < n; });
-        if (it != foundOrder_.end() && it->first == parent)
-            return it->second[static_cast<std::size_t>(row)];
-    }
+    if (const LiveRows* live = LiveOf(parent)) return live->At(static_cast<std::size_t>(row));
     return tree_.Child(parent, static_cast<std::size_t>(row));
 }
 
@@ -49,14 +44,23 @@ int DirectoryTreeModel::RowOf(NodeId node) const {
         OverlayChildren(parent);
         return static_cast<int>(overlayRow_[node]);
     }
-    if (!foundOrder_.empty()) {
-        auto it = std::lower_bound(foundOrder_.begin(), foundOrder_.end(), parent,
-                                   [](const auto& entry, NodeId n) { return entry.first < n; });
-        if (it != foundOrder_.end() && it->first == parent) {
-            const auto& kids = it->second;
-            return static_cast<int>(std::lower_bound(kids.begin(), kids.end(), node) -
-                                    kids.begin());
+    if (const LiveRows* live = LiveOf(parent)) {
+        const std::size_t count = live->Count();
+        const std::size_t placed = count - live->reading;
+        for (std::size_t r = placed; r < count; ++r) {
+            if (live->At(r) == node) return static_cast<int>(r);
         }
+        // The finished rows are in the tree's order of siblings.
+        std::size_t lo = 0, hi = placed;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (tree_.ComesBefore(live->At(mid), node)) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        return static_cast<int>(lo);
     }
     return static_cast<int>(tree_.Row(node));
 }
@@ -170,7 +174,7 @@ void DirectoryTreeModel::TreeReset() {
     rows_.clear();
     runningDirectories_ = runningBytes_ = 0;
     finished_.clear();
-    foundOrder_.clear();
+    live_.clear();
     toExpand_.clear();
     endResetModel();
 }
@@ -184,85 +188,5 @@ void DirectoryTreeModel::NodeFinished(NodeId node) {
 }
 
 void DirectoryTreeModel::NodeExpanded(NodeId node) { toExpand_.push_back(node); }
-
-void DirectoryTreeModel::KeepFoundOrderOfSortedNodes() {
-    for (NodeId node : finished_) {
-        const std::size_t count = tree_.ChildCount(node);
-        // Sorted by the run or ordered by total: either moves found rows.
-        if (rows_[node] == 0 || count < 2) continue;
-        // Children are found in ascending ids; the view has the first ones
-        // in that order.
-        std::vector<NodeId> kids(count);
-        for (std::size_t r = 0; r < count; ++r) kids[r] = tree_.Child(node, r);
-        if (std::is_sorted(kids.begin(), kids.end())) continue;  // the sort moved nothing
-        std::sort(kids.begin(), kids.end());
-        foundOrder_.emplace_back(node, std::move(kids));
-    }
-    std::sort(foundOrder_.begin(), foundOrder_.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-}
-
-void DirectoryTreeModel::AnnounceRows(NodeId parent) {
-    const auto count = static_cast<std::uint32_t>(tree_.ChildCount(parent));
-    const std::uint32_t first = rows_[parent];
-    if (count <= first) return;
-    beginInsertRows(IndexOf(parent), static_cast<int>(first), static_cast<int>(count - 1));
-    for (std::uint32_t r = first; r < count; ++r) rows_[ChildAt(parent, static_cast<int>(r))] = 0;
-    rows_[parent] = count;
-    endInsertRows();
-}
-
-void DirectoryTreeModel::ApplySortedOrder() {
-    if (foundOrder_.empty()) return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList from = persistentIndexList();
-    std::vector<NodeId> nodes;
-    nodes.reserve(static_cast<std::size_t>(from.size()));
-    for (const QModelIndex& i : from) nodes.push_back(NodeOf(i));
-    foundOrder_.clear();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (qsizetype k = 0; k < from.size(); ++k) {
-        const NodeId node = nodes[static_cast<std::size_t>(k)];
-        to.append(node == kNoNode ? QModelIndex()
-                                  : createIndex(RowOf(node), from[k].column(), quintptr(node)));
-    }
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void DirectoryTreeModel::Publish(bool withExpansions) {
-    const std::size_t before = rows_.size();
-    KeepFoundOrderOfSortedNodes();
-    rows_.resize(tree_.Size(), kNotShown);
-    if (before == 0 && !tree_.Empty()) {
-        beginInsertRows({}, 0, 0);
-        rows_[0] = 0;
-        endInsertRows();
-    }
-    // New nodes come in ascending ids, parents before their children, and a
-    // node's new children are the last of its rows: one insertion per parent
-    // announces them, the parent's own row already known.
-    for (std::size_t n = std::max<std::size_t>(before, 1); n < tree_.Size(); ++n) {
-        AnnounceRows(tree_.Parent(static_cast<NodeId>(n)));
-    }
-    // Finished nodes gained their value; their leaves can never have children.
-    for (NodeId node : finished_) {
-        const QModelIndex i = IndexOf(node);
-        emit dataChanged(i, i.siblingAtColumn(kTreeColumnCount - 1));
-        // The children's shares of this total show from now on.
-        if (rows_[node] > 0) {
-            emit dataChanged(index(0, kShareColumn, i),
-                             index(static_cast<int>(rows_[node]) - 1, kShareColumn, i));
-        }
-    }
-    finished_.clear();
-    ApplySortedOrder();
-    if (withExpansions && !toExpand_.empty()) {
-        std::vector<NodeId> nodes;
-        nodes.swap(toExpand_);
-        emit ExpandRequested(nodes);
-    }
-}
 
 }  // namespace tolvane::ui

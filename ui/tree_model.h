@@ -3,9 +3,14 @@
 // make a million-directory run crawl. So the model keeps what the view has
 // been told (how many rows each node shows) and tells it the rest in one
 // batch between slices of the run (a few times a second), and once at its
-// end: rows that appeared as insertions, finished nodes as changed data, and
-// children the tree sorted after the view had seen some of them as a layout
-// change.
+// end: rows that appeared as insertions, finished nodes as changed data.
+//
+// Rows are in the run's final order from the start. Below a directory still
+// being walked, a finished directory is inserted where it will be once its
+// parent finishes (its total and text no longer change); directories still
+// being read go last, as found, and when one finishes it is moved to its
+// place (with the run's order as found, last is its place). So a parent that
+// finishes keeps its rows where they are: no layout change during a run.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -111,8 +116,29 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     NodeId ChildAt(NodeId parent, int row) const;
     int RowOf(NodeId node) const;
     void AnnounceRows(NodeId parent);
-    void KeepFoundOrderOfSortedNodes();
-    void ApplySortedOrder();
+
+    // The rows the view knows below a directory still being walked (the
+    // tree has its children only in the order found until it finishes).
+    // `rows` holds them with a gap at `gapStart` of `gapLength` slots, where
+    // a publication makes room for new rows without moving the others more
+    // than once; outside a publication the gap is empty.
+    struct LiveRows {
+        NodeId parent = kNoNode;
+        std::vector<NodeId> rows;
+        std::size_t gapStart = 0;
+        std::size_t gapLength = 0;
+        std::size_t reading = 0;  // the last rows: still being read when told
+        std::size_t Count() const { return rows.size() - gapLength; }
+        NodeId At(std::size_t row) const { return rows[row < gapStart ? row : row + gapLength]; }
+    };
+    const LiveRows* LiveOf(NodeId parent) const;
+    LiveRows& MakeLive(NodeId parent);
+    // Brings the view's rows below `parent` up to the tree's.
+    void UpdateRows(NodeId parent);
+    void MoveFinishedReadingRows(LiveRows& live);
+    void InsertFinishedRows(LiveRows& live, std::vector<NodeId>& fresh);
+    // The finished rows' order after the order or the measure changed.
+    void ReorderLiveRows();
 
     // The overlay's order of one node's children, made when first asked for.
     const std::vector<NodeId>& OverlayChildren(NodeId parent) const;
@@ -129,9 +155,9 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     std::vector<std::uint32_t> rows_;
     // Nodes the view knows that finished since the last publication.
     std::vector<NodeId> finished_;
-    // While a publication announces rows: nodes whose children the tree has
-    // sorted but the view still has in the order found (ascending ids).
-    std::vector<std::pair<NodeId, std::vector<NodeId>>> foundOrder_;
+    // Ascending parents: the walk's open path, and during a publication the
+    // directories on it that finished.
+    std::vector<LiveRows> live_;
     std::vector<NodeId> toExpand_;
     NumberSeparators seps_;
     std::uint64_t runningDirectories_ = 0;

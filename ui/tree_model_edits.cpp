@@ -36,17 +36,25 @@ void DirectoryTreeModel::SetChildOrder(ChildOrder order, OrderKey key) {
         [&] {
             overlayOrdered_ = false;
             tree_.SetChildOrder(order, key);
+            ReorderLiveRows();
         },
         nullptr);
 }
 
 void DirectoryTreeModel::SetMeasure(Measure measure) {
     if (measure == tree_.ShownMeasure()) return;
-    if (rows_.empty() || tree_.Order() == ChildOrder::kRun ||
-        tree_.OrderedBy() != OrderKey::kTotal) {
+    // Below directories still being walked, rows sorted by text move too:
+    // the texts hold the total.
+    const bool byTotal = tree_.Order() != ChildOrder::kRun && tree_.OrderedBy() == OrderKey::kTotal;
+    if (rows_.empty() || (!byTotal && live_.empty())) {
         tree_.SetMeasure(measure);
     } else {
-        ChangeLayout([&] { tree_.SetMeasure(measure); }, nullptr);
+        ChangeLayout(
+            [&] {
+                tree_.SetMeasure(measure);
+                ReorderLiveRows();
+            },
+            nullptr);
     }
     emit MeasureChanged();
 }

@@ -21,6 +21,9 @@ constexpr double kSliceSeconds = 0.010;
 // New rows are told to the view at this pace, as other disk-usage browsers
 // do: more often costs the walk and shows nothing anyone can follow.
 constexpr std::chrono::milliseconds kPublishInterval{333};
+// A listing takes a reader well under a millisecond to a few; asking again
+// after one costs nothing noticeable and keeps the walk close behind them.
+constexpr int kWaitingPauseMs = 1;
 
 bool IsInput(QEvent::Type type) {
     switch (type) {
@@ -42,6 +45,7 @@ bool IsInput(QEvent::Type type) {
 
 WindowRun::WindowRun(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
     slices_.setInterval(0);
+    slices_.setTimerType(Qt::PreciseTimer);
     connect(&slices_, &QTimer::timeout, this, &WindowRun::Slice);
 }
 
@@ -53,6 +57,7 @@ void WindowRun::Start(WalkRun& run) {
     run_ = &run;
     endRequested_ = false;
     interruptible_ = true;  // until the settings say otherwise
+    run.SetWaitForListings(false);
     if (!run.Start()) {
         End(run.Outcome());
         return;
@@ -68,11 +73,12 @@ void WindowRun::Start(WalkRun& run) {
     const auto first = std::chrono::steady_clock::now();
     do {
         Slice();
-    } while (run_ != nullptr && run_->Progress().finished == 0 &&
+    } while (run_ != nullptr && run_->Progress().finished == 0 && !run_->Waiting() &&
              std::chrono::steady_clock::now() - first < std::chrono::milliseconds(10));
     if (run_ == nullptr) return;
     ShowProgress();
     Publish();
+    slices_.setInterval(0);
     slices_.start();
 }
 
@@ -90,6 +96,11 @@ void WindowRun::Slice() {
         End(run_->Outcome());
         return;
     }
+    // The walk's next listing is still being read: the next slice comes a
+    // moment later rather than at once, so the thread sleeps in the event
+    // loop instead of asking again and again.
+    const int pause = run_->Waiting() ? kWaitingPauseMs : 0;
+    if (slices_.interval() != pause) slices_.setInterval(pause);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastProgress_ >= turnInterval_) ShowProgress();
     if (fine || now - lastPublish_ >= kPublishInterval) Publish();

@@ -2,6 +2,9 @@
 // of the run from the event loop. The window never waits for a run and the
 // run never calls back into the event loop: a slice of about 10 ms of the
 // walk, then the event loop has its turn, again and again until the run ends.
+// Nor does a slice wait for the source's reader threads: when the walk's next
+// listing is still being read, the slice ends there and the next one comes a
+// millisecond later, the thread asleep in the event loop meanwhile.
 // Progress is sampled, not told: the cancel button's count ten times a
 // second, the tree's new rows three times a second (and the root's running
 // totals with them).

@@ -1,6 +1,7 @@
 // The window and the dialog, driven as a user would: clicks, keys, the modal
 // dialog and the save box answered from timers, message boxes recorded.
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -317,25 +318,47 @@ class WindowTest : public QObject {
 
     void viewFollowsRun_data() {
         QTest::addColumn<bool>("sorted");
-        QTest::newRow("sorted") << true;
-        QTest::newRow("unsorted") << false;
+        QTest::addColumn<bool>("largestFirst");
+        QTest::newRow("sorted") << true << false;
+        QTest::newRow("unsorted") << false << false;
+        QTest::newRow("sorted, largest first") << true << true;
     }
 
     void viewFollowsRun() {
         // A user who opens the root while an interruptible run goes sees the
-        // directories arrive, in the model's order, as the run publishes them.
+        // directories arrive, each where it will stay, as the run publishes
+        // them.
         QFETCH(bool, sorted);
+        QFETCH(bool, largestFirst);
         FixtureTree t;
-        for (int i = 0; i < 120; ++i) t.Dir("d" + std::to_string(i) + "/e");
-        // Rows that appear are announced as insertions, every directory once;
-        // a layout change is only for children sorted after they were shown.
-        int insertedRows = 0, layoutChanges = 0;
+        // Found in byte order (d0, d1, d10, d100, ...), sorted in natural
+        // order (d0, d1, d2, ...); sizes that put neither order first.
+        for (int i = 0; i < 120; ++i) {
+            const std::string d = "d" + std::to_string(i);
+            t.Dir(d + "/e");
+            t.File(d + "/f", static_cast<std::size_t>((i * 37) % 101));
+        }
+        if (largestFirst) {
+            w_->findChild<QAction*>(QStringLiteral("actionOrderLargest"))->trigger();
+        }
+        // Rows that appear are announced as insertions, every directory once,
+        // at the row it keeps: no layout change ever reorders them. A row
+        // still being read goes last and moves to its place when it finishes,
+        // which is last already in the order found.
+        int insertedRows = 0, layoutChanges = 0, moves = 0;
         connect(w_->Model(), &QAbstractItemModel::rowsInserted, this,
                 [&](const QModelIndex&, int first, int last) { insertedRows += last - first + 1; });
         connect(w_->Model(), &QAbstractItemModel::layoutChanged, this, [&] { ++layoutChanges; });
+        connect(w_->Model(), &QAbstractItemModel::rowsMoved, this, [&] { ++moves; });
         int turns = 0;
-        int checkedRows = -1;
         QStringList viewRows, modelRows;
+        // The root's rows at every turn: the finished ones, in their order
+        // then, and whether any row still being read came before one.
+        std::vector<QStringList> finishedSeen;
+        bool readingBeforeFinished = false;
+        const auto finished = [&](const QModelIndex& i) {
+            return w_->Model()->Tree().IsFinished(w_->Model()->NodeOf(i));
+        };
         QTimer watcher;
         watcher.setInterval(0);
         connect(&watcher, &QTimer::timeout, this, [&] {
@@ -345,14 +368,24 @@ class WindowTest : public QObject {
                 w_->tvwDirectories->expand(root);
                 return;
             }
-            if (turns < 60) return;
-            watcher.stop();
+            QStringList done;
+            bool reading = false;
+            for (int r = 0; r < w_->Model()->rowCount(root); ++r) {
+                const QModelIndex i = w_->Model()->index(r, 0, root);
+                if (!finished(i)) {
+                    reading = true;
+                    continue;
+                }
+                readingBeforeFinished = readingBeforeFinished || reading;
+                done << tolvane::testing::NameOf(i);
+            }
+            finishedSeen.push_back(done);
+            if (turns != 60) return;
             for (QModelIndex i = w_->tvwDirectories->indexBelow(root); i.isValid();
                  i = w_->tvwDirectories->indexBelow(i)) {
                 viewRows << Plain(i);
             }
             modelRows = Column(*w_->Model(), root, 0);
-            checkedRows = w_->Model()->rowCount(root);
         });
         watcher.start();
         QCOMPARE(RunThroughDialog(t.Root(),
@@ -362,13 +395,29 @@ class WindowTest : public QObject {
                                       d.cbSorted->setChecked(sorted);
                                   }),
                  RunOutcome::kCompleted);
-        QVERIFY(checkedRows > 1);
+        watcher.stop();
+        QVERIFY(modelRows.size() > 1);
         QCOMPARE(viewRows, modelRows);
         QCOMPARE(insertedRows, 241);
-        if (!sorted) QCOMPARE(layoutChanges, 0);
-        // The root's rows, shown in the order found, were sorted once it
-        // finished.
-        if (sorted) QCOMPARE(layoutChanges, 1);
+        QCOMPARE(layoutChanges, 0);
+        if (!sorted && !largestFirst) QCOMPARE(moves, 0);
+        QVERIFY(!readingBeforeFinished);
+        // What was seen finished at any turn is the final order's, in part.
+        const QStringList ended = tolvane::testing::Names(*w_->Model(), w_->Model()->index(0, 0));
+        QCOMPARE(ended.size(), 120);
+        QVERIFY(finishedSeen.size() > 10);
+        QVERIFY(finishedSeen.back().size() > 1);
+        for (const QStringList& seen : finishedSeen) {
+            qsizetype at = 0;
+            for (const QString& name : seen) {
+                at = ended.indexOf(name, at);
+                QVERIFY2(at >= 0, qPrintable(seen.join(u' ')));
+            }
+        }
+        if (!largestFirst) {
+            QCOMPARE(ended.first(), QStringLiteral("d0"));
+            QCOMPARE(ended.at(2), sorted ? QStringLiteral("d2") : QStringLiteral("d10"));
+        }
     }
 
     void summaryMessage_data() {
