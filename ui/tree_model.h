@@ -87,8 +87,6 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     void MeasureChanged();
     // Nodes whose expanded flag was set since the last publication.
     void ExpandRequested(const std::vector<tolvane::NodeId>& nodes);
-    // SetMeasure changed the total shown, for the views that follow it.
-    void MeasureChanged();
     // Walk Again packed the store: each old node id's new one (kNoNode for
     // a node taken out), for whoever keeps node ids (the map).
     void NodesRenumbered(const std::vector<tolvane::NodeId>& ids);
