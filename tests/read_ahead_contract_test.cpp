@@ -387,7 +387,13 @@ TEST(ReadAheadContract, ReadersGrowWhileReadsWait) {
           Case{"only 5 threads start", true, 5, 5}}) {
         ReadAheadLimits limits;
         limits.maxThreads = 8;
-        limits.readWaited = [waited = c.waited] { return waited; };
+        // A waited read takes a millisecond, as one from a disk would: the
+        // threads asked for then start before the walk is done, however busy
+        // the machine.
+        limits.readWaited = [waited = c.waited] {
+            if (waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return waited;
+        };
         limits.beforeThreadStart = [startable = c.startable](unsigned i) {
             if (i >= startable) {
                 throw std::system_error(
