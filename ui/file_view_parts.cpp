@@ -63,10 +63,6 @@ QString ScopeText(const FileStore& store, DirIndex top) {
     return QStringLiteral("below ") + DirectoryPathText(store, top);
 }
 
-QString BytesText(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 QString NameText(std::string_view name) { return BytesText(IsolatedName(name)); }
 
 QString SizeText(std::uint64_t bytes) { return BytesText(FormatBinarySize(bytes, Decimal())); }

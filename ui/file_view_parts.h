@@ -11,6 +11,7 @@
 
 #include "analysis/file_scope.h"
 #include "base/file_time.h"
+#include "ui/bytes_text.h"
 
 class QAbstractItemModel;
 class QCheckBox;
@@ -47,7 +48,6 @@ void SetColumnChars(QTableView& table, std::initializer_list<int> chars);
 // says it covers.
 QString ScopeText(const FileStore& store, DirIndex top);
 
-QString BytesText(std::string_view bytes);
 // A name or path as a cell shows it: control characters as their pictures,
 // isolated from the text around it.
 QString NameText(std::string_view name);

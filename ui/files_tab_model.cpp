@@ -12,15 +12,12 @@
 #include "format/binary_size.h"
 #include "format/visible_text.h"
 #include "map/file_types.h"
+#include "ui/bytes_text.h"
 #include "ui/tree_columns.h"
 #include "ui/tree_overlay.h"
 
 namespace tolvane::ui {
 namespace {
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Signed seconds as unsigned numbers in the same order.
 std::uint64_t TimeKey(FileTime t) {
@@ -120,15 +117,15 @@ FileTime FilesTabModel::TimeOf(std::uint64_t item) const {
 
 QString FilesTabModel::TypeText(std::uint64_t item) const {
     if (IsDirectory(item)) return QStringLiteral("(directory)");
-    return FromBytes(map::TypeLabel(*files_, files_->FileType(item)));
+    return BytesText(map::TypeLabel(*files_, files_->FileType(item)));
 }
 
 QString FilesTabModel::CellText(std::uint64_t item, int column) const {
     switch (column) {
         case kEntryNameColumn:
-            return FromBytes(IsolatedName(NameOf(item)));
+            return BytesText(IsolatedName(NameOf(item)));
         case kEntrySizeColumn:
-            return FromBytes(FormatBinarySize(SizeOf(item), seps_.decimal));
+            return BytesText(FormatBinarySize(SizeOf(item), seps_.decimal));
         case kEntryTypeColumn:
             return TypeText(item);
         case kEntryModifiedColumn:
@@ -219,7 +216,7 @@ QString FilesTabModel::RowsText(const std::vector<int>& rows) const {
         if (row < 0 || row >= rowCount()) continue;
         const std::uint64_t item = Item(row);
         // A tab or line feed in a name must not split the row.
-        text += FromBytes(VisibleControlCharacters(NameOf(item)));
+        text += BytesText(VisibleControlCharacters(NameOf(item)));
         for (int column = kEntrySizeColumn; column < columns; ++column)
             text += QLatin1Char('\t') + CellText(item, column);
         text += QLatin1Char('\n');

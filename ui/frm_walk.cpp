@@ -22,6 +22,7 @@
 #include "outputs/csv_data_file.h"
 #include "scan/drive_of.h"
 #include "scan/drives.h"
+#include "ui/bytes_text.h"
 #include "ui/compare_controller.h"
 #include "ui/contents_pane.h"
 #include "ui/core_path.h"
@@ -51,13 +52,9 @@
 namespace tolvane::ui {
 namespace {
 
-QString FromBytes(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // lblPath shows the root as every view shows names: the text beside the
 // label (and its own direction) cannot be moved by what the path holds.
-QString PathLabel(std::string_view path) { return FromBytes(IsolatedName(path)); }
+QString PathLabel(std::string_view path) { return BytesText(IsolatedName(path)); }
 
 QIcon ProgramIcon() {
     // A folder with three bars of different heights: sizes of directories.

@@ -7,13 +7,10 @@
 
 #include "format/binary_size.h"
 #include "format/visible_text.h"
+#include "ui/bytes_text.h"
 
 namespace tolvane::ui {
 namespace {
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QString Count(std::uint64_t n, const NumberSeparators& seps) { return GroupedCount(n, seps); }
 
@@ -30,7 +27,7 @@ std::uint64_t Whole(const DirectoryTree& tree, NodeId node) {
 }  // namespace
 
 QString GroupedCount(std::uint64_t n, const NumberSeparators& seps) {
-    return FromBytes(FormatNumber(n, patterns::kListing, seps));
+    return BytesText(FormatNumber(n, patterns::kListing, seps));
 }
 
 QString ShortDateTime(FileTime time) {
@@ -84,15 +81,15 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
                     // The name isolated from the total after it, so no name
                     // can reorder the digits.
                     const std::string text = tree.Text(node);
-                    return FromBytes(IsolatedName(tree.Name(node)) +
+                    return BytesText(IsolatedName(tree.Name(node)) +
                                      text.substr(tree.Name(node).size()));
                 }
                 case kSizeColumn:
                     if (!tree.IsFinished(node)) return QString();
-                    return FromBytes(FormatBinarySize(tree.Shown(node), seps.decimal));
+                    return BytesText(FormatBinarySize(tree.Shown(node), seps.decimal));
                 case kShareColumn:
                     if (!HasShare(tree, node)) return QString();
-                    return FromBytes(
+                    return BytesText(
                         FormatShare(tree.Shown(node), Whole(tree, node), seps.decimal));
                 case kFilesColumn:
                     if (!tree.IsFinished(node)) return QString();
@@ -130,7 +127,7 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
 QString RunningText(std::uint64_t directories, std::uint64_t bytes, const NumberSeparators& seps) {
     return QStringLiteral("    ") + Count(directories, seps) +
            (directories == 1 ? QStringLiteral(" directory, ") : QStringLiteral(" directories, ")) +
-           FromBytes(FormatBinarySize(bytes, seps.decimal)) + QStringLiteral(" so far");
+           BytesText(FormatBinarySize(bytes, seps.decimal)) + QStringLiteral(" so far");
 }
 
 QString MarkReasons(std::uint8_t marks) {
@@ -151,13 +148,13 @@ QString MarkReasons(std::uint8_t marks) {
 
 QString NodeToolTip(const DirectoryTree& tree, NodeId node, const NumberSeparators& seps) {
     QStringList lines;
-    lines << FromBytes(IsolatedName(tree.Tag(node)));
+    lines << BytesText(IsolatedName(tree.Tag(node)));
     if (!tree.IsFinished(node)) {
         lines << QStringLiteral("Being walked: no total yet.");
         return lines.join(QLatin1Char('\n'));
     }
     lines << Count(tree.Shown(node), seps) + QStringLiteral(" bytes (") +
-                 FromBytes(FormatBinarySize(tree.Shown(node), seps.decimal)) + QStringLiteral(")");
+                 BytesText(FormatBinarySize(tree.Shown(node), seps.decimal)) + QStringLiteral(")");
     const std::uint64_t files = tree.Files(node);
     const std::uint64_t dirs = tree.Descendants(node);
     lines << Count(files, seps) +

@@ -5,15 +5,12 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "ui/bytes_text.h"
 #include "ui/message_box.h"
 #include "ui/tree_model.h"
 
 namespace tolvane::ui {
 namespace {
-
-QString FromBytes(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A slice short enough that the window answers at once, long enough that
 // the turns of the event loop cost the walk little.
@@ -113,7 +110,7 @@ void WindowRun::ShowProgress() {
     parts_.model->SetRunningTotals(progress.directories, progress.bytes);
     if (progress.finished == 0) return;
     parts_.cancel->setText(
-        FromBytes(ProgressCaption(progress.directories, interruptible_, parts_.separators())));
+        BytesText(ProgressCaption(progress.directories, interruptible_, parts_.separators())));
 }
 
 void WindowRun::Publish() {
@@ -145,10 +142,10 @@ void WindowRun::Beep() { QApplication::beep(); }
 
 void WindowRun::ShowMessage(std::string_view text, MessageKind kind) {
     if (run_ == nullptr) {
-        ShowMessageBox(parts_.window, FromBytes(text), FromBytes(MessageTitle(kind)));
+        ShowMessageBox(parts_.window, BytesText(text), BytesText(MessageTitle(kind)));
         return;
     }
-    waiting_.push_back({FromBytes(text), FromBytes(MessageTitle(kind))});
+    waiting_.push_back({BytesText(text), BytesText(MessageTitle(kind))});
 }
 
 bool WindowRun::eventFilter(QObject* watched, QEvent* event) {
