@@ -327,7 +327,7 @@ const OptionSpec kOptions[] = {
      false,
      "--from needs a file name",
      "read a scan in ncdu's export format (plain or gzip) instead\n"
-     "of walking ROOT",
+     "of walking ROOT; - is standard input",
      SetFrom},
     {"--compare",
      {},
@@ -469,7 +469,8 @@ std::string OutputFileProblem(const Options& o, bool fromScan) {
     if (o.settings.writeDataFile) files.push_back(o.settings.dataFilePath);
     if (o.settings.printReport) files.push_back(o.reportPath);
     if (!o.settings.exportPath.empty()) files.push_back(o.settings.exportPath);
-    if (fromScan) files.push_back(o.settings.scanFile);
+    // "-" there is standard input, which no output can be.
+    if (fromScan && o.settings.scanFile != "-") files.push_back(o.settings.scanFile);
     for (std::size_t a = 0; a < files.size(); ++a) {
         for (std::size_t b = a + 1; b < files.size(); ++b) {
             if (SameOutputFile(files[a], files[b]))

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,9 @@ namespace {
 // and shows the cursor. Written before the screen is taken, read only then.
 struct termios gSavedModes;
 bool gHaveSavedModes = false;
+// Where keys come from: standard input, or the terminal itself when a scan
+// comes in on standard input.
+int gKeysDescriptor = STDIN_FILENO;
 char gLeaveSequence[128];
 std::size_t gLeaveLength = 0;
 volatile sig_atomic_t gScreenTaken = 0;
@@ -40,7 +44,7 @@ void OnBrowseStopSignal(int signal) {
     // stay in the browser's modes. tcsetattr and write may be called here.
     if (gScreenTaken) {
         if (gLeaveLength > 0) (void)!write(STDOUT_FILENO, gLeaveSequence, gLeaveLength);
-        if (gHaveSavedModes) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);
+        if (gHaveSavedModes) tcsetattr(gKeysDescriptor, TCSAFLUSH, &gSavedModes);
     }
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -61,7 +65,11 @@ enum Pair : short { kBarPair = 1 };
 
 struct TerminalScreen::State {
     SCREEN* screen = nullptr;
+    std::FILE* keys = nullptr;  // the terminal opened for keys, if not standard input
     bool colour = false;
+    ~State() {
+        if (keys != nullptr) std::fclose(keys);
+    }
 };
 
 void InstallBrowseStopHandlers() {
@@ -73,16 +81,24 @@ void InstallBrowseStopHandlers() {
 }
 
 std::unique_ptr<TerminalScreen> TerminalScreen::Open(std::string& problem) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::unique_ptr<TerminalScreen> screen(new TerminalScreen);
+    screen->state_ = std::make_unique<State>();
+    std::FILE* keys = stdin;
+    if (isatty(STDOUT_FILENO) && !isatty(STDIN_FILENO)) {
+        // Standard input carries a scan (`--from -`); keys come from the
+        // terminal the output goes to, as a pager takes them.
+        screen->state_->keys = std::fopen("/dev/tty", "re");
+        keys = screen->state_->keys;
+    }
+    if (keys == nullptr || !isatty(fileno(keys)) || !isatty(STDOUT_FILENO)) {
         problem = "--browse needs a terminal on standard input and output";
         return nullptr;
     }
-    gHaveSavedModes = tcgetattr(STDIN_FILENO, &gSavedModes) == 0;
+    gKeysDescriptor = fileno(keys);
+    gHaveSavedModes = tcgetattr(gKeysDescriptor, &gSavedModes) == 0;
     // Esc alone is a key of its own: no long wait for a sequence after it.
     set_escdelay(25);
-    std::unique_ptr<TerminalScreen> screen(new TerminalScreen);
-    screen->state_ = std::make_unique<State>();
-    SCREEN* s = newterm(nullptr, stdout, stdin);
+    SCREEN* s = newterm(nullptr, stdout, keys);
     if (s == nullptr) {
         const char* term = std::getenv("TERM");
         problem = std::string("the terminal ") + (term ? term : "(TERM not set)") +

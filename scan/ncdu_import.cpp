@@ -1,6 +1,7 @@
 #include "scan/ncdu_import.h"
 
 #ifdef TOLVANE_HAVE_ZLIB
+#include <unistd.h>
 #include <zlib.h>
 #endif
 
@@ -11,7 +12,6 @@
 #include <new>
 
 #include "base/checked_total.h"
-#include "base/open_for_reading.h"
 #include "base/path_rules.h"
 #include "base/run_error.h"
 
@@ -32,21 +32,25 @@ constexpr std::size_t kSkipDepthLimit = 1024;
 // the place of each so an error can name it.
 class NcduImport::Reader {
   public:
-    explicit Reader(const std::string& path) : path_(path) {
+    // Reads `input` from its start; the input stays open after.
+    explicit Reader(ScanInput& input) : path_(input.Path()) {
+        input.Rewind();
 #ifdef TOLVANE_HAVE_ZLIB
-        file_ = gzopen(path.c_str(), "rb");
-        if (file_ == nullptr) throw RunError::FromErrno(errno ? errno : ENOMEM, path);
+        const int own = dup(fileno(input.File()));
+        if (own < 0) throw RunError::FromErrno(errno, path_);
+        file_ = gzdopen(own, "rb");
+        if (file_ == nullptr) {
+            close(own);
+            throw RunError::FromErrno(ENOMEM, path_);
+        }
         gzbuffer(file_, 128 * 1024);
 #else
-        file_ = OpenForReading(path);
-        if (file_ == nullptr) throw RunError::FromErrno(errno, path);
+        file_ = input.File();
 #endif
     }
     ~Reader() {
 #ifdef TOLVANE_HAVE_ZLIB
         gzclose(file_);
-#else
-        std::fclose(file_);
 #endif
     }
 
@@ -446,7 +450,9 @@ void NcduImport::ReadInfo(Info& info) {
 }
 
 void NcduImport::Begin(const std::string& path, bool countLinksOnce) {
-    reader_ = std::make_unique<Reader>(path);
+    // After Check, the bytes it checked, not what the name holds now.
+    if (!input_.IsOpen() || input_.Path() != path) input_.Open(path);
+    reader_ = std::make_unique<Reader>(input_);
     Reader& r = *reader_;
     countLinksOnce_ = countLinksOnce;
     walking_ = false;
@@ -654,6 +660,7 @@ class NullSink final : public WalkSink {
 }  // namespace
 
 void NcduImport::Check(const std::string& path) {
+    input_.Open(path);
     Begin(path, false);
     NullSink sink;
     Run(sink);

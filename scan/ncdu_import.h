@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/scan_input.h"
 #include "scan/size_walk.h"
 
 namespace tolvane {
@@ -33,7 +34,8 @@ class NcduImport {
     ~NcduImport();
 
     // Reads the whole file once without reporting, so a bad file is refused
-    // before any output is touched. Throws RunError.
+    // before any output is touched; Begin then reads the same bytes, also
+    // from a pipe or from standard input ("-"). Throws RunError.
     void Check(const std::string& path);
     // Opens the file and reads up to the root's name. Throws RunError.
     void Begin(const std::string& path, bool countLinksOnce);
@@ -78,6 +80,7 @@ class NcduImport {
     std::size_t Note(Entries& entries, const Info& info, std::uint32_t attrs);
     void CheckNamesOnce(const Entries& entries);
 
+    ScanInput input_;
     std::unique_ptr<Reader> reader_;
     std::string rootPath_;
     std::string path_;

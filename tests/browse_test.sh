@@ -171,18 +171,30 @@ check "SIGTERM" "143" "$(exit_status)"
 check "terminal modes given back after a signal" "$(cat "$work/before")" "$(cat "$work/after")"
 
 # A scan read back: the progress shows while it is read (here: while the
-# scan waits in a FIFO), then the browser.
+# scan waits in a FIFO, which can be read only once), then the browser.
 "$scan" --export "$work/scan.json" "$root" >/dev/null
 mkfifo "$work/fifo"
 start "" "--from '$work/fifo'"
 wait_for "Tolvane ~ walking" || exit 1
 check "progress" "  Directories   0" "$(screen | grep 'Directories' | sed 's/ *$//')"
-cat "$work/scan.json" > "$work/fifo"  # checked whole first,
-cat "$work/scan.json" > "$work/fifo"  # then read
+cat "$work/scan.json" > "$work/fifo"
 wait_for "Total" || exit 1
 check "scan browsed" "/zz-big" "$(line 3 | awk '{print $NF}')"
 tm send-keys -t b q
 check "q quits a scan" "0" "$(exit_status)"
+
+# A scan on standard input, as from another machine over ssh: keys come from
+# the terminal itself.
+fresh
+rm -f "$work/status" "$work/after"
+tm new-session -d -s b -x 80 -y 24 \
+    "cat '$work/scan.json' | env LANG=C.UTF-8 '$scan' --browse --from -; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
+wait_for "Total" || exit 1
+check "scan on standard input browsed" "/zz-big" "$(line 3 | awk '{print $NF}')"
+tm send-keys -t b Right
+wait_for "zz-big -" || exit 1
+tm send-keys -t b q
+check "q quits a scan from standard input" "0" "$(exit_status)"
 
 # Without an output option, on a terminal: the root's entries with their
 # share, names shown safely.

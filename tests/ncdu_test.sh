@@ -78,6 +78,25 @@ for measure in "" --disk-usage; do
         check "round trip totals $measure $links" "$(cat "$work/walk.csv")" "$(cat "$work/back.csv")"
     done
 done
+# A scan that can be read only once (a pipe, a process substitution,
+# standard input as "-"), plain or compressed, gives what the file gives.
+"$scan" --csv "$work/file.csv" --from "$work/again.json.gz"
+for way in "substitution" "substitution gz" "stdin" "stdin gz" "fifo"; do
+    rm -f "$work/way.csv" "$work/way.fifo"
+    case "$way" in
+    "substitution") "$scan" --csv "$work/way.csv" --from <(cat "$work/again.json") ;;
+    "substitution gz") "$scan" --csv "$work/way.csv" --from <(cat "$work/again.json.gz") ;;
+    "stdin") "$scan" --csv "$work/way.csv" --from - < "$work/again.json" ;;
+    "stdin gz") cat "$work/again.json.gz" | "$scan" --csv "$work/way.csv" --from - ;;
+    "fifo") mkfifo "$work/way.fifo"
+        cat "$work/again.json" > "$work/way.fifo" &
+        "$scan" --csv "$work/way.csv" --from "$work/way.fifo"; wait ;;
+    esac
+    check "scan read once: $way" "$(cat "$work/file.csv")" "$(cat "$work/way.csv" 2>&1)"
+done
+check "scan on stdin, CSV on stdout" "$(cat "$work/file.csv")" \
+    "$("$scan" --csv - --from - < "$work/again.json")"
+check "a bad scan on stdin is refused" 1 "$(status "$scan" --from - <<< '[1,2,{},[')"
 # Names keep their bytes: a tab, a line feed, a quote, a backslash, 0xff, 0x01.
 check "escaped tab" 1 "$(grep -c -F '{"name":"tab\there","asize":100,' "$work/tolvane.json")"
 check "escaped line feed" 1 "$(grep -c -F '{"name":"line\nfeed","asize":200,' "$work/tolvane.json")"
