@@ -83,7 +83,7 @@ std::uint64_t FileStore::StoreName(std::string_view name) {
     // A root path may be longer than a page; it gets a page of its own.
     const std::size_t need = std::max(name.size(), std::size_t{1});
     if (pages_.empty() || pageUsed_ + name.size() > kPage) {
-        pages_.push_back(std::make_unique<char[]>(std::max(kPage, need)));
+        pages_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kPage, need)));
         pageUsed_ = 0;
     }
     const std::uint64_t pos =

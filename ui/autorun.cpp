@@ -90,10 +90,10 @@ void ApplyOptions(frmSelect& dialog, const QString& options) {
         else if (option.startsWith(QLatin1String("csv="))) {
             // The save box would wait for a person: answer it with the name,
             // and let an unattended run replace the file it wrote last time.
-            dialog.cdSave->setOption(QFileDialog::DontConfirmOverwrite, true);
-            dialog.cdSave->selectFile(option.mid(4));
-            QTimer::singleShot(0, dialog.cdSave,
-                               [&dialog] { QMetaObject::invokeMethod(dialog.cdSave, "accept"); });
+            QFileDialog* save = dialog.SaveDialog();
+            save->setOption(QFileDialog::DontConfirmOverwrite, true);
+            save->selectFile(option.mid(4));
+            QTimer::singleShot(0, save, [save] { QMetaObject::invokeMethod(save, "accept"); });
             dialog.cbCSV->setChecked(true);
         } else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(option));

@@ -84,7 +84,9 @@ QVariant DirectoryListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return QString::fromUtf8(n.name.data(), static_cast<qsizetype>(n.name.size()));
         case Qt::DecorationRole:
-            return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+            // A style's icon is read from image files each time it is asked for.
+            if (folder_.isNull()) folder_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+            return folder_;
         default:
             return {};
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class DirectoryListModel final : public QAbstractItemModel {
     void Listed(const QModelIndex& directory);
 
   private:
+    mutable QIcon folder_;
     struct Node {
         std::string path;
         std::string name;

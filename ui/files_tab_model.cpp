@@ -41,8 +41,6 @@ FilesTabModel::FilesTabModel(const DirectoryTree& tree, Comparing comparing, QOb
     : QAbstractTableModel(parent), tree_(tree), comparing_(std::move(comparing)) {
     const QLocale locale;
     seps_ = {locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()};
-    folder_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    file_ = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
 }
 
 void FilesTabModel::Show(NodeId node, std::shared_ptr<const FileStore> files,
@@ -156,6 +154,12 @@ QVariant FilesTabModel::data(const QModelIndex& index, int role) const {
             return CellText(item, column);
         case Qt::DecorationRole:
             if (column != kEntryNameColumn) return {};
+            // Loaded when first drawn, not with the window: a style's icon
+            // reads image files.
+            if (folder_.isNull()) {
+                folder_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+                file_ = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+            }
             return IsDirectory(item) ? folder_ : file_;
         case Qt::TextAlignmentRole:
             if (column == kEntrySizeColumn)

@@ -103,8 +103,8 @@ class FilesTabModel final : public QAbstractTableModel {
     int sortColumn_ = kEntrySizeColumn;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
     NumberSeparators seps_;
-    QIcon folder_;
-    QIcon file_;
+    mutable QIcon folder_;
+    mutable QIcon file_;
 };
 
 }  // namespace tolvane::ui

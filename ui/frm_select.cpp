@@ -144,16 +144,6 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
         PlaceInTwips(lblInfo[i], g[0], g[1], g[2], g[3]);
     }
 
-    cdSave = new QFileDialog(this, QStringLiteral("Save Data File As"), QDir::currentPath(),
-                             QStringLiteral("*.csv"));
-    cdSave->setObjectName(QStringLiteral("cdSave"));
-    // Qt's own dialog looks the same on every desktop and can be driven by
-    // the tests.
-    cdSave->setOption(QFileDialog::DontUseNativeDialog);
-    cdSave->setAcceptMode(QFileDialog::AcceptSave);
-    cdSave->setFileMode(QFileDialog::AnyFile);
-    cdSave->setDefaultSuffix(QStringLiteral("csv"));
-
     SetDirectoryPath(ToCorePath(QDir::currentPath()));
     AskForCaptionOnly(this);
 
@@ -239,8 +229,23 @@ void frmSelect::drvDrives_Change(int index) {
     SetDirectoryPath(drives_[static_cast<std::size_t>(index)]);
 }
 
+QFileDialog* frmSelect::SaveDialog() {
+    if (cdSave != nullptr) return cdSave;
+    cdSave = new QFileDialog(this, QStringLiteral("Save Data File As"), QDir::currentPath(),
+                             QStringLiteral("*.csv"));
+    cdSave->setObjectName(QStringLiteral("cdSave"));
+    // Qt's own dialog looks the same on every desktop and can be driven by
+    // the tests.
+    cdSave->setOption(QFileDialog::DontUseNativeDialog);
+    cdSave->setAcceptMode(QFileDialog::AcceptSave);
+    cdSave->setFileMode(QFileDialog::AnyFile);
+    cdSave->setDefaultSuffix(QStringLiteral("csv"));
+    return cdSave;
+}
+
 void frmSelect::cbCSV_Click(bool checked) {
     if (!checked) return;
+    SaveDialog();
     if (cdSave->exec() == QDialog::Accepted && !cdSave->selectedFiles().isEmpty()) {
         dataFileName_ = cdSave->selectedFiles().constFirst();
     }

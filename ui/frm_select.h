@@ -59,13 +59,17 @@ class frmSelect final : public QDialog {
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
     QLabel* lblInfo[2] = {};
-    QFileDialog* cdSave = nullptr;
+    // The save box, made when first asked for: a file dialog reads the
+    // working directory and loads its icons, which a run that never asks for
+    // a data file should not wait for.
+    QFileDialog* SaveDialog();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QFileDialog* cdSave = nullptr;
     void drvDrives_Change(int index);
     void cbCSV_Click(bool checked);
     void cmdOK_Click();

@@ -469,11 +469,11 @@ class TreeWindowTest : public QObject {
         const QString csv = Q(outputs.Path("sizes.csv"));
         QCOMPARE(RunThroughDialog(Q(t.Root()),
                                   [&](frmSelect& d) {
-                                      QTimer::singleShot(0, d.cdSave, [&d, csv] {
-                                          auto* name = d.cdSave->findChild<QLineEdit*>(
+                                      QTimer::singleShot(0, d.SaveDialog(), [&d, csv] {
+                                          auto* name = d.SaveDialog()->findChild<QLineEdit*>(
                                               QStringLiteral("fileNameEdit"));
                                           name->setText(csv);
-                                          QMetaObject::invokeMethod(d.cdSave, "accept");
+                                          QMetaObject::invokeMethod(d.SaveDialog(), "accept");
                                       });
                                       d.cbCSV->setChecked(true);
                                   }),

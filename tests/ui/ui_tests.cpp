@@ -96,15 +96,15 @@ class WindowTest : public QObject {
     }
 
     static void AnswerSaveBox(frmSelect& d, const QString& file) {
-        QTimer::singleShot(0, d.cdSave, [&d, file] {
+        QTimer::singleShot(0, d.SaveDialog(), [&d, file] {
             if (file.isEmpty()) {
-                QMetaObject::invokeMethod(d.cdSave, "reject");
+                QMetaObject::invokeMethod(d.SaveDialog(), "reject");
             } else {
                 // Typed, as selectFile() leaves a focused name box alone.
-                auto* name = d.cdSave->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* name = d.SaveDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 QVERIFY(name != nullptr);
                 name->setText(file);
-                QMetaObject::invokeMethod(d.cdSave, "accept");
+                QMetaObject::invokeMethod(d.SaveDialog(), "accept");
             }
         });
     }
@@ -277,14 +277,18 @@ class WindowTest : public QObject {
 
     void cancelInterruptibleRun() {
         FixtureTree t;
-        for (int i = 0; i < 300; ++i) t.Dir("d" + std::to_string(i) + "/e");
+        // Enough directories that the walk outlasts the first few slices on
+        // a busy machine, where the first one may end before any directory
+        // is finished and the button keeps its first caption a moment longer.
+        for (int i = 0; i < 2000; ++i) t.Dir("d" + std::to_string(i) + "/e");
         bool disabledDuringRun = false;
         bool refusedSecondStart = false;
         QString caption;
         QTimer clicker;
         clicker.setInterval(0);
         connect(&clicker, &QTimer::timeout, this, [&] {
-            if (!w_->cmdCancel->isVisible()) return;
+            if (!w_->cmdCancel->isVisible() || !w_->cmdCancel->text().contains(u"Processed"))
+                return;
             clicker.stop();
             disabledDuringRun = !w_->cmdSelect->isEnabled();
             // A second start while the run goes does nothing.
@@ -460,8 +464,8 @@ class WindowTest : public QObject {
         FixtureTree t;
         MakeSmallTree(t);
         frmSelect& d = w_->Select();
-        QCOMPARE(d.cdSave->windowTitle(), QStringLiteral("Save Data File As"));
-        QCOMPARE(d.cdSave->nameFilters(), QStringList{QStringLiteral("*.csv")});
+        QCOMPARE(d.SaveDialog()->windowTitle(), QStringLiteral("Save Data File As"));
+        QCOMPARE(d.SaveDialog()->nameFilters(), QStringList{QStringLiteral("*.csv")});
         QCOMPARE(d.lblCSVName->text(), QStringLiteral("No Data File being created"));
 
         // Cancelled with no name: the box is cleared and the label emptied.
