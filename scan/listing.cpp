@@ -27,6 +27,7 @@ void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size
             0,
             modified};
     names_.append(name);
+    names_ += '\0';
     entries_.push_back(e);
     if (At(entries_.size() - 1).IsDirectory()) ++subdirectories_;
 }

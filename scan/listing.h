@@ -126,6 +126,17 @@ class Listing {
                 e.error,
                 e.modified};
     }
+    // The name of entry i with a NUL after it, as a system call takes it: no
+    // copy per stat of a huge directory.
+    const char* TerminatedName(std::size_t i) const {
+        return names_.data() + entries_[i].nameOffset;
+    }
+    // Room for about this many entries and bytes of names, when the source
+    // can tell a directory is large before reading it all.
+    void Reserve(std::size_t entries, std::size_t nameBytes) {
+        entries_.reserve(entries);
+        names_.reserve(nameBytes);
+    }
     std::size_t Subdirectories() const { return subdirectories_; }
     std::size_t ByteSize() const {
         return names_.capacity() + (entries_.capacity() + excluded_.capacity()) * sizeof(Entry);

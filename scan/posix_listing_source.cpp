@@ -240,9 +240,21 @@ void NoteOpenFailure(Listing& out, int error, bool child) {
 bool ReadNames(int fd, Listing& out) {
     out.Clear();
     alignas(8) static thread_local char buffer[64 * 1024];
-    for (;;) {
+    for (bool first = true;; first = false) {
         long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
         if (n == 0) break;
+        if (first && n > static_cast<long>(sizeof buffer / 2)) {
+            // A large directory: room for it at once from its size, rather
+            // than growing by copies through 200,000 entries. File systems
+            // give a directory's size as its records take on disk (ext4:
+            // about 48 bytes an entry of a 23-byte name), or less (tmpfs: 20
+            // bytes an entry); past the guess, the arrays grow as before.
+            struct stat st;
+            if (fstat(fd, &st) == 0 && st.st_size > 0) {
+                const auto bytes = static_cast<std::size_t>(st.st_size);
+                out.Reserve(bytes / 40, bytes / 4 * 3);
+            }
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             int error = errno;
@@ -279,18 +291,15 @@ bool ReadNames(int fd, Listing& out) {
 }
 
 void StatRange(int fd, Listing& out, std::size_t from, std::size_t to) noexcept {
-    // A name is at most NAME_MAX bytes: no allocation, so a thread helping
-    // with another's chunk cannot run out of memory here.
-    char name[NAME_MAX + 1];
+    // No allocation, so a thread helping with another's chunk cannot run
+    // out of memory here.
     for (std::size_t i = from; i < to; ++i) {
         SearchEntry e = out.At(i);
         if ((e.attributes & attributes::kUnread) == 0) continue;
         struct stat st;
         int statted = -1;
         if (e.name.size() <= NAME_MAX) {
-            e.name.copy(name, e.name.size());
-            name[e.name.size()] = '\0';
-            statted = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW);
+            statted = fstatat(fd, out.TerminatedName(i), &st, AT_SYMLINK_NOFOLLOW);
         } else {
             errno = ENAMETOOLONG;
         }
