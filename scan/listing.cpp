@@ -85,7 +85,10 @@ void Listing::SortByName() {
         std::uint64_t second;
         std::uint32_t index;
     };
-    std::vector<Key> keys(n);
+    std::vector<Key> keys;
+    keys.reserve(n);
+    AdviseLargePages(keys.data(), n * sizeof(Key));
+    keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view name = nameOf(entries_[i]);
         keys[i] = {KeyAt(name, 0), KeyAt(name, 8), static_cast<std::uint32_t>(i)};

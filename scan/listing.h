@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_time.h"
+#include "base/large_pages.h"
 
 namespace tolvane {
 
@@ -136,6 +137,8 @@ class Listing {
     void Reserve(std::size_t entries, std::size_t nameBytes) {
         entries_.reserve(entries);
         names_.reserve(nameBytes);
+        AdviseLargePages(entries_.data(), entries_.capacity() * sizeof(Entry));
+        AdviseLargePages(names_.data(), names_.capacity());
     }
     std::size_t Subdirectories() const { return subdirectories_; }
     std::size_t ByteSize() const {
