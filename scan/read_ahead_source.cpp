@@ -444,8 +444,11 @@ class ReadAheadSource final : public ListingSource {
         ReopenPlan plan;
         std::unique_lock lock(mutex_);
         while (!stop_) {
-            if (Node* asked = asked_) {
+            if (Node* asked = paused_ ? nullptr : asked_) {
                 // The walk asked for it and waits: before anything else.
+                // Not while the walk has the readers paused to open a
+                // directory with the descriptors they gave back: a reader
+                // taking one of those would leave the walk short again.
                 asked_ = nullptr;
                 ReadAhead(*asked, lock, plan);
                 continue;
