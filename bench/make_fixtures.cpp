@@ -174,7 +174,7 @@ void MakeFlat(int base) {
 // (an interrupted build starts again where the names exist already).
 void MakeHuge(int base) {
     if (Stamped(base, "huge")) return;
-    std::fprintf(stderr, "make_fixtures: building huge/ (10,000,000 files: an hour or more)\n");
+    std::fprintf(stderr, "make_fixtures: building huge/ (10,000,000 files: about ten minutes)\n");
     Lcg rng{10};
     int root = MakeDir(base, "huge");
     for (std::uint32_t a = 0; a < 100; ++a) {
