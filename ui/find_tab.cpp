@@ -32,6 +32,8 @@ FindTab::FindTab(QWidget* parent) : QWidget(parent) {
     text_->setClearButtonEnabled(true);
     // Enter in the field searches (it already does): it does not start a run.
     text_->setProperty("keepsEnter", true);
+    // Esc empties the field before it ends the program.
+    text_->setProperty("clearsOnEsc", true);
     matchCase_ = new QCheckBox(QStringLiteral("Match case"), this);
     matchCase_->setObjectName(QStringLiteral("findMatchCase"));
     subtree_ = MakeSubtreeToggle(this);

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
@@ -352,6 +353,16 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
         if (widget != nullptr && widget->window() == this) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Escape) {
+                // A search field that holds text takes Esc to empty it, as
+                // such fields do; there the window's Esc (the end of the
+                // program) takes a second press, so a search given up never
+                // costs the walk.
+                auto* edit = qobject_cast<QLineEdit*>(widget);
+                if (edit != nullptr && edit->property("clearsOnEsc").toBool() &&
+                    !edit->text().isEmpty()) {
+                    edit->clear();
+                    return true;
+                }
                 Form_KeyPress(kEsc);
                 return true;
             }

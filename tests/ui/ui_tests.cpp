@@ -29,6 +29,8 @@
 #include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "ui/directory_list_model.h"
+#include "ui/file_views.h"
+#include "ui/find_tab.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/listing_reader.h"
@@ -598,6 +600,15 @@ class WindowTest : public QObject {
         QTest::mouseClick(w_->cmdSelect, Qt::LeftButton);
         QVERIFY(!w_->Select().isVisible());
         QCOMPARE(ended_, 1);
+        // Esc in the Find field first clears what it holds; only in an empty
+        // field does it end the program.
+        QLineEdit* find = w_->Views()->Find()->Text();
+        find->setText(QStringLiteral("lib"));
+        QTest::keyClick(find, Qt::Key_Escape);
+        QCOMPARE(find->text(), QString());
+        QCOMPARE(ended_, 1);
+        QTest::keyClick(find, Qt::Key_Escape);
+        QCOMPARE(ended_, 2);
     }
 
     void escDuringRun() {
