@@ -8,6 +8,7 @@
 #include "base/open_for_reading.h"
 #include "cli/command_line.h"
 #include "scan/exclusions.h"
+#include "scan/scan_input.h"
 
 namespace tolvane::cli {
 namespace {
@@ -469,8 +470,9 @@ std::string OutputFileProblem(const Options& o, bool fromScan) {
     if (o.settings.writeDataFile) files.push_back(o.settings.dataFilePath);
     if (o.settings.printReport) files.push_back(o.reportPath);
     if (!o.settings.exportPath.empty()) files.push_back(o.settings.exportPath);
-    // "-" there is standard input, which no output can be.
-    if (fromScan && o.settings.scanFile != "-") files.push_back(o.settings.scanFile);
+    // Standard input ("-") is no file an output can be.
+    if (fromScan && o.settings.scanFile != ScanInput::kStandardInputName)
+        files.push_back(o.settings.scanFile);
     for (std::size_t a = 0; a < files.size(); ++a) {
         for (std::size_t b = a + 1; b < files.size(); ++b) {
             if (SameOutputFile(files[a], files[b]))

@@ -3,12 +3,18 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "base/open_for_reading.h"
 #include "base/run_error.h"
 
 namespace tolvane {
 namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsRegular(std::FILE* file) {
     struct stat st {};
@@ -17,29 +23,19 @@ bool IsRegular(std::FILE* file) {
 
 // Copies what `from` holds, to its end, into an unnamed temporary file.
 std::FILE* Spool(std::FILE* from, const std::string& path) {
-    std::FILE* to = std::tmpfile();
-    if (to == nullptr) throw RunError::FromErrno(errno, "a temporary copy of " + path);
+    const std::string copy = "a temporary copy of " + path;
+    OwnedFile to(std::tmpfile());
+    if (!to) throw RunError::FromErrno(errno, copy);
     char buffer[64 * 1024];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, from);
-        if (got > 0 && std::fwrite(buffer, 1, got, to) != got) {
-            const int err = errno;
-            std::fclose(to);
-            throw RunError::FromErrno(err, "a temporary copy of " + path);
-        }
-        if (got < sizeof buffer) break;
-    }
-    if (std::ferror(from)) {
-        const int err = errno;
-        std::fclose(to);
-        throw RunError::FromErrno(err ? err : EIO, path);
-    }
-    if (std::fflush(to) != 0) {
-        const int err = errno;
-        std::fclose(to);
-        throw RunError::FromErrno(err, "a temporary copy of " + path);
-    }
-    return to;
+    std::size_t got;
+    do {
+        got = std::fread(buffer, 1, sizeof buffer, from);
+        if (got > 0 && std::fwrite(buffer, 1, got, to.get()) != got)
+            throw RunError::FromErrno(errno, copy);
+    } while (got == sizeof buffer);
+    if (std::ferror(from)) throw RunError::FromErrno(errno ? errno : EIO, path);
+    if (std::fflush(to.get()) != 0) throw RunError::FromErrno(errno, copy);
+    return to.release();
 }
 
 }  // namespace
@@ -52,20 +48,13 @@ void ScanInput::Open(const std::string& path) {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     path_ = path;
-    const bool standardInput = path == kStandardInputName;
-    std::FILE* opened = standardInput ? stdin : OpenForReading(path);
-    if (opened == nullptr) throw RunError::FromErrno(errno, path);
-    if (!standardInput && IsRegular(opened)) {
-        file_ = opened;
+    if (path == kStandardInputName) {
+        file_ = Spool(stdin, path);
         return;
     }
-    try {
-        file_ = Spool(opened, path);
-    } catch (...) {
-        if (!standardInput) std::fclose(opened);
-        throw;
-    }
-    if (!standardInput) std::fclose(opened);
+    OwnedFile opened(OpenForReading(path));
+    if (!opened) throw RunError::FromErrno(errno, path);
+    file_ = IsRegular(opened.get()) ? opened.release() : Spool(opened.get(), path);
 }
 
 void ScanInput::Rewind() {
