@@ -10,13 +10,14 @@ namespace tolvane {
 namespace {
 constexpr std::size_t kMaxTypeLength = 10;
 constexpr std::size_t kMaxTypes = 65535;
-// A time keeps 48 bits; the lowest of them stands for "unknown".
+// A time keeps 48 bits either way of 1970.
 constexpr std::int64_t kTimeLimit = std::int64_t{1} << 47;
 
 std::int64_t PackTime(FileTime t) {
-    if (t == kUnknownTime) return -kTimeLimit;
     return std::clamp<std::int64_t>(t, -kTimeLimit + 1, kTimeLimit - 1);
 }
+constexpr std::uint64_t kBlock = 512;
+constexpr std::uint32_t kLongName = 255;
 }  // namespace
 
 namespace {
@@ -71,33 +72,44 @@ void FileStore::Reset(std::string_view rootPath) {
     typeNames_.assign(1, std::string());
     typeKeys_.clear();
     filling_ = 0;
+    spilled_.clear();
     Dir root{};
     root.parent = 0;
     root.name = StoreName(rootPath);
-    root.nameLength = static_cast<std::uint32_t>(rootPath.size());
     dirs_.push_back(root);
 }
 
 std::uint64_t FileStore::StoreName(std::string_view name) {
     constexpr std::size_t kPage = std::size_t{1} << kPageBits;
+    const auto length = static_cast<std::uint32_t>(name.size());
+    const std::size_t head = length < kLongName ? 1 : 1 + sizeof length;
     // A root path may be longer than a page; it gets a page of its own.
-    const std::size_t need = std::max(name.size(), std::size_t{1});
-    if (pages_.empty() || pageUsed_ + name.size() > kPage) {
+    const std::size_t need = head + name.size();
+    if (pages_.empty() || pageUsed_ + need > kPage) {
         pages_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kPage, need)));
         pageUsed_ = 0;
     }
     const std::uint64_t pos =
         (static_cast<std::uint64_t>(pages_.size() - 1) << kPageBits) | pageUsed_;
-    if (!name.empty()) std::memcpy(pages_.back().get() + pageUsed_, name.data(), name.size());
-    pageUsed_ += name.size();
-    if (name.size() > kPage) pageUsed_ = kPage;  // that page is full
+    char* at = pages_.back().get() + pageUsed_;
+    if (length < kLongName) {
+        *at = static_cast<char>(length);
+    } else {
+        *at = static_cast<char>(kLongName);
+        std::memcpy(at + 1, &length, sizeof length);
+    }
+    if (!name.empty()) std::memcpy(at + head, name.data(), name.size());
+    pageUsed_ += need;
+    if (need > kPage) pageUsed_ = kPage;  // that page is full
     return pos;
 }
 
-std::string_view FileStore::NameAt(std::uint64_t pos, std::size_t length) const {
-    if (length == 0) return {};
-    const char* page = pages_[pos >> kPageBits].get();
-    return {page + (pos & ((std::uint64_t{1} << kPageBits) - 1)), length};
+std::string_view FileStore::NameAt(std::uint64_t pos) const {
+    const char* at = pages_[pos >> kPageBits].get() + (pos & ((std::uint64_t{1} << kPageBits) - 1));
+    std::uint32_t length = static_cast<unsigned char>(*at);
+    if (length < kLongName) return {at + 1, length};
+    std::memcpy(&length, at + 1, sizeof length);
+    return {at + 1 + sizeof length, length};
 }
 
 TypeKey FileStore::TypeOf(std::string_view name) {
@@ -121,7 +133,6 @@ void FileStore::DirectoryFound(std::uint64_t parentSlot, std::uint64_t slot,
     d.parent = static_cast<DirIndex>(parentSlot - 1);
     d.firstFile = fileCount_;
     d.name = StoreName(name);
-    d.nameLength = static_cast<std::uint32_t>(name.size());
     dirs_.push_back(d);
     filling_ = static_cast<DirIndex>(dirs_.size() - 1);
 }
@@ -140,33 +151,53 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
     }
     totalLength_ += size;
     if (rootFilesOnly_ && slot != 1) return;
-    if (name.size() > 0xffff) name = name.substr(0, 0xffff);
     const FileIndex n = fileCount_;
     if ((n & ((FileIndex{1} << kChunkBits) - 1)) == 0) {
         chunks_.push_back(std::make_unique<FileRecord[]>(std::size_t{1} << kChunkBits));
     }
     FileRecord& r = chunks_.back()[n & ((FileIndex{1} << kChunkBits) - 1)];
     r.size = size;
-    r.allocated = allocated;
-    r.name = StoreName(name) << 24 | std::uint64_t{marks} << 16 | name.size();
-    r.timeAndType = static_cast<std::int64_t>(static_cast<std::uint64_t>(PackTime(modified)) << 16 |
-                                              TypeOf(name));
+    const FileTime time = PackTime(modified);
+    const bool spaceFits =
+        allocated == size || (allocated % kBlock == 0 && allocated / kBlock <= 0xffffffffu);
+    const bool timeFits = modified == kUnknownTime || (time >= 0 && time < kSpilled);
+    marks &= kMarksShown;
+    if (allocated == size) marks |= kSpaceIsLength;
+    r.blocks = allocated == size || !spaceFits ? 0 : static_cast<std::uint32_t>(allocated / kBlock);
+    if (spaceFits && timeFits) {
+        r.time = modified == kUnknownTime ? kNoTime : static_cast<std::uint32_t>(time);
+    } else {
+        r.time = kSpilled;
+        spilled_.push_back({n, allocated, modified == kUnknownTime ? kUnknownTime : time});
+    }
+    r.name = StoreName(name) << 24 | std::uint64_t{TypeOf(name)} << 8 | marks;
     ++fileCount_;
     ++dirs_[dir].fileCount;
 }
 
-std::string_view FileStore::DirectoryName(DirIndex dir) const {
-    return NameAt(dirs_[dir].name, dirs_[dir].nameLength);
-}
+std::string_view FileStore::DirectoryName(DirIndex dir) const { return NameAt(dirs_[dir].name); }
 
 std::string_view FileStore::FileName(FileIndex file) const {
+    return NameAt(Record(file).name >> 24);
+}
+
+const FileStore::Spilled& FileStore::SpilledOf(FileIndex file) const {
+    return *std::lower_bound(spilled_.begin(), spilled_.end(), file,
+                             [](const Spilled& s, FileIndex f) { return s.file < f; });
+}
+
+std::uint64_t FileStore::FileAllocated(FileIndex file) const {
     const FileRecord& r = Record(file);
-    return NameAt(r.name >> 24, r.name & 0xffff);
+    if (r.name & kSpaceIsLength) return r.size;
+    if (r.time == kSpilled) return SpilledOf(file).allocated;
+    return std::uint64_t{r.blocks} * kBlock;
 }
 
 FileTime FileStore::FileModified(FileIndex file) const {
-    const std::int64_t t = Record(file).timeAndType >> 16;
-    return t == -kTimeLimit ? kUnknownTime : t;
+    const FileRecord& r = Record(file);
+    if (r.time == kNoTime) return kUnknownTime;
+    if (r.time == kSpilled) return SpilledOf(file).modified;
+    return r.time;
 }
 
 DirIndex FileStore::SubtreeEnd(DirIndex dir) const {
@@ -199,7 +230,8 @@ std::size_t FileStore::FileBytes() const {
 std::size_t FileStore::MemoryBytes() const {
     std::size_t types = 0;
     for (const std::string& t : typeNames_) types += sizeof(t) + t.capacity() + 32;
-    return FileBytes() + dirs_.capacity() * sizeof(Dir) + types;
+    return FileBytes() + dirs_.capacity() * sizeof(Dir) + spilled_.capacity() * sizeof(Spilled) +
+           types;
 }
 
 }  // namespace tolvane

@@ -4,9 +4,14 @@
 // are read; the directory tree holds directories only, and a million files
 // must not cost a million objects.
 //
-// A file costs 32 bytes plus its name (names in 1 MiB pages, records in
-// chunks of 64K, so neither grows by doubling a block of all files). Times
-// keep 48 bits of seconds (four million years either way of 1970).
+// A file costs 24 bytes plus its name and a byte of its length (names in
+// 1 MiB pages, records in chunks of 64K, so neither grows by doubling a block
+// of all files): ten million files are the window's largest cost. The space
+// on disk is kept in 512-byte blocks and the time in 32 bits of seconds after
+// 1970; the few files outside that (a sparse file of terabytes, a time before
+// 1970 or after 2105, a space that is no number of blocks) keep both in a
+// list beside the records. Times keep 48 bits of seconds (four million years
+// either way of 1970).
 #pragma once
 
 #include <cstdint>
@@ -71,18 +76,18 @@ class FileStore {
     DirIndex SubtreeEnd(DirIndex dir) const;
 
     std::uint64_t FileSize(FileIndex file) const { return Record(file).size; }
-    std::uint64_t FileAllocated(FileIndex file) const { return Record(file).allocated; }
+    std::uint64_t FileAllocated(FileIndex file) const;
     std::uint64_t FileShown(FileIndex file, Measure measure) const {
-        return measure == Measure::kAllocated ? Record(file).allocated : Record(file).size;
+        return measure == Measure::kAllocated ? FileAllocated(file) : Record(file).size;
     }
     // kUnknownTime when the walk could not read it or the scan holds none.
     FileTime FileModified(FileIndex file) const;
     std::uint8_t FileMarks(FileIndex file) const {
-        return static_cast<std::uint8_t>(Record(file).name >> 16 & 0xff);
+        return static_cast<std::uint8_t>(Record(file).name & kMarksShown);
     }
     std::string_view FileName(FileIndex file) const;
     TypeKey FileType(FileIndex file) const {
-        return static_cast<TypeKey>(Record(file).timeAndType & 0xffff);
+        return static_cast<TypeKey>(Record(file).name >> 8 & 0xffff);
     }
 
     std::size_t TypeCount() const { return typeNames_.size(); }
@@ -97,16 +102,23 @@ class FileStore {
   private:
     struct FileRecord {
         std::uint64_t size;
+        std::uint64_t name;    // (page << 20 | offset) << 24 | type << 8 | marks
+        std::uint32_t blocks;  // the space on disk / 512
+        std::uint32_t time;    // seconds after 1970, or kNoTime, or kSpilled
+    };
+    static_assert(sizeof(FileRecord) == 24);
+    // A file whose space or time does not fit its record keeps both here,
+    // in the order of the files.
+    struct Spilled {
+        FileIndex file;
         std::uint64_t allocated;
-        std::uint64_t name;        // (page << 20 | offset) << 24 | marks << 16 | length
-        std::int64_t timeAndType;  // seconds << 16 | type
+        FileTime modified;
     };
     struct Dir {
         DirIndex parent;
         std::uint32_t fileCount;
         FileIndex firstFile;
         std::uint64_t name;
-        std::uint32_t nameLength;
     };
     static constexpr unsigned kChunkBits = 16;
     static constexpr unsigned kPageBits = 20;
@@ -114,12 +126,25 @@ class FileStore {
     const FileRecord& Record(FileIndex file) const {
         return chunks_[file >> kChunkBits][file & ((1u << kChunkBits) - 1)];
     }
+    // A mark of the store's own beside the walk's: the space on disk is the
+    // length (as a scan without sizes on disk has it).
+    static constexpr std::uint8_t kSpaceIsLength = 0x80;
+    static constexpr std::uint8_t kMarksShown = 0x7f;
+    // Times of the record: unknown, or see the spilled list for both the
+    // time and the space.
+    static constexpr std::uint32_t kNoTime = 0xffffffffu;
+    static constexpr std::uint32_t kSpilled = 0xfffffffeu;
+    const Spilled& SpilledOf(FileIndex file) const;
+
+    // A name is stored after its length: one byte below 255, else 255 and
+    // four bytes.
     std::uint64_t StoreName(std::string_view name);
-    std::string_view NameAt(std::uint64_t pos, std::size_t length) const;
+    std::string_view NameAt(std::uint64_t pos) const;
     TypeKey TypeOf(std::string_view name);
 
     std::vector<Dir> dirs_;
     std::vector<std::unique_ptr<FileRecord[]>> chunks_;
+    std::vector<Spilled> spilled_;
     FileIndex fileCount_ = 0;
     DirIndex filling_ = 0;  // the directory whose files came last
     std::uint64_t totalLength_ = 0;

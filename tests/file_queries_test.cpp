@@ -338,6 +338,36 @@ TEST(FileStore, KeepsTimesSpaceAndMarksBesideEachOther) {
         EXPECT_EQ(store.FileName(f), "f" + std::to_string(f) + ".Dat");
         EXPECT_EQ(store.TypeName(store.FileType(f)), "dat");
     }
+    // Spaces and names of every width the records hold, and beyond them.
+    const struct {
+        std::uint64_t size, allocated;
+        std::size_t nameLength;
+        FileTime modified;
+    } files[] = {
+        {0, 0, 1, 1765000000},
+        {1000, 1000, 254, 1765000000},                // space is the length
+        {1000, 1536, 255, kUnknownTime},              // three blocks
+        {1000, 1000 + 100, 300, 0},                   // no number of blocks
+        {1ull << 50, (1ull << 41) + 512, 70000, -1},  // past 32 bits of blocks
+        {UINT64_MAX, UINT64_MAX, 2, 0xfffffffe},      // the first time past 2105
+        {5, 512ull * 0xffffffffu, 3, 0xfffffffd},     // the largest that fit
+    };
+    FileStore wide;
+    wide.Reset(std::string(2u << 20, 'r'));  // a root path longer than a page
+    wide.DirectoryFound(1, 2, std::string(1000, 'd'));
+    for (const auto& f : files) {
+        wide.AddFile(2, std::string(f.nameLength, 'n'), f.size, f.allocated,
+                     file_marks::kHardLinked, f.modified);
+    }
+    EXPECT_EQ(wide.DirectoryName(0).size(), 2u << 20);
+    EXPECT_EQ(wide.DirectoryName(1), std::string(1000, 'd'));
+    for (FileIndex f = 0; f < std::size(files); ++f) {
+        EXPECT_EQ(wide.FileSize(f), files[f].size) << f;
+        EXPECT_EQ(wide.FileAllocated(f), files[f].allocated) << f;
+        EXPECT_EQ(wide.FileModified(f), files[f].modified) << f;
+        EXPECT_EQ(wide.FileName(f), std::string(files[f].nameLength, 'n')) << f;
+        EXPECT_EQ(wide.FileMarks(f), file_marks::kHardLinked) << f;
+    }
     // The unknown time has its own bar and is in no year.
     const AgeChart chart = AgesOf({store, 0, Measure::kLength}, kNow, TimeZone::kUtc);
     EXPECT_EQ(chart.unknown.files, 1u);
