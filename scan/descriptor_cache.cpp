@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace tolvane::posix {
 
@@ -126,5 +128,13 @@ void DescriptorCache::Settle(ReopenPlan& plan, bool keep) {
         }
     }
 }
+
+bool ShortagePatience::TryAgain(int attempt) {
+    if (attempt + 1 < kGiveBacks + (lasting_ ? 0 : kWaits)) return true;
+    lasting_ = true;
+    return false;
+}
+
+void ShortagePatience::Wait() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 }  // namespace tolvane::posix

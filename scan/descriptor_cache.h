@@ -83,4 +83,25 @@ class DescriptorCache {
     CachedDirectory ring_;  // its newer is the oldest kept, its older the newest
 };
 
+// How long an opening keeps trying while descriptors run short. First the
+// kept ones are given back (twice: another thread may have held some); then,
+// a millisecond apart, a moment more, while only something else in the
+// process holds the rest (the C library opens a file when a new thread first
+// allocates; a window loads an icon). A shortage that outlasts that wait is
+// taken as lasting: later openings give up after the give-backs alone rather
+// than each after the wait. One per source, used on the thread that opens.
+class ShortagePatience {
+  public:
+    // After failed attempt `attempt` (from 0): whether to try once more.
+    bool TryAgain(int attempt);
+    // Whether the next attempt waits a moment first.
+    bool Waits(int attempt) const { return attempt + 1 >= kGiveBacks; }
+    static void Wait();
+
+  private:
+    static constexpr int kGiveBacks = 3;
+    static constexpr int kWaits = 20;
+    bool lasting_ = false;
+};
+
 }  // namespace tolvane::posix

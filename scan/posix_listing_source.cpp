@@ -386,7 +386,7 @@ class SystemSource final : public ListingSource {
         bool mountPoint = false;
         int error = 0;
         int opened = -1;
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        for (int attempt = 0;; ++attempt) {
             if (parent) {
                 if (beforeOpen_) beforeOpen_(parent->depth + 1, name);
                 cache_.Plan(parent, plan_);
@@ -397,10 +397,11 @@ class SystemSource final : public ListingSource {
                 opened = OpenDirectory(path);
                 error = opened < 0 ? errno : 0;
             }
-            if (opened >= 0 || !OutOfDescriptors(error)) break;
+            if (opened >= 0 || !OutOfDescriptors(error) || !shortage_.TryAgain(attempt)) break;
             // Out of descriptors: a directory is never taken for empty for
             // want of a descriptor while one can be had.
             cache_.ShrinkAndGiveBackAll();
+            if (shortage_.Waits(attempt)) ShortagePatience::Wait();
         }
         UniqueFd fd(opened);
         if (parent) cache_.ChildOpened(*parent);
@@ -481,8 +482,8 @@ class SystemSource final : public ListingSource {
     }
 
     static constexpr std::size_t kSpareRecords = 64;
-    static constexpr int kAttempts = 3;
     DescriptorCache cache_;
+    ShortagePatience shortage_;
     BeforeOpenHook beforeOpen_;
     BeforeOpenHook afterOpen_;
     ChildOpening childOpening_;

@@ -340,13 +340,14 @@ class ReadAheadSource final : public ListingSource {
     // On the walk's thread: errors reach the walk as they would without
     // read-ahead. Running out of descriptors is never taken for an empty
     // directory: the readers are paused, every kept descriptor given back,
-    // and the directory opened once more. Running out of memory gives up
+    // and the directory opened once more (see ShortagePatience). Running out of memory gives up
     // what was read ahead and not yet taken with the room set aside for it,
     // and tries again.
     void ReadHere(Node& node) {
         std::unique_lock lock(mutex_);
         int memoryAttempts = 0;
-        for (int attempt = 0;; ++attempt) {
+        int descriptorAttempt = 0;
+        for (;;) {
             int fd = -1;
             try {
                 try {
@@ -376,10 +377,15 @@ class ReadAheadSource final : public ListingSource {
             posix::UniqueFd guard(fd);
             lock.lock();
             const bool outOfDescriptors = fd < 0 && posix::OutOfDescriptors(node.listing.readError);
-            if (outOfDescriptors && attempt + 1 < kAttempts) {
+            if (outOfDescriptors && shortage_.TryAgain(descriptorAttempt)) {
                 FinishOpen(node, walkPlan_, false);
                 node.listing.Clear();
                 PauseAndGiveBackAll(lock);
+                if (shortage_.Waits(descriptorAttempt++)) {
+                    lock.unlock();
+                    posix::ShortagePatience::Wait();
+                    lock.lock();
+                }
                 continue;
             }
             FinishOpen(node, walkPlan_, true);
@@ -583,6 +589,7 @@ class ReadAheadSource final : public ListingSource {
     }
 
     static constexpr int kAttempts = 3;
+    posix::ShortagePatience shortage_;  // (walk)
     static constexpr std::size_t kWalkReserveBytes = std::size_t{8} << 20;
     ReadAheadLimits limits_;
     ReaderGovernor governor_;  // (lock)

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,6 +279,77 @@ TEST(DescriptorShortage, EventsMatchUnderAnyOpenFileLimit) {
             });
             EXPECT_EQ(FirstDifference(got, expected), "")
                 << source.label << ", limit " << limit.openFiles << ", free " << limit.leaveFree;
+        }
+    }
+}
+
+// Descriptors held by something else in the process for a moment (the C
+// library opens a file when a new thread first allocates) are waited out:
+// the directory is read once they are free, not reported unreadable. Held for
+// good, the directory is reported unreadable after the wait, and the walk
+// goes on.
+TEST(DescriptorShortage, ADescriptorHeldElsewhereForAMomentIsWaitedOut) {
+    FixtureTree t;
+    t.File("a/held/f", 5);
+    t.File("a/g", 6);
+    t.File("b/h", 7);
+    // Logs what the walk told, errors included.
+    const auto walk = [&](ListingSource& source) {
+        SizeWalk w(source);
+        w.Begin(t.Root());
+        testing::RecordingSink sink;
+        w.Run(sink);
+        return sink.log.str();
+    };
+    const std::string expected = walk(*MakeSystemListingSource());
+    const struct {
+        const char* label;
+        int heldFor;  // openings of "held" that find every descriptor taken; -1: all
+        bool readable;
+    } holds[] = {
+        {"held through the give-backs", 6, true},
+        {"held for good", -1, false},
+    };
+    for (const SourceRow& source : SourceRows()) {
+        for (const auto& hold : holds) {
+            const std::string label = std::string(source.label) + ", " + hold.label;
+            std::string got = InChild([&] {
+                struct rlimit rl = {32, 32};
+                if (setrlimit(RLIMIT_NOFILE, &rl) != 0) return std::string("setrlimit failed");
+                std::mutex m;
+                std::vector<int> taken;
+                int opens = 0;
+                // Takes whatever is free before each opening of "held", on
+                // whichever thread opens it, and gives it all back after the
+                // last.
+                Hook beforeOpen = [&](std::size_t, std::string_view name) {
+                    if (name != "held") return;
+                    std::lock_guard hold_lock(m);
+                    if (hold.heldFor >= 0 && ++opens > hold.heldFor) {
+                        for (int fd : taken) close(fd);
+                        taken.clear();
+                        return;
+                    }
+                    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+                        taken.push_back(fd);
+                    }
+                };
+                std::string log = walk(*source.make(beforeOpen, {}));
+                for (int fd : taken) close(fd);
+                return log;
+            });
+            if (hold.readable) {
+                EXPECT_EQ(FirstDifference(got, expected), "") << label;
+            } else {
+                EXPECT_NE(
+                    got.find("unreadable [" + t.Path("a/held") + "] " + std::to_string(EMFILE)),
+                    std::string::npos)
+                    << label << "\n"
+                    << got;
+                // The walk went on past it.
+                EXPECT_NE(got.find("[" + t.Path("b") + "]"), std::string::npos) << label << "\n"
+                                                                                << got;
+            }
         }
     }
 }
