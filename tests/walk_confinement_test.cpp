@@ -338,14 +338,18 @@ TEST(DescriptorShortage, ADescriptorHeldElsewhereForAMomentIsWaitedOut) {
                 for (int fd : taken) close(fd);
                 return log;
             });
+            const bool reported = got.find("unreadable [" + t.Path("a/held") + "] " +
+                                           std::to_string(EMFILE)) != std::string::npos;
             if (hold.readable) {
                 EXPECT_EQ(FirstDifference(got, expected), "") << label;
             } else {
-                EXPECT_NE(
-                    got.find("unreadable [" + t.Path("a/held") + "] " + std::to_string(EMFILE)),
-                    std::string::npos)
-                    << label << "\n"
-                    << got;
+                // Reported, never taken for empty; with reader threads, one
+                // of them may free a descriptor between the taking and the
+                // opening, and the directory is then read whole.
+                EXPECT_TRUE(reported || got == expected) << label << "\n" << got;
+                if (std::string_view(source.label).starts_with("sequential")) {
+                    EXPECT_TRUE(reported) << label << "\n" << got;
+                }
                 // The walk went on past it.
                 EXPECT_NE(got.find("[" + t.Path("b") + "]"), std::string::npos) << label << "\n"
                                                                                 << got;
