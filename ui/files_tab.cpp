@@ -154,6 +154,18 @@ FilesTab::FilesTab(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
         ListCurrent();
     });
     connect(treeModel, &DirectoryTreeModel::MeasureChanged, model_, &FilesTabModel::TotalsChanged);
+    // A directory selected while being walked is listed the moment its walk
+    // is done (its row gains its total then), not at the run's end.
+    connect(treeModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (!running_ || !stale_ || model_->Listed() != kNoNode) return;
+                const QModelIndex current = parts_.treeView->currentIndex();
+                if (!current.isValid() || current.parent() != first.parent() ||
+                    current.row() < first.row() || current.row() > last.row())
+                    return;
+                const NodeId node = parts_.treeModel->NodeOf(current);
+                if (node != kNoNode && model_->Tree().IsFinished(node)) ListCurrent();
+            });
     ListCurrent();
 }
 
@@ -235,7 +247,7 @@ void FilesTab::Fill() {
     if (!tree.IsFinished(node)) {
         model_->Clear();
         status_->setText(QStringLiteral("Being walked: listed when its walk is done."));
-        // The run's end lists it.
+        // Listed when its row gains its total, or at the run's end.
         stale_ = true;
         return;
     }

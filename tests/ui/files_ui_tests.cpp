@@ -301,6 +301,34 @@ class FilesWindowTest : public WindowTest {
         QCOMPARE(F().rowCount(), 7);
     }
 
+    // A directory selected while being walked is listed the moment its walk
+    // is done, while the run goes on.
+    void listsASelectedDirectoryWhenItsWalkIsDone() {
+        FixtureTree t;
+        MakeTree(t);
+        for (int i = 0; i < 4000; ++i) t.File("zz/f" + std::to_string(i), 1);
+        w_->RightPane()->setCurrentIndex(kFilesTab);
+        w_->Select().cbSummary->setChecked(false);
+        w_->Select().cbSorted->setChecked(true);
+        // Selected as soon as the tree shows it, still being read.
+        tolvane::NodeId many = tolvane::kNoNode;
+        const auto shown = connect(&M(), &QAbstractItemModel::rowsInserted, this, [&] {
+            const QModelIndex i = ChildNamed(M(), Root(), QStringLiteral("many"));
+            if (many != tolvane::kNoNode || !i.isValid() || M().Tree().IsFinished(M().NodeOf(i)))
+                return;
+            many = M().NodeOf(i);
+            w_->tvwDirectories->setCurrentIndex(i);
+        });
+        w_->WalkDirectory(t.Root());
+        QVERIFY(w_->Running());
+        QTRY_VERIFY(many != tolvane::kNoNode);
+        disconnect(shown);
+        QTRY_COMPARE(F().Listed(), many);
+        QVERIFY(w_->Running());
+        QCOMPARE(F().rowCount(), 1200);
+        QCOMPARE(tolvane::testing::WaitForRun(*w_), RunOutcome::kCompleted);
+    }
+
     // Every column orders the table, both ways, with ties in the listing's
     // order; Ctrl+C copies the selected rows as tab-separated lines.
     void filesTabSortsAndCopies() {
