@@ -340,9 +340,9 @@ class ReadAheadSource final : public ListingSource {
     // On the walk's thread: errors reach the walk as they would without
     // read-ahead. Running out of descriptors is never taken for an empty
     // directory: the readers are paused, every kept descriptor given back,
-    // and the directory opened once more (see ShortagePatience). Running out of memory gives up
-    // what was read ahead and not yet taken with the room set aside for it,
-    // and tries again.
+    // and the directory opened once more (see ShortagePatience). Running out
+    // of memory gives up what was read ahead and not yet taken with the room
+    // set aside for it, and tries again.
     void ReadHere(Node& node) {
         std::unique_lock lock(mutex_);
         int memoryAttempts = 0;

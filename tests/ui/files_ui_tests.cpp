@@ -312,7 +312,8 @@ class FilesWindowTest : public WindowTest {
         w_->Select().cbSorted->setChecked(true);
         // Selected as soon as the tree shows it, still being read.
         tolvane::NodeId many = tolvane::kNoNode;
-        const auto shown = connect(&M(), &QAbstractItemModel::rowsInserted, this, [&] {
+        QObject watching;  // ends the connection with this test, however it ends
+        connect(&M(), &QAbstractItemModel::rowsInserted, &watching, [&] {
             const QModelIndex i = ChildNamed(M(), Root(), QStringLiteral("many"));
             if (many != tolvane::kNoNode || !i.isValid() || M().Tree().IsFinished(M().NodeOf(i)))
                 return;
@@ -322,7 +323,6 @@ class FilesWindowTest : public WindowTest {
         w_->WalkDirectory(t.Root());
         QVERIFY(w_->Running());
         QTRY_VERIFY(many != tolvane::kNoNode);
-        disconnect(shown);
         QTRY_COMPARE(F().Listed(), many);
         QVERIFY(w_->Running());
         QCOMPARE(F().rowCount(), 1200);
