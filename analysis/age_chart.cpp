@@ -100,6 +100,8 @@ AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone) {
     }
 
     scope.ForEachFile([&](DirIndex, FileIndex f) {
+        // As the tree counts: another name of a file counted before adds nothing.
+        if (scope.store.CountedBefore(f)) return;
         const FileTime t = scope.store.FileModified(f);
         const std::uint64_t size = scope.Size(f);
         chart.total += size;

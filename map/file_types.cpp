@@ -21,6 +21,8 @@ FileTypes::FileTypes(const FileStore& store) : store_(store) {
     for (std::size_t k = 0; k < totals.size(); ++k) totals[k].type = static_cast<TypeKey>(k);
     const FileIndex n = store.FileCount();
     for (FileIndex i = 0; i < n; ++i) {
+        // As the tree counts: another name of a file counted before adds nothing.
+        if (store.CountedBefore(i)) continue;
         TypeTotal& t = totals[store.FileType(i)];
         t.bytes += store.FileSize(i);
         ++t.files;

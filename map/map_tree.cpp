@@ -18,7 +18,7 @@ MapTree::MapTree(const FileStore& store) : store_(store) {
         scratch.resize(n);
         std::uint64_t own = 0;
         for (std::uint32_t k = 0; k < n; ++k) {
-            scratch[k] = {store.FileSize(first + k), k};
+            scratch[k] = {store.FileCountedSize(first + k), k};
             own += scratch[k].first;
         }
         // Largest first; equal sizes keep the listing's order.

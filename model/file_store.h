@@ -35,6 +35,9 @@ namespace file_marks {
 inline constexpr std::uint8_t kUnreadable = 1;  // listed, but could not be looked at
 inline constexpr std::uint8_t kHardLinked = 2;  // has more than one name
 inline constexpr std::uint8_t kLink = 4;        // a symbolic link (or other reparse point)
+// Counting links once: another name of a file met before, whose size the
+// totals hold under that first name only.
+inline constexpr std::uint8_t kCountedBefore = 8;
 }  // namespace file_marks
 
 class FileStore {
@@ -58,6 +61,9 @@ class FileStore {
     // Keeps only the root's own files (the directories are kept all the
     // same), for a view of the root alone. Kept across Reset.
     void SetRootFilesOnly(bool only) { rootFilesOnly_ = only; }
+    // The directory's file number `file` (from 0, in the order added) is
+    // another name of a file counted before (file_marks::kCountedBefore).
+    void MarkCountedBefore(std::uint64_t slot, std::uint64_t file);
 
     std::size_t DirectoryCount() const { return dirs_.size(); }
     FileIndex FileCount() const { return fileCount_; }
@@ -86,6 +92,14 @@ class FileStore {
         return static_cast<std::uint8_t>(Record(file).name & kMarksShown);
     }
     std::string_view FileName(FileIndex file) const;
+    bool CountedBefore(FileIndex file) const {
+        return (Record(file).name & file_marks::kCountedBefore) != 0;
+    }
+    // The file's length as the totals count it: nothing for a name counted
+    // before.
+    std::uint64_t FileCountedSize(FileIndex file) const {
+        return CountedBefore(file) ? 0 : Record(file).size;
+    }
     TypeKey FileType(FileIndex file) const {
         return static_cast<TypeKey>(Record(file).name >> 8 & 0xffff);
     }

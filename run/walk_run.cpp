@@ -281,6 +281,10 @@ void WalkRun::DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string
     export_.Found(name);
 }
 
+void WalkRun::FileCountedBefore(SlotNumber slot, std::uint64_t file) {
+    if (fileStore_) fileStore_->MarkCountedBefore(slot, file);
+}
+
 void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     excluded_ += entries.ExcludedCount();
     export_.Listed(entries);
@@ -289,7 +293,7 @@ void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     // Files only, as the walk counts them: subdirectories get their own
     // DirectoryFound.
     for (const SearchEntry e : entries) {
-        if (e.IsDirectory() || (e.attributes & attributes::kVanished) != 0) continue;
+        if (!IsStoredFile(e)) continue;
         std::uint8_t marks = 0;
         if (e.error != 0) marks |= file_marks::kUnreadable;
         if (e.link.Linked()) marks |= file_marks::kHardLinked;

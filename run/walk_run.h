@@ -193,6 +193,7 @@ class WalkRun final : private WalkSink {
     void DirectoryModified(SlotNumber slot, FileTime newestOwnFile) override;
     void DirectoryUnreadable(std::string_view path, int error) override;
     void EntryUnreadable(std::string_view path, int error) override;
+    void FileCountedBefore(SlotNumber slot, std::uint64_t file) override;
 
     class EndGuard;
     // Start's and Step's work; they turn errors into the error stop.

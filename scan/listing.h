@@ -64,6 +64,12 @@ struct SearchEntry {
     }
 };
 
+// An entry a run keeps as a file (in its file store, numbered in listing
+// order): anything but a directory, or an entry gone before it was looked at.
+inline bool IsStoredFile(const SearchEntry& e) {
+    return !e.IsDirectory() && (e.attributes & attributes::kVanished) == 0;
+}
+
 // Cuts a name out of a fixed-width field at its first NUL.
 std::string_view TrimAtNul(std::string_view field);
 

@@ -493,6 +493,8 @@ NcduImport::Entries& NcduImport::EntriesAt(std::size_t depth) {
     e.listing.Clear();
     e.places.clear();
     e.nameBytes = 0;
+    e.files = 0;
+    e.countedBefore.clear();
     return e;
 }
 
@@ -603,7 +605,9 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
                 const std::uint64_t device = info.haveDevice ? info.device : cur.device;
                 cur.newest = std::max(cur.newest, info.modified);
                 const bool linked = info.linked || info.links > 1;
+                const std::uint64_t file = entries.files++;
                 if (countLinksOnce_ && linked && !seenLinks_.emplace(device, info.inode).second) {
+                    entries.countedBefore.push_back(file);
                     continue;
                 }
                 const std::string_view dir = std::string_view(path_).substr(0, cur.pathLength);
@@ -618,6 +622,7 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
             CheckNamesOnce(entries);
             r.Take();
             sink.DirectoryListed(cur.slot, entries.listing);
+            for (std::uint64_t file : entries.countedBefore) sink.FileCountedBefore(cur.slot, file);
             if (!sink.LevelExhausted(directoryCount_)) return WalkStep::kStopped;
             const Level done = cur;
             levels_.pop_back();

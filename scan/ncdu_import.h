@@ -70,6 +70,8 @@ class NcduImport {
         Listing listing;
         std::vector<std::pair<std::uint64_t, std::uint64_t>> places;  // each one's start
         std::uint64_t nameBytes = 0;
+        std::uint64_t files = 0;
+        std::vector<std::uint64_t> countedBefore;  // its files' numbers, told when it ends
     };
 
     void ReadInfo(Info& info);

@@ -36,6 +36,7 @@ void SizeWalk::Begin(std::string_view rootPath) {
     seenLinks_.clear();
     r.lease = source_.Read(path_);
     r.position = 0;
+    r.storedFiles = 0;
     haveEntry_ = r.HasEntry();
     rootError_ = r.Entries().readError;
 }
@@ -106,6 +107,7 @@ WalkStep SizeWalk::Walk(WalkSink& sink, std::size_t budget, bool wait) {
             child.slot = slotCounter_;
             child.lease = source_.Read(path_, &parent.lease, name);
             child.position = 0;
+            child.storedFiles = 0;
             std::string_view childName = std::string_view(path_).substr(child.nameOffset);
             sink.DirectoryFound(parent.slot, child.slot, childName, path_);
             sink.DirectoryListed(child.slot, child.Entries());
@@ -115,11 +117,15 @@ WalkStep SizeWalk::Walk(WalkSink& sink, std::size_t budget, bool wait) {
             const SearchEntry entry = cur->Entry();
             const std::string_view dir = std::string_view(path_).substr(0, cur->pathLength);
             if (entry.error != 0) sink.EntryUnreadable(JoinPath(dir, entry.name), entry.error);
+            const bool stored = IsStoredFile(entry);
             if (FirstMeeting(entry.link)) {
                 AddToTotal(cur->size, entry.size, dir);
                 AddToTotal(cur->allocated, entry.allocated, dir);
                 cur->files += 1;
+            } else if (stored) {
+                sink.FileCountedBefore(cur->slot, cur->storedFiles);
             }
+            if (stored) ++cur->storedFiles;
             if (entry.modified > cur->newest) cur->newest = entry.modified;
             haveEntry_ = ++cur->position < cur->Entries().Size();
         } else {

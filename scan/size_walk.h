@@ -80,6 +80,11 @@ class WalkSink {
     // An entry was listed but could not be stat'ed: it counts as a file of 0
     // bytes. The walk goes on.
     virtual void EntryUnreadable(std::string_view /*path*/, int /*error*/) {}
+    // Only when counting links once: the directory's file number `file` (its
+    // files numbered from 0 in the order DirectoryListed gave them, see
+    // IsStoredFile) is another name of a file met before, whose size counts
+    // under that first name only. Comes after the directory's DirectoryListed.
+    virtual void FileCountedBefore(SlotNumber /*slot*/, std::uint64_t /*file*/) {}
 };
 
 enum class WalkOutcome { kCompleted, kStopped };
@@ -153,7 +158,8 @@ class SizeWalk {
         FileTime newest = kUnknownTime;  // of its own files
         SlotNumber slot = 0;
         ListingLease lease;
-        std::size_t position = 0;  // its current entry
+        std::size_t position = 0;       // its current entry
+        std::uint64_t storedFiles = 0;  // entries before it that are stored files
         const Listing& Entries() const { return lease.Entries(); }
         bool HasEntry() const { return position < lease.Entries().Size(); }
         SearchEntry Entry() const { return lease.Entries().At(position); }

@@ -15,6 +15,8 @@
 #include "analysis/name_find.h"
 #include "analysis/query_text.h"
 #include "analysis/type_table.h"
+#include "map/file_types.h"
+#include "map/map_tree.h"
 #include "run/walk_run.h"
 #include "tests/fixture_tree.h"
 #include "tests/quiet_host.h"
@@ -404,6 +406,66 @@ TEST(FileQueriesOfAScan, TimesComeFromTheScanWhereItHasThem) {
     std::sort(times.begin(), times.end());
     EXPECT_EQ(times, (NameList{"a 1700000000", "b 1600000000", "c " + std::to_string(kUnknownTime),
                                "f " + std::to_string(kUnknownTime)}));
+}
+
+// Counting links once, every question over the files counts a file with
+// several names once, as the tree does (under the name the walk met first);
+// the other names are still listed with their size. The same from a walk of
+// the disk and from a scan read back.
+TEST(FileQueriesOfLinks, CountAFileOfSeveralNamesOnceAsTheTreeDoes) {
+    FixtureTree t;
+    t.File("a/x.dat", 1000);
+    t.File("b/z.txt", 10);
+    ASSERT_EQ(link(t.Path("a/x.dat").c_str(), t.Path("a/y.bin").c_str()), 0);
+    ASSERT_EQ(link(t.Path("a/x.dat").c_str(), t.Path("b/x-again.dat").c_str()), 0);
+    FixtureTree elsewhere;  // the scan, outside the tree walked
+    const std::string scan = elsewhere.Path("scan.json");
+    std::ofstream(scan) << R"([1,2,{"progname":"ncdu"},
+[{"name":"/s","dev":1},
+ [{"name":"a"},{"name":"x.dat","asize":1000,"ino":7,"nlink":3},
+  {"name":"y.bin","asize":1000,"ino":7,"nlink":3}],
+ [{"name":"b"},{"name":"x-again.dat","asize":1000,"ino":7,"nlink":3},
+  {"name":"z.txt","asize":10}]]])";
+    const struct {
+        const char* label;
+        bool fromScan;
+        bool once;
+        std::uint64_t total;
+    } rows[] = {
+        {"walk, every name", false, false, 3010},
+        {"walk, links once", false, true, 1010},
+        {"scan, every name", true, false, 3010},
+        {"scan, links once", true, true, 1010},
+    };
+    for (const auto& row : rows) {
+        StoringHost host;
+        host.settings.countLinksOnce = row.once;
+        if (row.fromScan) host.settings.scanFile = scan;
+        Walk(host, row.fromScan ? "" : t.Root());
+        const FileStore& store = host.store;
+        ASSERT_EQ(host.tree.Bytes(0), row.total) << row.label;
+        EXPECT_EQ(TypesOf({store}).total, row.total) << row.label;
+        EXPECT_EQ(AgesOf({store}, kNow, TimeZone::kUtc).total, row.total) << row.label;
+        EXPECT_EQ(DirectoryTotals(store, Measure::kLength)[0], row.total) << row.label;
+        EXPECT_EQ(map::MapTree(store).Bytes(0), row.total) << row.label;
+        std::uint64_t legend = 0, legendFiles = 0;
+        const map::FileTypes types(store);
+        for (const map::TypeTotal& type : types.Ranked()) {
+            legend += type.bytes;
+            legendFiles += type.files;
+        }
+        EXPECT_EQ(legend, row.total) << row.label;
+        EXPECT_EQ(legendFiles, row.once ? 2u : 4u) << row.label;
+        // Every name is still there with its size; the later ones are marked.
+        ASSERT_EQ(store.FileCount(), 4u) << row.label;
+        std::vector<std::string> marked;
+        for (FileIndex f = 0; f < store.FileCount(); ++f) {
+            EXPECT_EQ(store.FileSize(f), store.FileName(f) == "z.txt" ? 10u : 1000u);
+            if (store.CountedBefore(f)) marked.emplace_back(store.FileName(f));
+        }
+        std::sort(marked.begin(), marked.end());
+        EXPECT_EQ(marked, row.once ? (NameList{"x-again.dat", "y.bin"}) : NameList{}) << row.label;
+    }
 }
 
 }  // namespace
