@@ -105,6 +105,17 @@ class FilesWindowTest : public WindowTest {
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
     }
     // The Files tab in sight, listing the tree's `index`.
+    // The test tree and a directory walked last (the tree is sorted) and
+    // long: a run in slices of one entry is still going when the first
+    // directories have finished. The Files tab in sight.
+    void SetUpLongRun(FixtureTree& t) {
+        MakeTree(t);
+        for (int i = 0; i < 4000; ++i) t.File("zz/f" + std::to_string(i), 1);
+        w_->RightPane()->setCurrentIndex(kFilesTab);
+        w_->Select().cbSummary->setChecked(false);
+        w_->Select().cbSorted->setChecked(true);
+    }
+
     void ListInFilesTab(const QModelIndex& index) {
         w_->RightPane()->setCurrentIndex(kFilesTab);
         w_->tvwDirectories->setCurrentIndex(index);
@@ -275,13 +286,7 @@ class FilesWindowTest : public WindowTest {
     // walked is not; its end lists what is selected.
     void listsOnlyFinishedDirectoriesWhileRunning() {
         FixtureTree t;
-        MakeTree(t);
-        // Walked last (the tree is sorted) and long: a run in slices of one
-        // entry is still going when the first directories have finished.
-        for (int i = 0; i < 4000; ++i) t.File("zz/f" + std::to_string(i), 1);
-        w_->RightPane()->setCurrentIndex(kFilesTab);
-        w_->Select().cbSummary->setChecked(false);
-        w_->Select().cbSorted->setChecked(true);
+        SetUpLongRun(t);
         w_->WalkDirectory(t.Root());
         QVERIFY(w_->Running());
         w_->tvwDirectories->setCurrentIndex(Root());
@@ -305,11 +310,7 @@ class FilesWindowTest : public WindowTest {
     // is done, while the run goes on.
     void listsASelectedDirectoryWhenItsWalkIsDone() {
         FixtureTree t;
-        MakeTree(t);
-        for (int i = 0; i < 4000; ++i) t.File("zz/f" + std::to_string(i), 1);
-        w_->RightPane()->setCurrentIndex(kFilesTab);
-        w_->Select().cbSummary->setChecked(false);
-        w_->Select().cbSorted->setChecked(true);
+        SetUpLongRun(t);
         // Selected as soon as the tree shows it, still being read.
         tolvane::NodeId many = tolvane::kNoNode;
         QObject watching;  // ends the connection with this test, however it ends
