@@ -99,9 +99,7 @@ AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone) {
         chart.months.push_back(bar);
     }
 
-    scope.ForEachFile([&](DirIndex, FileIndex f) {
-        // As the tree counts: another name of a file counted before adds nothing.
-        if (scope.store.CountedBefore(f)) return;
+    scope.ForEachCountedFile([&](DirIndex, FileIndex f) {
         const FileTime t = scope.store.FileModified(f);
         const std::uint64_t size = scope.Size(f);
         chart.total += size;

@@ -25,6 +25,14 @@ struct FileScope {
             for (FileIndex f = first, last = first + store.FilesIn(d); f < last; ++f) visit(d, f);
         }
     }
+    // The same, over the files as the tree's totals count them: another name
+    // of a file counted before (links counted once) is left out.
+    template <class Visit>
+    void ForEachCountedFile(Visit&& visit) const {
+        ForEachFile([&](DirIndex d, FileIndex f) {
+            if (!store.CountedBefore(f)) visit(d, f);
+        });
+    }
 };
 
 // A file and the directory that holds it (a store does not look that up).

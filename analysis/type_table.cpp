@@ -8,9 +8,7 @@ TypeTable TypesOf(const FileScope& scope) {
     std::vector<TypeRow> all(scope.store.TypeCount());
     std::vector<std::uint64_t> largestSize(all.size(), 0);
     TypeTable table;
-    scope.ForEachFile([&](DirIndex d, FileIndex f) {
-        // As the tree counts: another name of a file counted before adds nothing.
-        if (scope.store.CountedBefore(f)) return;
+    scope.ForEachCountedFile([&](DirIndex d, FileIndex f) {
         const TypeKey type = scope.store.FileType(f);
         const std::uint64_t size = scope.Size(f);
         TypeRow& row = all[type];

@@ -177,9 +177,7 @@ void FileStore::AddFile(std::uint64_t slot, std::string_view name, std::uint64_t
 
 void FileStore::MarkCountedBefore(std::uint64_t slot, std::uint64_t file) {
     if (slot == 0 || slot > dirs_.size() || file >= dirs_[slot - 1].fileCount) return;
-    const FileIndex f = dirs_[slot - 1].firstFile + file;
-    chunks_[f >> kChunkBits][f & ((FileIndex{1} << kChunkBits) - 1)].name |=
-        file_marks::kCountedBefore;
+    Record(dirs_[slot - 1].firstFile + file).name |= file_marks::kCountedBefore;
 }
 
 std::string_view FileStore::DirectoryName(DirIndex dir) const { return NameAt(dirs_[dir].name); }

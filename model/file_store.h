@@ -140,6 +140,9 @@ class FileStore {
     const FileRecord& Record(FileIndex file) const {
         return chunks_[file >> kChunkBits][file & ((1u << kChunkBits) - 1)];
     }
+    FileRecord& Record(FileIndex file) {
+        return chunks_[file >> kChunkBits][file & ((1u << kChunkBits) - 1)];
+    }
     // A mark of the store's own beside the walk's: the space on disk is the
     // length (as a scan without sizes on disk has it).
     static constexpr std::uint8_t kSpaceIsLength = 0x80;

@@ -158,7 +158,7 @@ FilesTab::FilesTab(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
     // is done (its row gains its total then), not at the run's end.
     connect(treeModel, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
-                if (!running_ || !stale_ || model_->Listed() != kNoNode) return;
+                if (!running_ || !stale_) return;
                 const QModelIndex current = parts_.treeView->currentIndex();
                 if (!current.isValid() || current.parent() != first.parent() ||
                     current.row() < first.row() || current.row() > last.row())
