@@ -1,6 +1,5 @@
 #include "ui/directory_list_model.h"
 
-#include <QApplication>
 #include <QStyle>
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "model/directory_tree.h"
 #include "scan/directory_search.h"
 #include "ui/detached_work.h"
+#include "ui/style_icon.h"
 
 namespace tolvane::ui {
 namespace {
@@ -84,9 +84,7 @@ QVariant DirectoryListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return QString::fromUtf8(n.name.data(), static_cast<qsizetype>(n.name.size()));
         case Qt::DecorationRole:
-            // A style's icon is read from image files each time it is asked for.
-            if (folder_.isNull()) folder_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-            return folder_;
+            return StyleIcon(QStyle::SP_DirIcon);
         default:
             return {};
     }

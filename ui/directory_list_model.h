@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QAbstractItemModel>
-#include <QIcon>
 #include <string>
 #include <vector>
 
@@ -40,7 +39,6 @@ class DirectoryListModel final : public QAbstractItemModel {
     void Listed(const QModelIndex& directory);
 
   private:
-    mutable QIcon folder_;
     struct Node {
         std::string path;
         std::string name;

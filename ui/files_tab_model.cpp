@@ -1,6 +1,5 @@
 #include "ui/files_tab_model.h"
 
-#include <QApplication>
 #include <QLocale>
 #include <QStyle>
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "format/visible_text.h"
 #include "map/file_types.h"
 #include "ui/bytes_text.h"
+#include "ui/style_icon.h"
 #include "ui/tree_columns.h"
 #include "ui/tree_overlay.h"
 
@@ -154,13 +154,7 @@ QVariant FilesTabModel::data(const QModelIndex& index, int role) const {
             return CellText(item, column);
         case Qt::DecorationRole:
             if (column != kEntryNameColumn) return {};
-            // Loaded when first drawn, not with the window: a style's icon
-            // reads image files.
-            if (folder_.isNull()) {
-                folder_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-                file_ = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-            }
-            return IsDirectory(item) ? folder_ : file_;
+            return StyleIcon(IsDirectory(item) ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
         case Qt::TextAlignmentRole:
             if (column == kEntrySizeColumn)
                 return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));

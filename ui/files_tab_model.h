@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QIcon>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,8 +102,6 @@ class FilesTabModel final : public QAbstractTableModel {
     int sortColumn_ = kEntrySizeColumn;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
     NumberSeparators seps_;
-    mutable QIcon folder_;
-    mutable QIcon file_;
 };
 
 }  // namespace tolvane::ui

@@ -1,6 +1,5 @@
 #include "ui/tree_columns.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QStyle>
@@ -8,6 +7,7 @@
 #include "format/binary_size.h"
 #include "format/visible_text.h"
 #include "ui/bytes_text.h"
+#include "ui/style_icon.h"
 
 namespace tolvane::ui {
 namespace {
@@ -115,8 +115,7 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
         case Qt::DecorationRole:
             if (column != kNameColumn) return {};
             // Still being read: no total yet, and the mark says so.
-            if (!tree.IsFinished(node))
-                return QApplication::style()->standardIcon(QStyle::SP_BrowserReload);
+            if (!tree.IsFinished(node)) return StyleIcon(QStyle::SP_BrowserReload);
             if (tree.Marks(node) == 0) return {};
             return MarkIcon(tree.Marks(node));
         default:
@@ -168,10 +167,9 @@ QString NodeToolTip(const DirectoryTree& tree, NodeId node, const NumberSeparato
 }
 
 QIcon MarkIcon(std::uint8_t marks) {
-    QStyle* style = QApplication::style();
-    if (marks & node_marks::kUnreadable) return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    if (marks & node_marks::kMountPoint) return style->standardIcon(QStyle::SP_DriveHDIcon);
-    return style->standardIcon(QStyle::SP_FileLinkIcon);
+    if (marks & node_marks::kUnreadable) return StyleIcon(QStyle::SP_MessageBoxWarning);
+    if (marks & node_marks::kMountPoint) return StyleIcon(QStyle::SP_DriveHDIcon);
+    return StyleIcon(QStyle::SP_FileLinkIcon);
 }
 
 }  // namespace tolvane::ui
