@@ -496,9 +496,12 @@ class ReadAheadSource final : public ListingSource {
     // it leaves to the walk's thread.
     void ReadAhead(Node& node, std::unique_lock<std::mutex>& lock, ReopenPlan& plan) {
         ++reading_;
-        // Every fourth read is sampled: two system calls, next to nothing
-        // beside a directory read, even a cached one.
-        const bool sample = adaptive_ && ((reads_++ & 3) == 0 || limits_.readWaited);
+        // A sample is two system calls: every fourth read is sampled while
+        // the device may be in play, one in 64 once the governor is quiet
+        // (on a cached tree the samples cost a twentieth of the walk's time).
+        // A read that sleeps ends the quiet at once.
+        const unsigned every = governor_.Quiet() ? 63 : 3;
+        const bool sample = adaptive_ && ((reads_++ & every) == 0 || limits_.readWaited);
         bool failed = false;
         bool outOfMemory = false;
         try {

@@ -20,13 +20,17 @@ ReaderGovernor::ReaderGovernor(unsigned initial, unsigned max)
 
 void ReaderGovernor::Sample(bool slept) {
     ++samples_;
-    if (slept) ++slept_;
+    if (slept) {
+        ++slept_;
+        quiet_ = false;
+    }
     if (samples_ < kWindow) return;
     if (2 * slept_ >= kWindow) {
         active_ = std::min(2 * active_, max_);
     } else if (8 * slept_ <= kWindow) {
         active_ = std::max(active_ / 2, initial_);
     }
+    quiet_ = slept_ == 0 && active_ == initial_;
     samples_ = 0;
     slept_ = 0;
 }

@@ -37,6 +37,10 @@ class ReaderGovernor {
     // One sampled read; `slept` when the reader blocked in it.
     void Sample(bool slept);
     unsigned Active() const { return active_; }
+    // At the starting count after a whole window in which no sampled read
+    // slept, until one does: the tree is in the cache, and sampling costs
+    // more than it can tell, so callers sample far less often.
+    bool Quiet() const { return quiet_; }
 
   private:
     unsigned initial_;
@@ -44,6 +48,7 @@ class ReaderGovernor {
     unsigned active_;
     unsigned samples_ = 0;
     unsigned slept_ = 0;
+    bool quiet_ = false;
 };
 
 // Voluntary context switches of the calling thread so far: a read that adds

@@ -79,5 +79,35 @@ TEST(ReaderPolicy, GrowsWhileReadsWaitAndShrinksWhenTheyStop) {
     }
 }
 
+// Quiet (callers then sample rarely) only at the starting count after a
+// whole window without a sleeping read; one sleeping read ends it at once.
+TEST(ReaderPolicy, IsQuietOnlyAtTheStartAfterAWindowWithoutWaits) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned> slept;  // per window
+        std::vector<bool> quiet;      // after each window
+    };
+    constexpr unsigned W = ReaderGovernor::kWindow;
+    const Case cases[] = {
+        {"a cached tree", {0, 0}, {true, true}},
+        {"a wait now and then keeps sampling", {0, 1, 0}, {true, false, true}},
+        {"a cold tree", {W, W}, {false, false}},
+        {"cold, then cached: once back at the start", {W, W, 0, 0}, {false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        ReaderGovernor g(2, 32);
+        EXPECT_FALSE(g.Quiet()) << c.what << ": before any window";
+        for (std::size_t w = 0; w < c.slept.size(); ++w) {
+            for (unsigned i = 0; i < W; ++i) g.Sample(i < c.slept[w]);
+            EXPECT_EQ(g.Quiet(), c.quiet[w]) << c.what << ", window " << w;
+        }
+    }
+    ReaderGovernor g(2, 32);
+    for (unsigned i = 0; i < W; ++i) g.Sample(false);
+    ASSERT_TRUE(g.Quiet());
+    g.Sample(true);
+    EXPECT_FALSE(g.Quiet()) << "a read that slept, mid-window";
+}
+
 }  // namespace
 }  // namespace tolvane
