@@ -108,6 +108,10 @@ std::uint64_t FilesTabModel::SizeOf(std::uint64_t item) const {
     return files_->FileShown(item, tree_.ShownMeasure());
 }
 
+bool FilesTabModel::CountedBefore(std::uint64_t item) const {
+    return !IsDirectory(item) && files_->CountedBefore(item);
+}
+
 FileTime FilesTabModel::TimeOf(std::uint64_t item) const {
     if (IsDirectory(item)) return tree_.Newest(static_cast<NodeId>(item & ~kDirectoryBit));
     return files_->FileModified(item);
@@ -154,18 +158,31 @@ QVariant FilesTabModel::data(const QModelIndex& index, int role) const {
             return CellText(item, column);
         case Qt::DecorationRole:
             if (column != kEntryNameColumn) return {};
-            return StyleIcon(IsDirectory(item) ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+            if (IsDirectory(item)) return StyleIcon(QStyle::SP_DirIcon);
+            return StyleIcon(CountedBefore(item) ? QStyle::SP_FileLinkIcon : QStyle::SP_FileIcon);
         case Qt::TextAlignmentRole:
             if (column == kEntrySizeColumn)
                 return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
             return {};
-        case Qt::ToolTipRole:
-            if (column == kEntrySizeColumn)
-                return GroupedCount(SizeOf(item), seps_) + QStringLiteral(" bytes");
+        case Qt::ToolTipRole: {
+            const QString counted = CountedBefore(item)
+                                        ? QStringLiteral(
+                                              "Another name of a file counted before: "
+                                              "not in the totals.")
+                                        : QString();
+            if (column == kEntrySizeColumn) {
+                const QString bytes = GroupedCount(SizeOf(item), seps_) + QStringLiteral(" bytes");
+                return counted.isEmpty() ? bytes : bytes + QLatin1Char('\n') + counted;
+            }
+            if (column == kEntryNameColumn && !counted.isEmpty()) return counted;
             return {};
+        }
         case kSharePermilleRole: {
             const std::uint64_t whole = node_ == kNoNode ? 0 : tree_.Shown(node_);
             if (column != kEntrySizeColumn || whole == 0) return -1;
+            // Its size stands in the table as the file's own, but it adds
+            // nothing to the directory's total, so its share is none.
+            if (CountedBefore(item)) return 0;
             return SharePermille(SizeOf(item), whole);
         }
         default:

@@ -82,6 +82,9 @@ class FilesTabModel final : public QAbstractTableModel {
     std::string_view NameOf(std::uint64_t item) const;
     std::uint64_t SizeOf(std::uint64_t item) const;
     FileTime TimeOf(std::uint64_t item) const;
+    // A file name that counts nothing because its file was counted at a
+    // name met before (when hard links are counted once).
+    bool CountedBefore(std::uint64_t item) const;
     QString TypeText(std::uint64_t item) const;
     QString CellText(std::uint64_t item, int column) const;
     // Puts `order_` in the order of `column`, keeping equal keys in the

@@ -2,6 +2,7 @@
 // Files tab, on a small tree whose files have known times.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -280,6 +281,44 @@ class FilesWindowTest : public WindowTest {
                  tolvane::FormatBinarySize(M().Tree().Allocated(M().NodeOf(sub)), "."));
         Action("actionLengthOfFiles")->trigger();
         QCOMPARE(subSize(), QStringLiteral("2.93 KiB"));
+    }
+
+    // Counting hard links once, a name of a file counted at an earlier name
+    // still shows the file's size, but its bar is empty (it adds nothing to
+    // the total) and it says why; the first name is an ordinary file.
+    void filesTabNamesCountedBefore() {
+        FixtureTree t;
+        const std::string x = t.File("a/x", 5000);
+        t.File("a/w", 1000);
+        QCOMPARE(link(x.c_str(), t.Path("a/y").c_str()), 0);
+        t.Dir("b");
+        QCOMPARE(link(x.c_str(), t.Path("b/z").c_str()), 0);
+        Action("actionCountLinksOnce")->trigger();
+        Walk(t.Root());
+        const QModelIndex a = ChildNamed(M(), Root(), QStringLiteral("a"));
+        ListInFilesTab(a);
+        QCOMPARE(TableColumn(kEntryNameColumn), (QStringList{"x", "y", "w"}));
+        QCOMPARE(TableColumn(kEntrySizeColumn), (QStringList{"4.88 KiB", "4.88 KiB", "1000 B"}));
+        struct Row {
+            int row, permille;
+            bool counted;
+        };
+        for (const Row& r : {Row{0, 833, false}, Row{1, 0, true}, Row{2, 166, false}}) {
+            const QModelIndex size = F().index(r.row, kEntrySizeColumn);
+            QCOMPARE(size.data(kSharePermilleRole).toInt(), r.permille);
+            const QString tip = size.data(Qt::ToolTipRole).toString();
+            QCOMPARE(tip.contains(QStringLiteral("not in the totals")), r.counted);
+            QCOMPARE(F().index(r.row, kEntryNameColumn).data(Qt::ToolTipRole).isValid(), r.counted);
+        }
+        // A directory whose only file was counted elsewhere totals nothing:
+        // no bar at all.
+        ListInFilesTab(ChildNamed(M(), Root(), QStringLiteral("b")));
+        QCOMPARE(TableColumn(kEntryNameColumn), (QStringList{"z"}));
+        QCOMPARE(F().index(0, kEntrySizeColumn).data(kSharePermilleRole).toInt(), -1);
+        QVERIFY(F().index(0, kEntrySizeColumn)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("not in the totals")));
     }
 
     // While a run goes, a finished directory is listed and one still being
