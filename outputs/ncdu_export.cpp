@@ -92,6 +92,13 @@ void NcduExport::WriteEntry(const SearchEntry& e) {
         buffer_ += std::to_string(e.link.links);
     }
     if (e.attributes & attributes::kReparsePoint) buffer_ += ",\"notreg\":true";
+    // ncdu reads the time as an unsigned number: a time before 1970 would
+    // make the whole scan unreadable to it, so such a time is left out, as
+    // an unknown one is.
+    if (e.modified != kUnknownTime && e.modified >= 0) {
+        buffer_ += ",\"mtime\":";
+        buffer_ += std::to_string(e.modified);
+    }
     buffer_ += '}';
 }
 

@@ -4,7 +4,8 @@
 // bracket when it finishes, so memory stays with the depth of the walk.
 //
 // What Tolvane writes: every directory and file by name as its exact bytes,
-// `asize` (length) and `dsize` (allocated space) for files, `ino`, `hlnkc`,
+// `asize` (length), `dsize` (allocated space) and `mtime` (unless unknown or
+// before 1970) for files, `ino`, `hlnkc`,
 // `nlink` and `dev` for files with several hard links, `notreg` for links,
 // `read_error` for a directory that could not be read, `excluded:"othfs"`
 // for a mount point and `excluded:"pattern"` for what the walk's exclusions

@@ -43,7 +43,9 @@ check "excluded entries in the export" \
     "$(grep -o '{"name":"[^"]*","excluded":"pattern"}' "$work/ours.json" | cut -d'"' -f4 | sort)"
 ncdu -f "$work/ours.json" -o "$work/again.json" 2>"$work/ncdu.err"
 check "ncdu reads the export" 0 "$?"
-check "ncdu writes the same back" "$(tail -n +2 "$work/ours.json")" "$(tail -n +2 "$work/again.json")"
+# (ncdu keeps the times only in its extended mode.)
+check "ncdu writes the same back" "$(tail -n +2 "$work/ours.json" | sed 's/,"mtime":[0-9]*//')" \
+    "$(tail -n +2 "$work/again.json")"
 check "--from counts what was left out as nothing" \
     "$(total --exclude-from "$work/patterns" --exclude-caches)" \
     "$("$scan" --from "$work/ours.json" --csv /dev/stdout | tail -n 1 | tr -d '\r')"

@@ -1,9 +1,11 @@
 // Space on disk and hard links in the size walk, and scans in ncdu's export
 // format written as a walk goes and read back as the same walk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,6 +40,10 @@ class ExportingSink : public RecordingSink {
     }
     void DirectoryListed(SlotNumber, const Listing& entries) override {
         if (out) out->Listed(entries);
+        for (std::size_t i = 0; i < entries.Size(); ++i) {
+            const SearchEntry e = entries.At(i);
+            if (!e.IsDirectory()) times.emplace_back(std::string(e.name), e.modified);
+        }
     }
     void DirectoryAllocated(SlotNumber slot, std::uint64_t space) override {
         allocated.push_back({slot, space});
@@ -49,6 +55,7 @@ class ExportingSink : public RecordingSink {
     }
     NcduExport* out = nullptr;
     std::vector<std::pair<SlotNumber, std::uint64_t>> allocated;
+    std::vector<std::pair<std::string, FileTime>> times;  // each file's, in walk order
 };
 
 // a/shared and b/shared are one file; one-again is a second name beside one.
@@ -125,6 +132,17 @@ TEST(NcduExchange, ImportReplaysTheWalkThatWasExported) {
             t.Dir("names/" + name + "d");
     }
     t.Symlink("names/link", "../links/one");
+    // Times travel with the scan; one before 1970 cannot (ncdu reads times
+    // as unsigned numbers) and comes back unknown.
+    const struct {
+        const char* name;
+        FileTime time;
+    } dated[] = {{"times/y2k", 946684800}, {"times/epoch", 0}, {"times/before", -86400}};
+    for (const auto& d : dated) {
+        const std::string path = t.File(d.name, 10);
+        const timespec both[2] = {{d.time, 0}, {d.time, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), both, 0), 0) << path;
+    }
     FixtureTree elsewhere;
     const std::string file = elsewhere.Path("scan.json");
     for (bool once : {false, true}) {
@@ -144,6 +162,19 @@ TEST(NcduExchange, ImportReplaysTheWalkThatWasExported) {
         EXPECT_EQ(read.finished, walked.finished);
         EXPECT_EQ(read.allocated, walked.allocated);
         EXPECT_EQ(import.DirectoryCount(), walked.found.size());
+        // (The listings come in another order when read back.)
+        auto expected = walked.times;
+        for (auto& [name, time] : expected) {
+            if (time < 0) time = kUnknownTime;
+        }
+        auto got = read.times;
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        const auto before = std::find_if(walked.times.begin(), walked.times.end(),
+                                         [](const auto& e) { return e.first == "before"; });
+        ASSERT_NE(before, walked.times.end());
+        EXPECT_EQ(before->second, -86400) << "the walk reads a time before 1970";
 
         // In steps of one entry, the same events.
         import.Begin(file, once);

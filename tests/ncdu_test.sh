@@ -63,13 +63,20 @@ check "length of files" "$(( 10485760 + 103 * 4096 + 20000 ))" "$(csv_value "$wo
 check "links counted per name" "$(( 7000 * 2 + 9000 * 2 ))" "$(csv_value "$work/len.csv" "$root/links")"
 
 # --- Scans that travel: Tolvane's export through Debian's ncdu ----------------
-# ncdu writes one item a line, as Tolvane does, and leaves out zero sizes.
-normalize() { sed -e '1d' -e 's/,"asize":0//; s/,"dsize":0//' "$1"; }
+# ncdu writes one item a line, as Tolvane does, and leaves out zero sizes;
+# it keeps modification times only in its extended mode (-e).
+normalize() { sed -e '1d' -e 's/,"asize":0//; s/,"dsize":0//; s/,"mtime":[0-9]*//' "$1"; }
+times() { grep -a -o '"mtime":[0-9]*' "$1" | sort; }
 "$scan" --export "$work/tolvane.json" "$root" >/dev/null
 ncdu -f "$work/tolvane.json" -o "$work/again.json" 2>"$work/ncdu.err"
 check "ncdu reads the export" "0" "$?"
 check "ncdu writes it back the same (names, sizes, nesting)" \
     "$(normalize "$work/tolvane.json")" "$(normalize "$work/again.json")"
+ncdu -e -f "$work/tolvane.json" -o "$work/extended.json" 2>"$work/ncdu.err"
+check "ncdu -e reads the export" "0" "$?"
+check "every file's time is exported" "$(find "$root" ! -type d -printf x | wc -c)" \
+    "$(times "$work/tolvane.json" | wc -l)"
+check "ncdu -e keeps the times" "$(times "$work/tolvane.json")" "$(times "$work/extended.json")"
 gzip -c "$work/again.json" > "$work/again.json.gz"
 for measure in "" --disk-usage; do
     for links in "" --count-links-once; do
@@ -102,7 +109,7 @@ check "escaped tab" 1 "$(grep -c -F '{"name":"tab\there","asize":100,' "$work/to
 check "escaped line feed" 1 "$(grep -c -F '{"name":"line\nfeed","asize":200,' "$work/tolvane.json")"
 check "escaped quote" 1 "$(grep -c -F '[{"name":"q\"b\\s"}' "$work/tolvane.json")"
 check "raw bytes" 1 "$(grep -c -a -F "$(printf '[{"name":"bad\xff\\u0001dir"}')" "$work/tolvane.json")"
-check "link marked" 1 "$(grep -c -F '{"name":"link","asize":12,"dsize":0,"notreg":true}' "$work/tolvane.json")"
+check "link marked" 1 "$(grep -c -F '{"name":"link","asize":12,"dsize":0,"notreg":true,"mtime":' "$work/tolvane.json")"
 check "hard link marked" 2 "$(grep -c '"name":"shared",.*"hlnkc":true,"nlink":2' "$work/tolvane.json")"
 
 # --- ncdu's own export read by Tolvane: the same totals as Tolvane's walk -----
