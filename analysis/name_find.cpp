@@ -4,17 +4,23 @@
 #include <cstdint>
 #include <utility>
 
+#include "analysis/case_fold.h"
 #include "scan/exclusions.h"
 
 namespace tolvane {
 
 namespace {
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 std::string Folded(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = Fold(c);
+    FoldCase(out);
     return out;
 }
 
@@ -23,25 +29,34 @@ std::string Folded(std::string_view text) {
 NamePattern::NamePattern(std::string_view pattern, bool matchCase)
     : pattern_(matchCase ? std::string(pattern) : Folded(pattern)),
       wildcard_(pattern.find_first_of("*?[") != std::string_view::npos),
-      matchCase_(matchCase) {}
+      matchCase_(matchCase),
+      asciiPattern_(IsAscii(pattern)) {}
 
 bool NamePattern::Matches(std::string_view name) const {
-    if (wildcard_) return MatchesWildcard(name);
-    if (pattern_.empty()) return true;
-    if (matchCase_) return name.find(pattern_) != std::string_view::npos;
-    const auto equal = [](char a, char b) { return Fold(a) == b; };
-    return std::search(name.begin(), name.end(), pattern_.begin(), pattern_.end(), equal) !=
-           name.end();
-}
-
-bool NamePattern::MatchesWildcard(std::string_view name) const {
-    if (matchCase_) return WildcardMatch(pattern_, name);
-    // The folded name in a buffer each thread keeps, so a million names
-    // cost no allocation each.
+    if (!wildcard_ && pattern_.empty()) return true;
+    if (matchCase_) {
+        return wildcard_ ? WildcardMatch(pattern_, name)
+                         : name.find(pattern_) != std::string_view::npos;
+    }
+    // A pattern of ASCII alone can only meet the name's ASCII bytes: folding
+    // keeps every other byte at 0x80 or above. Those patterns, by far the
+    // most common, skip the full fold of every name.
+    if (asciiPattern_ && !wildcard_) {
+        const auto equal = [](char a, char b) { return FoldAscii(a) == b; };
+        return std::search(name.begin(), name.end(), pattern_.begin(), pattern_.end(), equal) !=
+               name.end();
+    }
+    // The folded name in a buffer each thread keeps, so a million names cost
+    // no allocation each.
     thread_local std::string folded;
     folded.assign(name);
-    for (char& c : folded) c = Fold(c);
-    return WildcardMatch(pattern_, folded);
+    if (asciiPattern_) {
+        for (char& c : folded) c = FoldAscii(c);
+    } else {
+        FoldCase(folded);
+    }
+    if (wildcard_) return WildcardMatch(pattern_, folded);
+    return std::string_view(folded).find(pattern_) != std::string_view::npos;
 }
 
 NameSearch::NameSearch(const FileScope& scope, NamePattern pattern)

@@ -1,8 +1,9 @@
 // Finding files and directories by name: a text the name contains, or a
 // wildcard pattern the whole name matches, as the walk's exclusions match
 // names (`*` any run of characters, `?` one, `[abc]`, `[a-z]` and `[!abc]`
-// one of a set or not, `\` before a character takes it as it is). Letters A
-// to Z match in either case unless asked otherwise; other bytes match
+// one of a set or not, `\` before a character takes it as it is). Letters
+// match in either case unless asked otherwise (A to Z, and the Latin, Greek
+// and Cyrillic letters analysis/case_fold.h folds); other bytes match
 // themselves.
 #pragma once
 
@@ -23,10 +24,10 @@ class NamePattern {
     bool IsWildcard() const { return wildcard_; }
 
   private:
-    bool MatchesWildcard(std::string_view name) const;
     std::string pattern_;  // folded unless matching case
     bool wildcard_;
     bool matchCase_;
+    bool asciiPattern_;
 };
 
 struct FoundName {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/age_chart.h"
+#include "analysis/case_fold.h"
 #include "analysis/largest_files.h"
 #include "analysis/name_find.h"
 #include "analysis/query_text.h"
@@ -276,6 +277,51 @@ TEST(NamePattern, WildcardsMatchTheWholeName) {
     }
     EXPECT_TRUE(NamePattern("a*").IsWildcard());
     EXPECT_FALSE(NamePattern("a.b").IsWildcard());
+}
+
+// Without Match case, letters of either case find each other in the Latin,
+// Greek and Cyrillic alphabets too; bytes that are no such letter (another
+// script, a name that is not UTF-8) only themselves.
+TEST(NamePattern, FoldsTheCaseOfLettersBeyondAToZ) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"ÉTÉ", "photos-été.jpg", true},
+        {"été", "PHOTOS-ÉTÉ.JPG", true},
+        {"straße", "STRAßE", true},    // ß has no capital of one letter
+        {"łódź", "ŁÓDŹ-2020", true},   // Latin Extended-A, capital odd
+        {"ÿ", "Ÿ", true},              // the one capital outside its block
+        {"ΣΟΦΊΑ", "σοφία.txt", true},  // Greek, an accented capital
+        {"Σ", "λόγος", true},          // the final sigma
+        {"ПАПКА", "моя папка", true},  // Cyrillic
+        {"ЁЛКА", "ёлка", true},
+        {"ґанок", "ҐАНОК", true},         // Ukrainian, in the paired block
+        {"*.ФОТО", "снимок.фото", true},  // a wildcard folds the same way
+        {"*.JPG", "ФОТО.jpg", true},      // a pattern of ASCII, a name not
+        {"OTO", "ФОТО-photo", true},
+        {"×", "÷", false},  // signs, not letters
+        {"é", "e", false},  // folding keeps the accents
+        {"i", "İ", false},  // dotted capital I: another length
+        {"\xc3", "\xe3", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NamePattern(c.pattern).Matches(c.name), c.matches)
+            << c.pattern << " ~ " << c.name;
+    }
+    EXPECT_FALSE(NamePattern("ÉTÉ", true).Matches("été")) << "Match case";
+    // Bytes that are not UTF-8 stay as they are, and nothing past the name is read.
+    for (const std::string name :
+         {std::string("\xc3"), std::string("A\xc3"), std::string("\xc3\x41"),
+          std::string("\xff\xfe"
+                      "B")}) {
+        std::string folded = name;
+        FoldCase(folded);
+        std::string ascii = name;
+        for (char& ch : ascii) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+        EXPECT_EQ(folded, ascii);
+    }
 }
 
 TEST_F(FileQueries, DirectoriesKnowTheirNewestFileAndCountsBelow) {
