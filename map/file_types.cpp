@@ -16,7 +16,7 @@ constexpr Rgb kMuted[] = {0xc8b89c, 0xa8b8a0, 0xb8a8c0, 0xc0a898, 0xa0b0c0};
 
 }  // namespace
 
-FileTypes::FileTypes(const FileStore& store) : store_(store) {
+FileTypes::FileTypes(const FileStore& store, Measure measure) : store_(store) {
     std::vector<TypeTotal> totals(store.TypeCount());
     for (std::size_t k = 0; k < totals.size(); ++k) totals[k].type = static_cast<TypeKey>(k);
     const FileIndex n = store.FileCount();
@@ -24,7 +24,7 @@ FileTypes::FileTypes(const FileStore& store) : store_(store) {
         // As the tree counts: another name of a file counted before adds nothing.
         if (store.CountedBefore(i)) continue;
         TypeTotal& t = totals[store.FileType(i)];
-        t.bytes += store.FileSize(i);
+        t.bytes += store.FileShown(i, measure);
         ++t.files;
     }
     for (const TypeTotal& t : totals) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/file_store.h"
+#include "model/size_unit.h"
 
 namespace tolvane::map {
 
@@ -24,7 +25,8 @@ struct TypeTotal {
 
 class FileTypes {
   public:
-    explicit FileTypes(const FileStore& store);
+    // Totals in `measure`, as the tree counts them.
+    explicit FileTypes(const FileStore& store, Measure measure = Measure::kLength);
 
     // Largest first.
     const std::vector<TypeTotal>& Ranked() const { return ranked_; }

@@ -6,7 +6,7 @@
 
 namespace tolvane::map {
 
-MapTree::MapTree(const FileStore& store) : store_(store) {
+MapTree::MapTree(const FileStore& store, Measure measure) : store_(store), measure_(measure) {
     const std::size_t dirs = store.DirectoryCount();
     bytes_.assign(dirs, 0);
     ownBytes_.assign(dirs, 0);
@@ -18,7 +18,7 @@ MapTree::MapTree(const FileStore& store) : store_(store) {
         scratch.resize(n);
         std::uint64_t own = 0;
         for (std::uint32_t k = 0; k < n; ++k) {
-            scratch[k] = {store.FileCountedSize(first + k), k};
+            scratch[k] = {FileBytes(first + k), k};
             own += scratch[k].first;
         }
         // Largest first; equal sizes keep the listing's order.

@@ -1,6 +1,7 @@
-// What the map needs of a run, made once when the run is over: every
-// directory's rolled-up size, its subdirectories and its files each in
-// largest-first order. Laying out again at another size or zoom only reads it.
+// What the map needs of a run, made once when the run is over (and again when
+// the window shows the other total): every directory's rolled-up size, its
+// subdirectories and its files each in largest-first order. Laying out again
+// at another size or zoom only reads it.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,21 @@
 #include <vector>
 
 #include "model/file_store.h"
+#include "model/size_unit.h"
 
 namespace tolvane::map {
 
 class MapTree {
   public:
-    explicit MapTree(const FileStore& store);
+    // Sizes in `measure`, as the tree counts its totals: another name of a
+    // file counted before adds nothing.
+    explicit MapTree(const FileStore& store, Measure measure = Measure::kLength);
 
     const FileStore& Store() const { return store_; }
+    Measure Shown() const { return measure_; }
+    std::uint64_t FileBytes(FileIndex file) const {
+        return store_.CountedBefore(file) ? 0 : store_.FileShown(file, measure_);
+    }
     std::size_t DirectoryCount() const { return bytes_.size(); }
     std::uint64_t Bytes(DirIndex dir) const { return bytes_[dir]; }
     // The bytes of the directory's own files, subdirectories left out.
@@ -32,6 +40,7 @@ class MapTree {
 
   private:
     const FileStore& store_;
+    Measure measure_;
     std::vector<std::uint64_t> bytes_;
     std::vector<std::uint64_t> ownBytes_;
     std::vector<std::uint32_t> childBegin_;  // one more than directories

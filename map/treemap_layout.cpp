@@ -64,7 +64,7 @@ void DirectoryItems(const MapTree& tree, DirIndex dir, double scale, double minA
         bool haveFile = false;
         if (f < files) {
             file = tree.LargestFile(dir, f);
-            fileBytes = store.FileCountedSize(file);
+            fileBytes = tree.FileBytes(file);
             haveFile = worthATile(fileBytes);
         }
         if (!haveDir && !haveFile) break;

@@ -290,6 +290,45 @@ TEST(MapLayout, AFileIsFoundInItsOwnTileOrItsDirectorysSmallFiles) {
     EXPECT_GT(large.Width() * large.Height(), small.Width() * small.Height());
 }
 
+// Measured on disk, a sparse file that is the largest by length takes
+// almost nothing: its directory, its tile and its type drop behind the
+// others. Another name of a file counted before adds nothing either way.
+TEST(MapTree, MeasuresLengthOrSpaceOnDisk) {
+    FileStore store;
+    store.Reset("/r");
+    store.DirectoryFound(1, 2, "sparse");
+    store.AddFile(2, "hole.img", 1'000'000, 4096);
+    store.DirectoryFound(1, 3, "full");
+    store.AddFile(3, "a.bin", 30'000, 32'768);
+    store.AddFile(3, "b.txt", 31'000, 4096);
+    store.AddFile(3, "again.bin", 30'000, 32'768);
+    store.MarkCountedBefore(3, 2);
+    const struct {
+        Measure measure;
+        std::uint64_t total, sparse, full;
+        const char* leadingType;
+        FileIndex largestFull;
+    } rows[] = {
+        {Measure::kLength, 1'061'000, 1'000'000, 61'000, ".img", 2},
+        {Measure::kAllocated, 40'960, 4096, 36'864, ".bin", 1},
+    };
+    for (const auto& row : rows) {
+        const MapTree tree(store, row.measure);
+        EXPECT_EQ(tree.Bytes(0), row.total);
+        EXPECT_EQ(tree.Bytes(1), row.sparse);
+        EXPECT_EQ(tree.Bytes(2), row.full);
+        EXPECT_EQ(tree.Children(0).front(), row.sparse > row.full ? 1u : 2u);
+        EXPECT_EQ(tree.LargestFile(2, 0), row.largestFull);
+        EXPECT_EQ(tree.FileBytes(3), 0u);
+        const FileTypes types(store, row.measure);
+        EXPECT_EQ(types.Label(types.Ranked().front().type), row.leadingType);
+        std::vector<Item> items;
+        DirectoryItems(tree, 0, 1e-3, 1.0, items);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.front().bytes, std::max(row.sparse, row.full));
+    }
+}
+
 TEST(CushionRender, PaintsEveryPixelAsALitCushion) {
     FileStore store;
     Fill(store, {{0, {1000}}});

@@ -446,7 +446,7 @@ void frmWalk::RunFinished(RunOutcome outcome) {
         lblPath->setText(PathLabel(rootPath_));
     }
     if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
-    MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_);
+    MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_, tree_.ShownMeasure());
     views_->RunEnded(lastOutcome_, files_);
     model_->Publish(true);
     filesTab_->RunEnded();

@@ -17,12 +17,14 @@
 
 namespace tolvane::ui {
 
-// A finished run, ready to be laid out at any size: made once per run, then
-// shared read-only with the threads that paint it.
+// A finished run, ready to be laid out at any size: made once per run and
+// total shown (length or space on disk), then shared read-only with the
+// threads that paint it.
 struct MapData {
-    explicit MapData(std::shared_ptr<const FileStore> files)
-        : store(std::move(files)), tree(*store), types(*store) {}
+    explicit MapData(std::shared_ptr<const FileStore> files, Measure shown = Measure::kLength)
+        : store(std::move(files)), measure(shown), tree(*store, shown), types(*store, shown) {}
     std::shared_ptr<const FileStore> store;
+    Measure measure;
     map::MapTree tree;
     map::FileTypes types;
 };

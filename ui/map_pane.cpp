@@ -59,16 +59,19 @@ void ConnectMapToTree(MapView& map, QTreeView& tree, DirectoryTreeModel& model,
                          if (const std::optional<DirIndex> dir = link.DirOf(node))
                              map.SetSelected(*dir);
                      });
+    QObject::connect(&model, &DirectoryTreeModel::MeasureChanged, &map,
+                     [&map, &model] { map.SetMeasure(model.Tree().ShownMeasure()); });
 }
 
 void MapRunStarting(MapView& map) {
     map.ShowReason(QStringLiteral("The map appears when the run completes."));
 }
 
-void MapRunEnded(MapView& map, RunOutcome outcome, std::shared_ptr<const FileStore> files) {
+void MapRunEnded(MapView& map, RunOutcome outcome, std::shared_ptr<const FileStore> files,
+                 Measure shown) {
     switch (outcome) {
         case RunOutcome::kCompleted:
-            map.SetFiles(std::move(files));
+            map.SetFiles(std::move(files), shown);
             break;
         case RunOutcome::kCancelled:
             map.ShowReason(QStringLiteral("No map: the last run was cancelled."));

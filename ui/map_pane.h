@@ -34,14 +34,16 @@ MapView& MapOf(QTabWidget& pane);
 void AddMapActions(QMenu& view, QTabWidget& pane);
 
 // A click on the map selects and lists its directory in the tree; the tree's
-// current directory is outlined on the map. `link` says which node is which
+// current directory is outlined on the map, and the map measures what the
+// tree shows (length or space on disk). `link` says which node is which
 // directory (it outlives the connections).
 void ConnectMapToTree(MapView& map, QTreeView& tree, DirectoryTreeModel& model,
                       const MapTreeLink& link, std::function<void(const QModelIndex&)> list);
 
-// Before a run: the map waits. After it: the completed run's map, or why
-// there is none.
+// Before a run: the map waits. After it: the completed run's map in the
+// total shown, or why there is none.
 void MapRunStarting(MapView& map);
-void MapRunEnded(MapView& map, RunOutcome outcome, std::shared_ptr<const FileStore> files);
+void MapRunEnded(MapView& map, RunOutcome outcome, std::shared_ptr<const FileStore> files,
+                 Measure shown);
 
 }  // namespace tolvane::ui

@@ -38,9 +38,11 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     connect(dataWatcher_, &QFutureWatcherBase::finished, this, [this] {
         // Only the files asked for last count; an older run's data is dropped.
         std::shared_ptr<const MapData> made = dataWatcher_->result();
-        if (!pendingFiles_ || made->store != pendingFiles_) return;
+        if (!pendingFiles_ || made->store != pendingFiles_ || made->measure != measure_) return;
         pendingFiles_.reset();
         data_ = std::move(made);
+        // A directory zoomed into may hold nothing in the other total.
+        if (root_ >= data_->tree.DirectoryCount() || data_->tree.Bytes(root_) == 0) root_ = 0;
         ++generation_;
         Schedule();
     });
@@ -52,7 +54,7 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
 
 MapView::~MapView() = default;
 
-void MapView::SetFiles(std::shared_ptr<const FileStore> files) {
+void MapView::SetFiles(std::shared_ptr<const FileStore> files, Measure measure) {
     data_.reset();
     ++generation_;
     picture_ = QImage();
@@ -62,10 +64,25 @@ void MapView::SetFiles(std::shared_ptr<const FileStore> files) {
     haveFile_ = false;
     highlight_.reset();
     hoverText_.clear();
-    pendingFiles_ = files;
-    dataWatcher_->setFuture(QtConcurrent::run(
-        [files] { return std::shared_ptr<const MapData>(std::make_shared<MapData>(files)); }));
+    pendingFiles_ = std::move(files);
+    measure_ = measure;
+    MakeData();
     update();
+}
+
+void MapView::SetMeasure(Measure measure) {
+    if (measure == measure_) return;
+    measure_ = measure;
+    if (!pendingFiles_ && data_) pendingFiles_ = data_->store;
+    if (pendingFiles_) MakeData();
+}
+
+void MapView::MakeData() {
+    // Only the data asked for last is shown: the watcher's handler drops
+    // any other that arrives.
+    dataWatcher_->setFuture(QtConcurrent::run([files = pendingFiles_, measure = measure_] {
+        return std::shared_ptr<const MapData>(std::make_shared<MapData>(files, measure));
+    }));
 }
 
 void MapView::SetGrowth(std::shared_ptr<const map::GrowthColours> growth, GrowthText describe) {

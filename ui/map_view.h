@@ -22,8 +22,12 @@ class MapView final : public QWidget {
     explicit MapView(QWidget* parent = nullptr);
     ~MapView() override;
 
-    // A completed run's files; the map is made from them on a worker thread.
-    void SetFiles(std::shared_ptr<const FileStore> files);
+    // A completed run's files measured in `measure`; the map is made from
+    // them on a worker thread.
+    void SetFiles(std::shared_ptr<const FileStore> files, Measure measure);
+    // The same files in the other total: made again on a worker thread, the
+    // last picture shown meanwhile; zoom, selection and highlight stay.
+    void SetMeasure(Measure measure);
     // No map, and the reason shown in its place.
     void ShowReason(const QString& reason);
 
@@ -85,7 +89,10 @@ class MapView final : public QWidget {
     QString Describe(const map::Hit& hit) const;
     QString DescribeTile(const map::Hit& hit) const;
 
+    void MakeData();
+
     std::shared_ptr<const FileStore> pendingFiles_;
+    Measure measure_ = Measure::kLength;
     std::shared_ptr<const MapData> data_;
     std::shared_ptr<const map::GrowthColours> growth_;
     GrowthText growthText_;

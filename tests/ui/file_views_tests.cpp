@@ -260,6 +260,46 @@ class FileViewsTest : public WindowTest {
                  QStringLiteral(".mp4"));
     }
 
+    // The map measures what the tree shows, both ways, and keeps its zoom:
+    // on disk the sparse file takes almost nothing and the legend leads with
+    // another type; a run started on disk has its map on disk from the start.
+    void mapFollowsTheShownTotal() {
+        Walk();
+        Action("actionMap")->trigger();
+        const tolvane::DirectoryTree& tree = w_->Store();
+        auto leadingType = [this] {
+            const tolvane::ui::MapData& data = *Map().Data();
+            return QString::fromStdString(data.types.Label(data.types.Ranked().front().type));
+        };
+        auto mapShows = [&](tolvane::Measure measure) {
+            const tolvane::ui::MapData* data = Map().Data();
+            return data != nullptr && data->measure == measure && Map().PictureCurrent();
+        };
+        QTRY_VERIFY(mapShows(tolvane::Measure::kLength));
+        QCOMPARE(leadingType(), QStringLiteral(".img"));
+        QCOMPARE(Map().Data()->tree.Bytes(0), tree.Shown(tree.Root()));
+        SelectInTree(QStringLiteral("docs"));
+        Map().ZoomInto(Map().Selected());
+        const tolvane::DirIndex zoomed = Map().Root();
+        QVERIFY(zoomed != 0);
+
+        Action("actionSpaceOnDisk")->trigger();
+        QTRY_VERIFY(mapShows(tolvane::Measure::kAllocated));
+        QCOMPARE(leadingType(), QStringLiteral(".mp4"));
+        QCOMPARE(Map().Data()->tree.Bytes(0), tree.Shown(tree.Root()));
+        QVERIFY(tree.Shown(tree.Root()) < tree.Bytes(tree.Root()));
+        QCOMPARE(Map().Root(), zoomed);
+
+        Action("actionLengthOfFiles")->trigger();
+        QTRY_VERIFY(mapShows(tolvane::Measure::kLength));
+        QCOMPARE(leadingType(), QStringLiteral(".img"));
+
+        Action("actionSpaceOnDisk")->trigger();
+        Walk();
+        QTRY_VERIFY(mapShows(tolvane::Measure::kAllocated));
+        QCOMPARE(leadingType(), QStringLiteral(".mp4"));
+    }
+
     // Every type with its total, share, files and largest file; selecting
     // one picks it out on the map, nothing selected shows all again; a
     // double-click lists its largest files, with a way back to all.
