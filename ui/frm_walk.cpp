@@ -42,6 +42,7 @@
 #include "ui/scan_menu.h"
 #include "ui/share_bar_delegate.h"
 #include "ui/tree_actions.h"
+#include "ui/tree_column_fit.h"
 #include "ui/tree_column_menu.h"
 #include "ui/tree_columns.h"
 #include "ui/tree_model.h"
@@ -563,6 +564,7 @@ void frmWalk::SetUpTreeColumns() {
     connect(&fitColumn_, &QTimer::timeout, this, &frmWalk::FitNameColumn);
     connect(tvwDirectories, &QTreeView::expanded, this, [this] { fitColumn_.start(); });
     connect(tvwDirectories, &QTreeView::collapsed, this, [this] { fitColumn_.start(); });
+    new TreeColumnFit(*tvwDirectories);
 }
 
 void frmWalk::SetUpFilesTab() {

@@ -13,6 +13,10 @@ class ShareBarDelegate final : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // A cell this wide shows a full share's text with a short bar; a
+    // narrower cell than the usual shortens the bar before the text.
+    static int NarrowestWidth(const QFontMetrics& metrics);
 };
 
 }  // namespace tolvane::ui

@@ -640,6 +640,51 @@ class TreeWindowTest : public QObject {
         QVERIFY(inBar);
     }
 
+    // In a small window the numbers' columns give up width until the names
+    // have a third of the tree: Size keeps its width, the columns keep their
+    // order, and the window made large again gives each its width back.
+    void namesShowInASmallWindow() {
+        FixtureTree t;
+        MakeSmallTree(t);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        QHeaderView& header = *w_->tvwDirectories->header();
+        QWidget& viewport = *w_->tvwDirectories->viewport();
+        auto widths = [&] {
+            QList<int> out;
+            for (int c = 0; c < tolvane::ui::kTreeColumnCount; ++c) out << header.sectionSize(c);
+            return out;
+        };
+        // The Directory column's part in sight: all of it, or at least a
+        // quarter of the tree when the names are long.
+        auto nameInSight = [&] {
+            const QRect column(header.sectionViewportPosition(tolvane::ui::kNameColumn), 0,
+                               header.sectionSize(tolvane::ui::kNameColumn), viewport.height());
+            const int shown = column.intersected(viewport.rect()).width();
+            return shown > 0 && shown >= std::min(column.width(), viewport.width() / 4);
+        };
+        w_->resize(1600, 1000);
+        QTRY_COMPARE(w_->width(), 1600);
+        const QList<int> large = widths();
+        QVERIFY(nameInSight());
+
+        w_->resize(800, 600);
+        QTRY_COMPARE(w_->width(), 800);
+        QVERIFY(nameInSight());
+        QCOMPARE(header.sectionSize(tolvane::ui::kSizeColumn), large[tolvane::ui::kSizeColumn]);
+        QCOMPARE(header.visualIndex(tolvane::ui::kNameColumn), tolvane::ui::kTreeColumnCount - 1);
+        // Each number still fits its header's title.
+        for (int c :
+             {tolvane::ui::kShareColumn, tolvane::ui::kFilesColumn, tolvane::ui::kModifiedColumn}) {
+            const QString title = M().headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header.sectionSize(c) > header.fontMetrics().horizontalAdvance(title),
+                     qPrintable(title));
+        }
+
+        w_->resize(1600, 1000);
+        QTRY_COMPARE(w_->width(), 1600);
+        QCOMPARE(widths().mid(1), large.mid(1));
+    }
+
     void horizontalScrolling() {
         FixtureTree t;
         t.Chain("c", 40, "a-rather-long-directory-name");
