@@ -1,7 +1,6 @@
 #include "ui/file_view_parts.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
 #include <QTableView>
@@ -9,6 +8,7 @@
 
 #include "format/binary_size.h"
 #include "format/visible_text.h"
+#include "ui/tree_columns.h"
 
 namespace tolvane::ui {
 
@@ -75,7 +75,13 @@ QString CountText(std::uint64_t n) { return QLocale().toString(static_cast<qulon
 
 QString TimeText(FileTime time) {
     if (time == kUnknownTime) return QStringLiteral("unknown");
-    return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return ShortDateTime(time);
+}
+
+void FitTimeColumn(QTableView& table, int column) {
+    // A two-digit day and hour: the last second of 2026, as the tree's column.
+    table.horizontalHeader()->resizeSection(
+        column, table.fontMetrics().horizontalAdvance(ShortDateTime(FileTime{1798761599})) + 16);
 }
 
 QString DirectoryPathText(const FileStore& store, DirIndex dir) {

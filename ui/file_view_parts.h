@@ -54,8 +54,11 @@ QString NameText(std::string_view name);
 QString SizeText(std::uint64_t bytes);
 QString ShareText(std::uint64_t part, std::uint64_t whole);
 QString CountText(std::uint64_t n);
-// "2025-03-14 09:26" in local time; "unknown" when the time is not known.
+// In the locale's short date and time, as the tree's Last Modified column
+// shows it; "unknown" when the time is not known.
 QString TimeText(FileTime time);
+// Makes a column of TimeText wide enough for any date.
+void FitTimeColumn(QTableView& table, int column);
 // A directory's path as a path cell shows it, ending in the separator.
 QString DirectoryPathText(const FileStore& store, DirIndex dir);
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/file_view_parts.h"
 #include "ui/files_tab_model.h"
 #include "ui/map_tree_link.h"
 #include "ui/share_bar_delegate.h"
@@ -61,8 +62,7 @@ QTableView* MakeTable(QWidget* parent, FilesTabModel* model) {
                           metrics.horizontalAdvance(QStringLiteral("1023.9 KiB")) + 80);
     header->resizeSection(kEntryTypeColumn,
                           metrics.horizontalAdvance(QStringLiteral("(no extension)")) + 16);
-    header->resizeSection(kEntryModifiedColumn,
-                          metrics.horizontalAdvance(ShortDateTime(FileTime{1798761599})) + 16);
+    FitTimeColumn(*table, kEntryModifiedColumn);
     header->resizeSection(kEntryChangeColumn,
                           metrics.horizontalAdvance(QStringLiteral("+1023.9 KiB")) + 80);
     header->setSectionHidden(kEntryChangeColumn, true);

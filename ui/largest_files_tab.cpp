@@ -41,7 +41,8 @@ LargestFilesTab::LargestFilesTab(QWidget* parent)
     table_ = MakeViewTable(this, model_);
     table_->setObjectName(QStringLiteral("largestFilesTable"));
     table_->sortByColumn(LargestFilesModel::kSize, Qt::DescendingOrder);
-    SetColumnChars(*table_, {9, 28, 14, 17});
+    SetColumnChars(*table_, {9, 28, 14});
+    FitTimeColumn(*table_, LargestFilesModel::kModified);
 
     LayOut(table_, {filterText_, showAll_});
     static_cast<QVBoxLayout*>(layout())->insertWidget(2, note_);

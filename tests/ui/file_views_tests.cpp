@@ -172,8 +172,13 @@ class FileViewsTest : public WindowTest {
         QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kType).mid(0, 3),
                  QStringList({".img", ".mp4", ".pdf"}));
         QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kPath).at(2), Q(t_.Path("docs") + "/"));
+        // Written as the tree and the Files tab write times.
         QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kModified).at(2),
-                 QStringLiteral("2019-06-15 12:00"));
+                 QLocale().toString(QDateTime::fromSecsSinceEpoch(LocalNoon(2019, 6, 15)),
+                                    QLocale::ShortFormat));
+        QVERIFY(Largest().Table()->horizontalHeader()->sectionSize(LargestFilesModel::kModified) >
+                Largest().Table()->fontMetrics().horizontalAdvance(
+                    ColumnOf(LargestRows(), LargestFilesModel::kModified).at(2)));
         QVERIFY(Largest().Status()->text().startsWith(QStringLiteral("The 8 largest of 8 files")));
 
         QHeaderView& header = *Largest().Table()->horizontalHeader();
