@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 #include "ui/file_view_parts.h"
 
@@ -33,20 +33,22 @@ AgeChartView::AgeChartView(QWidget* parent) : QWidget(parent) {
 void AgeChartView::SetChart(AgeChart chart) {
     chart_ = std::move(chart);
     bars_.clear();
+    auto add = [this](const AgeBar& bar, QString label, QString name, bool monthly) {
+        Bar& b = bars_.emplace_back();
+        b.bar = bar;
+        b.label = std::move(label);
+        b.name = std::move(name);
+        b.monthly = monthly;
+    };
     const QLocale locale;
-    for (const AgeBar& y : chart_.years) {
-        const QString year = QString::number(y.year);
-        bars_.push_back({y, year, year, false, {}, {}});
-    }
-    bars_.push_back(
-        {chart_.unknown, QStringLiteral("?"), QStringLiteral("Unknown time"), false, {}, {}});
+    for (const AgeBar& y : chart_.years)
+        add(y, QString::number(y.year), QString::number(y.year), false);
+    if (chart_.unknown.files > 0)
+        add(chart_.unknown, QStringLiteral("?"), QStringLiteral("Unknown time"), false);
+    yearBars_ = bars_.size();
     for (const AgeBar& m : chart_.months) {
-        bars_.push_back({m,
-                         locale.monthName(m.month, QLocale::ShortFormat),
-                         locale.monthName(m.month) + QLatin1Char(' ') + QString::number(m.year),
-                         true,
-                         {},
-                         {}});
+        add(m, locale.monthName(m.month, QLocale::ShortFormat),
+            locale.monthName(m.month) + QLatin1Char(' ') + QString::number(m.year), true);
     }
     focused_ = -1;
     Lay();
@@ -56,6 +58,7 @@ void AgeChartView::SetChart(AgeChart chart) {
 void AgeChartView::Clear() {
     chart_ = {};
     bars_.clear();
+    yearBars_ = 0;
     focused_ = -1;
     update();
 }
@@ -103,9 +106,27 @@ void AgeChartView::Lay() {
                 QRectF(x + gap / 2, area.bottom() - shown, std::max(1.0, width - gap), shown);
         }
     };
-    const std::size_t years = chart_.years.size() + 1;  // with the unknown bar
-    lay(yearsArea_, 0, years);
-    lay(monthsArea_, years, bars_.size() - years);
+    lay(yearsArea_, 0, yearBars_);
+    lay(monthsArea_, yearBars_, bars_.size() - yearBars_);
+    LayLabels(0, yearBars_);
+    LayLabels(yearBars_, bars_.size() - yearBars_);
+}
+
+void AgeChartView::LayLabels(std::size_t first, std::size_t count) {
+    // From the right: the newest bar (or the unknown one) always has its
+    // label, and each label further left only when it keeps a gap to the
+    // last one written.
+    const QFontMetricsF fm(font());
+    constexpr double kLabelGap = 6;
+    double leftmost = std::numeric_limits<double>::infinity();
+    for (std::size_t i = first + count; i-- > first;) {
+        Bar& b = bars_[i];
+        const double width = fm.horizontalAdvance(b.label);
+        b.labelRect = QRectF(b.slot.center().x() - width / 2, b.slot.bottom() - fm.height(), width,
+                             fm.height());
+        b.labelled = b.labelRect.right() + kLabelGap <= leftmost;
+        if (b.labelled) leftmost = b.labelRect.left();
+    }
 }
 
 void AgeChartView::resizeEvent(QResizeEvent* event) {
@@ -131,24 +152,16 @@ void AgeChartView::paintEvent(QPaintEvent*) {
     title(yearsArea_, QStringLiteral("By year of last modification"));
     title(monthsArea_, QStringLiteral("The last twelve months"));
     p.setFont(font());
-    // Labels that do not fit every bar go on every second, fifth... bar.
-    double widest = 0;
-    for (const Bar& b : bars_) widest = std::max(widest, fm.horizontalAdvance(b.label));
     for (std::size_t i = 0; i < bars_.size(); ++i) {
         const Bar& b = bars_[i];
         const QColor colour = QColor::fromRgb(b.bar.year == 0 ? kUnknownColour
                                               : b.monthly     ? kMonthColour
                                                               : kYearColour);
         p.fillRect(b.filled, colour);
-        const int every = std::max(1, static_cast<int>(std::ceil((widest + 4) / b.slot.width())));
-        const std::size_t first = b.monthly ? chart_.years.size() + 1 : 0;
-        const bool last =
-            i + 1 == bars_.size() || bars_[i + 1].monthly != b.monthly || b.bar.year == 0;
-        if ((i - first) % static_cast<std::size_t>(every) == 0 || last) {
+        if (b.labelled) {
             p.setPen(palette().color(QPalette::Text));
-            p.drawText(
-                QRectF(b.slot.center().x() - widest, b.slot.bottom() - line, widest * 2, line),
-                Qt::AlignHCenter | Qt::AlignVCenter, b.label);
+            p.drawText(b.labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip,
+                       b.label);
         }
         if (static_cast<int>(i) == focused_ && hasFocus()) {
             p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));

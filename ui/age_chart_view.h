@@ -1,6 +1,6 @@
 // The Age tab's chart: where the space is by last modification, a bar for
-// each year (and one for files of unknown time) above a bar for each of the
-// last twelve months. Painted here, with a tooltip on every bar (its period,
+// each year (and one for files of unknown time, when there are any) above a
+// bar for each of the last twelve months. Painted here, with a tooltip on every bar (its period,
 // size, share and files) and the keyboard moving between bars; a click or
 // Enter on a bar chooses its period.
 #pragma once
@@ -21,7 +21,8 @@ class AgeChartView final : public QWidget {
     void SetChart(AgeChart chart);
     void Clear();
 
-    // The bars as shown: years, the unknown bar, then months.
+    // The bars as shown: years, the unknown bar (only when some file's time
+    // is unknown), then months.
     int BarCount() const { return static_cast<int>(bars_.size()); }
     const AgeBar& BarAt(int i) const { return bars_[static_cast<std::size_t>(i)].bar; }
     QRect BarRect(int i) const;
@@ -29,6 +30,10 @@ class AgeChartView final : public QWidget {
     // and the screen reader say.
     QString BarText(int i) const;
     QString BarLabel(int i) const { return bars_[static_cast<std::size_t>(i)].label; }
+    // Whether the bar's label is written under it, and where: labels that
+    // would touch their neighbours are left out.
+    bool LabelShown(int i) const { return bars_[static_cast<std::size_t>(i)].labelled; }
+    QRectF LabelRect(int i) const { return bars_[static_cast<std::size_t>(i)].labelRect; }
     int FocusedBar() const { return focused_; }
 
     QSize sizeHint() const override { return {400, 300}; }
@@ -53,13 +58,17 @@ class AgeChartView final : public QWidget {
         bool monthly = false;
         QRectF slot;    // the bar's column, the whole height of its chart
         QRectF filled;  // the part drawn
+        QRectF labelRect;
+        bool labelled = false;
     };
     void Lay();
+    void LayLabels(std::size_t first, std::size_t count);
     int BarAtPoint(QPointF p) const;
     void Focus(int i);
 
     AgeChart chart_;
     std::vector<Bar> bars_;
+    std::size_t yearBars_ = 0;  // the years' and the unknown bar
     QRectF yearsArea_;
     QRectF monthsArea_;
     int focused_ = -1;

@@ -369,7 +369,7 @@ class FileViewsTest : public WindowTest {
         }
         QCOMPARE(months, 12);
         QVERIFY(y2014 == 0);
-        QVERIFY(unknown > y2019);
+        QCOMPARE(unknown, -1);  // every file's time is known
         QCOMPARE(chart.BarAt(y2019).total, 53'000u);
         QCOMPARE(chart.BarAt(y2014 + 1).total, 20'000u);  // 2015
         QCOMPARE(chart.BarAt(y2014 + 2).total, 0u);       // 2016, empty, still shown
@@ -396,6 +396,58 @@ class FileViewsTest : public WindowTest {
         const QStringList thisMonth = ColumnOf(LargestRows(), LargestFilesModel::kName);
         QVERIFY(thisMonth.contains(QStringLiteral("hole.img")));
         QVERIFY(!thisMonth.contains(QStringLiteral("report.pdf")));
+    }
+
+    // Half a century of years: at any width no two labels under a chart
+    // touch, the newest year and month keep theirs, and the unknown bar is
+    // there, last of the years and labelled, only when some time is unknown.
+    void ageLabelsKeepApart() {
+        tolvane::AgeChart chart;
+        for (int year = 1980; year <= 2026; ++year) {
+            tolvane::AgeBar bar;
+            bar.year = year;
+            bar.total = bar.files = static_cast<std::uint64_t>(year - 1979);
+            chart.years.push_back(bar);
+        }
+        for (int month = 1; month <= 12; ++month) {
+            tolvane::AgeBar bar;
+            bar.year = 2026;
+            bar.month = month;
+            chart.months.push_back(bar);
+        }
+        // A child's resize reaches it at once once its window shows.
+        QWidget window;
+        window.resize(1700, 500);
+        tolvane::ui::AgeChartView& view = *new tolvane::ui::AgeChartView(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const std::uint64_t unknownFiles : {3u, 0u}) {
+            chart.unknown.files = unknownFiles;
+            view.SetChart(chart);
+            const int years = static_cast<int>(chart.years.size()) + (unknownFiles > 0 ? 1 : 0);
+            QCOMPARE(view.BarCount(), years + 12);
+            QCOMPARE(view.BarAt(years - 1).year == 0, unknownFiles > 0);
+            for (const int width : {240, 400, 640, 900, 1600}) {
+                view.resize(width, 400);
+                const QString at =
+                    QStringLiteral("width %1, unknown %2").arg(width).arg(unknownFiles);
+                QVERIFY2(view.LabelShown(years - 1), qPrintable(at));
+                QVERIFY2(view.LabelShown(view.BarCount() - 1), qPrintable(at));
+                if (unknownFiles == 0) QCOMPARE(view.BarLabel(years - 1), QStringLiteral("2026"));
+                for (const auto& [first, end] : {std::pair{0, years}, {years, view.BarCount()}}) {
+                    double right = -1e9;
+                    for (int i = first; i < end; ++i) {
+                        if (!view.LabelShown(i)) continue;
+                        QVERIFY2(view.LabelRect(i).left() > right,
+                                 qPrintable(at + QStringLiteral(": ") + view.BarLabel(i)));
+                        right = view.LabelRect(i).right();
+                    }
+                }
+            }
+        }
+        // With room for all twelve, every month is labelled.
+        view.resize(1600, 400);
+        for (int i = view.BarCount() - 12; i < view.BarCount(); ++i) QVERIFY(view.LabelShown(i));
     }
 
     // Edit → Find: text or wildcards, any case unless asked, results as a
