@@ -112,6 +112,11 @@ bool FilesTabModel::CountedBefore(std::uint64_t item) const {
     return !IsDirectory(item) && files_->CountedBefore(item);
 }
 
+std::uint8_t FilesTabModel::MarksOf(std::uint64_t item) const {
+    if (!IsDirectory(item)) return 0;
+    return tree_.Marks(static_cast<NodeId>(item & ~kDirectoryBit));
+}
+
 FileTime FilesTabModel::TimeOf(std::uint64_t item) const {
     if (IsDirectory(item)) return tree_.Newest(static_cast<NodeId>(item & ~kDirectoryBit));
     return files_->FileModified(item);
@@ -158,23 +163,26 @@ QVariant FilesTabModel::data(const QModelIndex& index, int role) const {
             return CellText(item, column);
         case Qt::DecorationRole:
             if (column != kEntryNameColumn) return {};
-            if (IsDirectory(item)) return StyleIcon(QStyle::SP_DirIcon);
+            if (IsDirectory(item)) {
+                // Marked as the tree marks it: not read, a mount point, links.
+                const std::uint8_t marks = MarksOf(item);
+                return marks != 0 ? MarkIcon(marks) : StyleIcon(QStyle::SP_DirIcon);
+            }
             return StyleIcon(CountedBefore(item) ? QStyle::SP_FileLinkIcon : QStyle::SP_FileIcon);
         case Qt::TextAlignmentRole:
             if (column == kEntrySizeColumn)
                 return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
             return {};
         case Qt::ToolTipRole: {
-            const QString counted = CountedBefore(item)
-                                        ? QStringLiteral(
-                                              "Another name of a file counted before: "
-                                              "not in the totals.")
-                                        : QString();
+            const QString note = CountedBefore(item) ? QStringLiteral(
+                                                           "Another name of a file counted before: "
+                                                           "not in the totals.")
+                                                     : MarkReasons(MarksOf(item));
             if (column == kEntrySizeColumn) {
                 const QString bytes = GroupedCount(SizeOf(item), seps_) + QStringLiteral(" bytes");
-                return counted.isEmpty() ? bytes : bytes + QLatin1Char('\n') + counted;
+                return note.isEmpty() ? bytes : bytes + QLatin1Char('\n') + note;
             }
-            if (column == kEntryNameColumn && !counted.isEmpty()) return counted;
+            if (column == kEntryNameColumn && !note.isEmpty()) return note;
             return {};
         }
         case kSharePermilleRole: {

@@ -82,6 +82,8 @@ class FilesTabModel final : public QAbstractTableModel {
     std::string_view NameOf(std::uint64_t item) const;
     std::uint64_t SizeOf(std::uint64_t item) const;
     FileTime TimeOf(std::uint64_t item) const;
+    // A subdirectory's marks in the tree (node_marks); none for a file.
+    std::uint8_t MarksOf(std::uint64_t item) const;
     // A file name that counts nothing because its file was counted at a
     // name met before (when hard links are counted once).
     bool CountedBefore(std::uint64_t item) const;

@@ -32,10 +32,13 @@
 #include "tests/fixture_tree.h"
 #include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
+#include "ui/files_tab.h"
+#include "ui/files_tab_model.h"
 #include "ui/frm_select.h"
 #include "ui/frm_walk.h"
 #include "ui/listing_reader.h"
 #include "ui/main_menu.h"
+#include "ui/map_pane.h"
 #include "ui/map_view.h"
 #include "ui/message_box.h"
 #include "ui/tree_actions.h"
@@ -447,6 +450,39 @@ class TreeWindowTest : public QObject {
             } else {
                 QVERIFY2(i.data(Qt::DecorationRole).isNull(), c.name);
                 QVERIFY2(tip.endsWith(QStringLiteral("Read in full.")), qPrintable(tip));
+            }
+        }
+
+        // The Files tab marks the same subdirectories with the same icons
+        // and says why; an unmarked one is a plain directory.
+        w_->RightPane()->setCurrentIndex(tolvane::ui::kFilesTab);
+        w_->tvwDirectories->setCurrentIndex(Root());
+        const tolvane::ui::FilesTabModel& files = *w_->Files()->Model();
+        QTRY_COMPARE(files.Listed(), M().NodeOf(Root()));
+        for (const auto& c : cases) {
+            int row = 0;
+            while (row < files.rowCount() &&
+                   Plain(files.index(row, tolvane::ui::kEntryNameColumn)) != c.name)
+                ++row;
+            QVERIFY2(row < files.rowCount(), c.name);
+            const QModelIndex name = files.index(row, tolvane::ui::kEntryNameColumn);
+            const QModelIndex size = files.index(row, tolvane::ui::kEntrySizeColumn);
+            const QIcon icon = name.data(Qt::DecorationRole).value<QIcon>();
+            QVERIFY2(!icon.isNull(), c.name);
+            const QIcon inTree = ChildNamed(M(), Root(), QString::fromLatin1(c.name))
+                                     .data(Qt::DecorationRole)
+                                     .value<QIcon>();
+            if (c.reason) {
+                QCOMPARE(icon.cacheKey(), inTree.cacheKey());
+                for (const QModelIndex& cell : {name, size}) {
+                    QVERIFY2(cell.data(Qt::ToolTipRole)
+                                 .toString()
+                                 .contains(QString::fromLatin1(c.reason)),
+                             c.name);
+                }
+            } else {
+                QVERIFY2(!name.data(Qt::ToolTipRole).isValid(), c.name);
+                QVERIFY(!size.data(Qt::ToolTipRole).toString().contains(QLatin1Char('\n')));
             }
         }
     }
