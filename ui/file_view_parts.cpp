@@ -1,9 +1,11 @@
 #include "ui/file_view_parts.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLocale>
 #include <QTableView>
+#include <algorithm>
 #include <string>
 
 #include "format/binary_size.h"
@@ -15,6 +17,42 @@ namespace tolvane::ui {
 namespace {
 
 std::string Decimal() { return QLocale().decimalPoint().toStdString(); }
+
+class LastColumnShare final : public QObject {
+  public:
+    LastColumnShare(QTableView& table, int column)
+        : QObject(&table),
+          table_(table),
+          column_(column),
+          least_(table.horizontalHeader()->sectionSize(column)) {
+        table.viewport()->installEventFilter(this);
+        connect(table.horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+            if (section == column_ && !setting_) byHand_ = true;
+        });
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == table_.viewport() && event->type() == QEvent::Resize && !byHand_) {
+            const QHeaderView& header = *table_.horizontalHeader();
+            int rest = table_.viewport()->width();
+            for (int c = 0; c + 1 < header.count(); ++c) {
+                if (c != column_ && !header.isSectionHidden(c)) rest -= header.sectionSize(c);
+            }
+            setting_ = true;
+            table_.horizontalHeader()->resizeSection(column_, std::max(least_, rest / 2));
+            setting_ = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QTableView& table_;
+    const int column_;
+    const int least_;
+    bool setting_ = false;
+    bool byHand_ = false;
+};
 
 }  // namespace
 
@@ -57,6 +95,8 @@ void SetColumnChars(QTableView& table, std::initializer_list<int> chars) {
     int column = 0;
     for (int n : chars) table.horizontalHeader()->resizeSection(column++, n * average + 12);
 }
+
+void ShareWithLastColumn(QTableView& table, int column) { new LastColumnShare(table, column); }
 
 QString ScopeText(const FileStore& store, DirIndex top) {
     if (top == 0) return QStringLiteral("the whole run");

@@ -43,6 +43,10 @@ QTableView* MakeViewTable(QWidget* parent, QAbstractItemModel* model);
 // Sets the first columns' widths to hold about `chars` average characters
 // each; the last column takes the rest.
 void SetColumnChars(QTableView& table, std::initializer_list<int> chars);
+// Keeps `column` as wide as the last (stretched) column, sharing with it the
+// room the other columns leave, and never narrower than it is now, as the
+// table is resized; once the user sizes the column by hand it keeps that.
+void ShareWithLastColumn(QTableView& table, int column);
 
 // "the whole run" or "below /the/directory/": what a view's status line
 // says it covers.

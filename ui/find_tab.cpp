@@ -45,6 +45,8 @@ FindTab::FindTab(QWidget* parent) : QWidget(parent) {
     table_->setObjectName(QStringLiteral("findTable"));
     table_->sortByColumn(FindModel::kName, Qt::AscendingOrder);
     SetColumnChars(*table_, {32, 9});
+    // Names are what is looked for: they have as much room as the paths.
+    ShareWithLastColumn(*table_, FindModel::kName);
 
     auto* label = new QLabel(QStringLiteral("&Find:"), this);
     label->setBuddy(text_);

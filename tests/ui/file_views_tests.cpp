@@ -499,6 +499,31 @@ class FileViewsTest : public WindowTest {
         QCOMPARE(search("*"), QStringList({"notes.txt", "old/", "report.pdf", "scan.pdf"}));
     }
 
+    // The names found have as much room as their directories, at any width
+    // and never less than at first, until the column is sized by hand.
+    void findNameColumnSharesTheRoom() {
+        Action("actionFind")->trigger();
+        QTableView& table = *Views().Find()->Table();
+        QHeaderView& header = *table.horizontalHeader();
+        const int least = header.sectionSize(FindModel::kName);
+        for (const QSize size : {QSize(1600, 1000), QSize(800, 600), QSize(1200, 800)}) {
+            w_->resize(size);
+            QTRY_COMPARE(w_->size(), size);
+            const int name = header.sectionSize(FindModel::kName);
+            const int path = header.sectionSize(FindModel::kPath);
+            QVERIFY(name >= least);
+            if (name > least) {
+                QVERIFY2(std::abs(name - path) <= 2,
+                         qPrintable(QStringLiteral("%1 against %2").arg(name).arg(path)));
+            }
+        }
+        QVERIFY(header.sectionSize(FindModel::kName) > least);
+        header.resizeSection(FindModel::kName, least + 10);
+        w_->resize(1600, 1000);
+        QTRY_COMPARE(w_->width(), 1600);
+        QCOMPARE(header.sectionSize(FindModel::kName), least + 10);
+    }
+
     // A new text stops the search under way: only the last one's results
     // are shown, each once.
     void findRestartsOnEveryText() {
