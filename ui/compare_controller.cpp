@@ -14,6 +14,7 @@
 #include "ui/core_path.h"
 #include "ui/detached_work.h"
 #include "ui/message_box.h"
+#include "ui/tree_column_fit.h"
 #include "ui/tree_columns.h"
 #include "ui/tree_model.h"
 
@@ -150,7 +151,8 @@ void CompareController::Show(std::unique_ptr<TreeComparison> made) {
     comparison_ = made ? std::move(made) : std::make_unique<TreeComparison>(model_->Tree(), *data_);
     overlay_ = std::make_unique<ComparisonOverlay>(*comparison_, model_->Tree(), seps_, dataPath_);
     model_->SetOverlay(overlay_.get());
-    if (shareWidth_ < 0) shareWidth_ = view_->header()->sectionSize(kShareColumn);
+    // Share's width in a wide tree: a narrow one has it shortened for now.
+    if (shareWidth_ < 0) shareWidth_ = TreeColumnFit::OwnWidth(*view_, kShareColumn);
     // Wide enough for the longest change, never narrower than Share was.
     view_->resizeColumnToContents(kShareColumn);
     if (view_->header()->sectionSize(kShareColumn) < shareWidth_)

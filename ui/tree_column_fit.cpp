@@ -1,6 +1,7 @@
 #include "ui/tree_column_fit.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QTreeView>
 #include <algorithm>
@@ -26,13 +27,24 @@ TreeColumnFit::TreeColumnFit(QTreeView& tree) : QObject(&tree), tree_(tree) {
     connect(&header, &QHeaderView::sectionResized, this,
             [this, &header](int column, int oldSize, int newSize) {
                 if (fitting_ || column == kNameColumn || column >= kTreeColumnCount) return;
+                // A drag on the header holds the button down: the user's
+                // width stands until the tree is resized. Any other change
+                // (a comparison's wider column, a column shown or hidden)
+                // fits the others around it.
+                if (QGuiApplication::mouseButtons() == Qt::NoButton) again_.start();
                 // Hidden, a column reads as width 0; shown, it has its own back.
-                if (newSize > 0 && !header.isSectionHidden(column)) own_[column] = newSize;
-                if (oldSize == 0 || newSize == 0) again_.start();
+                if (newSize > 0 && oldSize > 0 && !header.isSectionHidden(column))
+                    own_[column] = newSize;
             });
     // The viewport's own size: it follows the tree's after the tree's
     // event, and a scroll bar coming or going changes it too.
     tree.viewport()->installEventFilter(this);
+}
+
+int TreeColumnFit::OwnWidth(const QTreeView& tree, int column) {
+    const auto* fit = tree.findChild<TreeColumnFit*>(QString(), Qt::FindDirectChildrenOnly);
+    return fit != nullptr ? fit->own_[static_cast<std::size_t>(column)]
+                          : tree.header()->sectionSize(column);
 }
 
 bool TreeColumnFit::eventFilter(QObject* watched, QEvent* event) {

@@ -18,12 +18,16 @@ class QTreeView;
 namespace tolvane::ui {
 
 class TreeColumnFit final : public QObject {
+    Q_OBJECT
   public:
     // Takes the columns' widths now as their own; made a child of `tree`.
     explicit TreeColumnFit(QTreeView& tree);
 
     // The widths for the tree's present width.
     void Fit();
+    // The width `column` has when the tree is wide enough (its width now
+    // when `tree` has no fit).
+    static int OwnWidth(const QTreeView& tree, int column);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,7 +39,7 @@ class TreeColumnFit final : public QObject {
     // Each column's width as last set by anyone but this fit.
     std::array<int, kTreeColumnCount> own_{};
     bool fitting_ = false;
-    // A column shown or hidden fits the others again, once per turn.
+    // A column's width changed by others fits the rest again, once per turn.
     QTimer again_;
 };
 

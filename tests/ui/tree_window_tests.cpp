@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -23,6 +24,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +35,7 @@
 #include "tests/fixture_tree.h"
 #include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
+#include "ui/compare_controller.h"
 #include "ui/files_tab.h"
 #include "ui/files_tab_model.h"
 #include "ui/frm_select.h"
@@ -678,11 +682,13 @@ class TreeWindowTest : public QObject {
 
     // In a small window the numbers' columns give up width until the names
     // have a third of the tree: Size keeps its width, the columns keep their
-    // order, and the window made large again gives each its width back.
+    // order, and the window made large again gives each its width back, also
+    // after a comparison has widened Share for its changes and ended.
     void namesShowInASmallWindow() {
         FixtureTree t;
         MakeSmallTree(t);
-        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        QCOMPARE(RunThroughDialog(Q(t.Root()), [](frmSelect& d) { d.obUOM[2]->setChecked(true); }),
+                 RunOutcome::kCompleted);
         QHeaderView& header = *w_->tvwDirectories->header();
         QWidget& viewport = *w_->tvwDirectories->viewport();
         auto widths = [&] {
@@ -715,6 +721,17 @@ class TreeWindowTest : public QObject {
             QVERIFY2(header.sectionSize(c) > header.fontMetrics().horizontalAdvance(title),
                      qPrintable(title));
         }
+        const std::string data = t.Root() + "-then.csv";
+        {
+            std::ofstream out(data, std::ios::binary);
+            out << "\"" << t.Root() << "\",1000\r\n";
+        }
+        w_->Comparison()->Load(data);
+        QTRY_VERIFY(!w_->Comparison()->Loading());
+        QVERIFY2(w_->Comparison()->Comparing(), qPrintable(messages_.join('\n')));
+        QTRY_VERIFY(nameInSight());
+        w_->Comparison()->Stop();
+        std::remove(data.c_str());
 
         w_->resize(1600, 1000);
         QTRY_COMPARE(w_->width(), 1600);
