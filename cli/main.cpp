@@ -124,7 +124,15 @@ int RunWalk(const cli::Arguments& args) {
     // A stop asked for, even one that came after the last directory (while
     // the data file was written out), ends the program as the signal would.
     if (int signal = cli::gStopSignal.load()) return 128 + signal;
-    if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
+    if (options.printTree) {
+        cli::TreeStyle style;
+        style.terminal = cli::IsTerminal(1);
+        if (style.terminal) {
+            std::setlocale(LC_CTYPE, "");
+            style.utf8 = cli::LocaleIsUtf8();
+        }
+        cli::PrintTree(host.TreeStore(), stdout, style);
+    }
     if (options.rootEntries) PrintRootEntries(args, host);
     if (outcome == RunOutcome::kCompleted && options.FileQueries()) PrintFileQueries(options, host);
     if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
