@@ -23,10 +23,6 @@ namespace {
 
 using namespace tolvane;
 
-// Exit statuses: 0 everything was read; 1 an error; 2 wrong usage; 3 the walk
-// completed but something could not be read; 128 + n stopped by signal n.
-constexpr int kSomethingNotRead = 3;
-
 // Output that could not be written (a full disk, a closed pipe) is an error.
 int FinishOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -140,7 +136,7 @@ int RunWalk(const cli::Arguments& args) {
         cli::PrintTreeChanges(host.TreeStore(), *then, options.comparePath, options.top);
     if (int status = FinishOutput()) return status;
     // Completed, but some of the tree is missing from the totals.
-    return run.UnreadDirectories() + run.UnreadEntries() > 0 ? kSomethingNotRead : 0;
+    return run.UnreadDirectories() + run.UnreadEntries() > 0 ? cli::kSomethingNotRead : 0;
 }
 
 }  // namespace

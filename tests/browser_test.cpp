@@ -194,6 +194,21 @@ TEST_F(BrowserFixture, LinesFillTheScreenSafely) {
     EXPECT_EQ(b.Lines()[2].text.rfind("  1.03 KiB [#####     ] ", 0), 0u);
     b.Press(BrowseKey::kCycleShare);
     EXPECT_EQ(b.Lines()[2].text.rfind("  1.03 KiB [ 50.9% #####     ] ", 0), 0u);
+    // Narrower, the name keeps room: the bar gives way, then the item count,
+    // then the percentage.
+    const struct {
+        std::size_t columns;
+        const char* line;
+    } narrow[] = {
+        {60, "  1.03 KiB [ 50.9% #####     ]        3 /big "},
+        {59, "  1.03 KiB [ 50.9%]        3 /big "},
+        {40, "  1.03 KiB [ 50.9%] /big "},
+        {30, "  1.03 KiB /big "},
+    };
+    for (const auto& n : narrow) {
+        b.Resize(n.columns, 24);
+        EXPECT_EQ(b.Lines()[2].text.rfind(n.line, 0), 0u) << n.columns << ": " << b.Lines()[2].text;
+    }
 }
 
 TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
