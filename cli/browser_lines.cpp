@@ -67,14 +67,15 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
     const std::uint64_t total = CurrentTotal();
     std::string line;
     // One mark as ncdu shows them: ! not read, > another file system, @ a
-    // link (or a directory holding links, counted but not followed), H a
-    // file with more names.
+    // link (or a directory holding links, counted but not followed), e a
+    // directory with nothing in it, H a file with more names.
     char mark = ' ';
     if (row.directory) {
         const std::uint8_t m = tree_.Marks(static_cast<NodeId>(row.index));
         mark = (m & node_marks::kUnreadable)   ? '!'
                : (m & node_marks::kMountPoint) ? '>'
                : (m & node_marks::kHoldsLinks) ? '@'
+               : Items(row) == 0               ? 'e'
                                                : ' ';
     } else {
         const std::uint8_t m = files_.FileMarks(row.index);
@@ -197,7 +198,7 @@ std::vector<std::string> Browser::HelpLines() {
         "  Page Up, Page Down  move a screen",
         "  Home, End           first, last entry",
         "  Right, Enter, l     enter the directory",
-        "  Left, Backspace, h  go up",
+        "  Left, Bksp, h, <    go up",
         "  s, n, C             order by size, name, number of items",
         "  M                   order by modification, newest first",
         "                      (a directory: its newest file)",
@@ -207,7 +208,7 @@ std::vector<std::string> Browser::HelpLines() {
         "  i                   details of the entry",
         "  q                   quit",
         "",
-        "Marks: ! not read  > mount point, not entered",
+        "Marks: ! not read  > mount point, not entered  e empty",
         "       @ link, or holds links  H file with several names",
         "Tolvane only reads: nothing is deleted or changed.",
         "",

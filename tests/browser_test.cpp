@@ -211,6 +211,43 @@ TEST_F(BrowserFixture, LinesFillTheScreenSafely) {
     }
 }
 
+// A directory with nothing in it is marked e, as ncdu marks it; one holding
+// an empty directory is not empty.
+TEST(BrowserMarks, AnEmptyDirectoryIsMarked) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const SizeUnit unit = ChooseSizeUnit(UnitChoice::kBytes);
+    DirectoryTree tree;
+    FileStore files;
+    tree.AddRoot("/e");
+    files.Reset("/e");
+    const auto found = [&](std::uint64_t parent, std::uint64_t slot, const char* name) {
+        tree.AddChild(parent, slot, name);
+        files.DirectoryFound(parent, slot, name);
+    };
+    found(1, 2, "full");
+    files.AddFile(2, "f", 5, 4096);
+    tree.FinishNode(2, 5, unit, false, false, 1);
+    found(1, 3, "holder");
+    found(3, 4, "void");
+    tree.FinishNode(4, 0, unit, false, false, 0);
+    tree.FinishNode(3, 0, unit, false, false, 0);
+    tree.FinishNode(1, 5, unit, false, false, 1);
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 24);
+    const std::string text = [&] {
+        std::string all;
+        for (const cli::ScreenLine& l : b.Lines()) all += l.text + "\n";
+        return all;
+    }();
+    EXPECT_NE(text.find("\n       5 B [100.0% ##########]        1 /full"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n       0 B [  0.0%           ]        1 /holder"), std::string::npos)
+        << text;
+    b.Press(BrowseKey::kDown);
+    b.Press(BrowseKey::kEnter);
+    EXPECT_EQ(b.Lines()[2].text.rfind("e      0 B ", 0), 0u) << b.Lines()[2].text;
+}
+
 TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
     // Times are shown in local time.
     setenv("TZ", "UTC0", 1);
