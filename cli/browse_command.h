@@ -11,8 +11,4 @@ namespace tolvane::cli {
 // terminal is given back), 128 + n when signal n stopped it.
 int RunBrowse(const Arguments& args);
 
-// Exit statuses: 0 everything was read; 1 an error; 2 wrong usage; 3 the walk
-// completed but something could not be read; 128 + n stopped by signal n.
-inline constexpr int kSomethingNotRead = 3;
-
 }  // namespace tolvane::cli

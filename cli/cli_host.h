@@ -84,6 +84,10 @@ class CliHost final : public RunHost {
     bool progressShown_ = false;
 };
 
+// Exit statuses: 0 everything was read; 1 an error; 2 wrong usage; 3 the walk
+// completed but something could not be read; 128 + n stopped by signal n.
+inline constexpr int kSomethingNotRead = 3;
+
 // How names are written by PrintTree: as their bytes (a file or a pipe gets
 // exactly what the window's tree holds), or, for a terminal, each as it can
 // be drawn there, control characters as their pictures and characters that
