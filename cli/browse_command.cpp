@@ -5,6 +5,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 #include "cli/browser.h"
 #include "cli/cli_host.h"
@@ -165,14 +166,20 @@ int RunBrowse(const Arguments& args) {
     // The terminal as it was, then what the walk had to say.
     screen.reset();
     std::fputs(host.Messages().c_str(), stderr);
-    if (host.UnreadDirectories() + host.UnreadEntries() > 0) {
-        std::fprintf(stderr,
-                     "tolvane-scan: %llu directories and %llu entries could not be read and "
-                     "count as empty\n",
-                     static_cast<unsigned long long>(host.UnreadDirectories()),
-                     static_cast<unsigned long long>(host.UnreadEntries()));
-    }
-    return status;
+    const std::uint64_t dirs = host.UnreadDirectories(), entries = host.UnreadEntries();
+    if (dirs + entries == 0) return status;
+    std::string text;
+    const auto count = [&text](std::uint64_t n, const char* one, const char* many) {
+        if (!text.empty()) text += " and ";
+        text += std::to_string(n) + (n == 1 ? one : many);
+    };
+    if (dirs > 0) count(dirs, " directory", " directories");
+    if (entries > 0) count(entries, " entry", " entries");
+    text += dirs + entries == 1 ? " could not be read and counts as empty"
+                                : " could not be read and count as empty";
+    std::fprintf(stderr, "tolvane-scan: %s\n", text.c_str());
+    // As a walk's: completed, but not everything is in the totals.
+    return status == 0 ? kSomethingNotRead : status;
 }
 
 }  // namespace tolvane::cli

@@ -6,8 +6,9 @@
 
 namespace tolvane::cli {
 
-// The exit status: 0 when the user quit, 1 on an error (said on standard
-// error once the terminal is given back), 128 + n when signal n stopped it.
+// The exit status: 0 when the user quit, 3 when the user quit but something
+// could not be read, 1 on an error (said on standard error once the
+// terminal is given back), 128 + n when signal n stopped it.
 int RunBrowse(const Arguments& args);
 
 }  // namespace tolvane::cli

@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kSizeCells = 9;  // "1023 GiB", "12.3 MiB"
 constexpr std::size_t kItemCells = 8;  // "  12,345", "1,234,567"
 constexpr std::size_t kBarCells = 10;  // "##########"
+// The cells a name keeps before the columns beside it give way.
+constexpr std::size_t kNameRoom = 20;
 
 std::string Grouped(std::uint64_t n) { return FormatNumber(n, patterns::kListing); }
 
@@ -65,14 +67,15 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
     const std::uint64_t total = CurrentTotal();
     std::string line;
     // One mark as ncdu shows them: ! not read, > another file system, @ a
-    // link (or a directory holding links, counted but not followed), H a
-    // file with more names.
+    // link (or a directory holding links, counted but not followed), e a
+    // directory with nothing in it, H a file with more names.
     char mark = ' ';
     if (row.directory) {
         const std::uint8_t m = tree_.Marks(static_cast<NodeId>(row.index));
         mark = (m & node_marks::kUnreadable)   ? '!'
                : (m & node_marks::kMountPoint) ? '>'
                : (m & node_marks::kHoldsLinks) ? '@'
+               : Items(row) == 0               ? 'e'
                                                : ' ';
     } else {
         const std::uint8_t m = files_.FileMarks(row.index);
@@ -83,21 +86,44 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
     }
     line += mark;
     AppendRightAligned(line, FormatBinarySize(size), kSizeCells);
-    line += " [";
-    const int permille = SharePermille(size, total);
-    std::string percent;
-    AppendRightAligned(percent, total == 0 ? "" : FormatShare(size, total), 6);
-    std::string bar(kBarCells, ' ');
-    std::fill_n(bar.begin(), (static_cast<std::size_t>(permille) * kBarCells + 500) / 1000, '#');
-    if (share_ != ShareStyle::kBar) line += percent;
-    if (share_ == ShareStyle::kBoth) line += ' ';
-    if (share_ != ShareStyle::kPercent) line += bar;
-    line += "] ";
-    if (row.directory)
-        AppendRightAligned(line, Grouped(Items(row)), kItemCells);
-    else
-        line.append(kItemCells, ' ');
-    line += ' ';
+    // On a narrow terminal the name keeps room: the bar goes first, then
+    // the item count, then the percentage, as ncdu drops its graph.
+    bool showPercent = share_ != ShareStyle::kBar;
+    bool showBar = share_ != ShareStyle::kPercent;
+    bool showItems = true;
+    const auto width = [&] {
+        std::size_t w = 1 + kSizeCells + 1;
+        if (showPercent || showBar) {
+            w += 1 + (showPercent ? 6 : 0) + (showPercent && showBar ? 1 : 0) +
+                 (showBar ? kBarCells : 0) + 2;
+        }
+        return w + (showItems ? kItemCells + 1 : 0);
+    };
+    if (width() + kNameRoom > columns_) showBar = false;
+    if (width() + kNameRoom > columns_) showItems = false;
+    if (width() + kNameRoom > columns_) showPercent = false;
+    if (showPercent || showBar) {
+        line += " [";
+        const int permille = SharePermille(size, total);
+        std::string percent;
+        AppendRightAligned(percent, total == 0 ? "" : FormatShare(size, total), 6);
+        std::string bar(kBarCells, ' ');
+        std::fill_n(bar.begin(), (static_cast<std::size_t>(permille) * kBarCells + 500) / 1000,
+                    '#');
+        if (showPercent) line += percent;
+        if (showPercent && showBar) line += ' ';
+        if (showBar) line += bar;
+        line += "] ";
+    } else {
+        line += ' ';
+    }
+    if (showItems) {
+        if (row.directory)
+            AppendRightAligned(line, Grouped(Items(row)), kItemCells);
+        else
+            line.append(kItemCells, ' ');
+        line += ' ';
+    }
     const std::size_t used = CharacterCount(line);
     const std::size_t nameCells = columns_ > used + 1 ? columns_ - used : 1;
     // Directories start with the separator, as ncdu shows them.
@@ -172,7 +198,7 @@ std::vector<std::string> Browser::HelpLines() {
         "  Page Up, Page Down  move a screen",
         "  Home, End           first, last entry",
         "  Right, Enter, l     enter the directory",
-        "  Left, Backspace, h  go up",
+        "  Left, Bksp, h, <    go up",
         "  s, n, C             order by size, name, number of items",
         "  M                   order by modification, newest first",
         "                      (a directory: its newest file)",
@@ -182,7 +208,7 @@ std::vector<std::string> Browser::HelpLines() {
         "  i                   details of the entry",
         "  q                   quit",
         "",
-        "Marks: ! not read  > mount point, not entered",
+        "Marks: ! not read  > mount point, not entered  e empty",
         "       @ link, or holds links  H file with several names",
         "Tolvane only reads: nothing is deleted or changed.",
         "",

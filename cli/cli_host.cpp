@@ -14,6 +14,7 @@
 
 #include "base/path_rules.h"
 #include "cli/command_line.h"
+#include "cli/terminal_text.h"
 #include "outputs/temporary_files.h"
 
 namespace tolvane::cli {
@@ -132,7 +133,7 @@ std::unique_ptr<PrintDevice> CliHost::OpenPrinter() {
     return std::make_unique<TextPrintDevice>(options_.reportPath, 1);
 }
 
-void PrintTree(const DirectoryTree& tree, std::FILE* out) {
+void PrintTree(const DirectoryTree& tree, std::FILE* out, TreeStyle style) {
     if (tree.Empty()) return;
     struct Frame {
         NodeId node;
@@ -144,7 +145,14 @@ void PrintTree(const DirectoryTree& tree, std::FILE* out) {
         Frame f = stack.back();
         stack.pop_back();
         line.assign(f.depth * 2, ' ');
-        line += tree.Text(f.node);
+        if (style.terminal) {
+            // The node's text is its name, then its value.
+            const std::string_view name = tree.Name(f.node);
+            line += TerminalText(name, style.utf8).text;
+            line += std::string_view(tree.Text(f.node)).substr(name.size());
+        } else {
+            line += tree.Text(f.node);
+        }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), out);
         for (std::size_t r = tree.ChildCount(f.node); r-- > 0;) {

@@ -84,8 +84,22 @@ class CliHost final : public RunHost {
     bool progressShown_ = false;
 };
 
+// Exit statuses: 0 everything was read; 1 an error; 2 wrong usage; 3 the walk
+// completed but something could not be read; 128 + n stopped by signal n.
+inline constexpr int kSomethingNotRead = 3;
+
+// How names are written by PrintTree: as their bytes (a file or a pipe gets
+// exactly what the window's tree holds), or, for a terminal, each as it can
+// be drawn there, control characters as their pictures and characters that
+// would reorder the line replaced, so no name can hide or move the text
+// around it.
+struct TreeStyle {
+    bool terminal = false;
+    bool utf8 = true;  // the terminal's character set (when `terminal`)
+};
+
 // Writes the finished tree, one node a line, indented two spaces a level.
-void PrintTree(const DirectoryTree& tree, std::FILE* out);
+void PrintTree(const DirectoryTree& tree, std::FILE* out, TreeStyle style = {});
 
 // An absolute path for a command-line argument, without "." parts, doubled
 // or trailing separators. Works on bytes: any name survives. `problem` says

@@ -23,10 +23,6 @@ namespace {
 
 using namespace tolvane;
 
-// Exit statuses: 0 everything was read; 1 an error; 2 wrong usage; 3 the walk
-// completed but something could not be read; 128 + n stopped by signal n.
-constexpr int kSomethingNotRead = 3;
-
 // Output that could not be written (a full disk, a closed pipe) is an error.
 int FinishOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -124,7 +120,15 @@ int RunWalk(const cli::Arguments& args) {
     // A stop asked for, even one that came after the last directory (while
     // the data file was written out), ends the program as the signal would.
     if (int signal = cli::gStopSignal.load()) return 128 + signal;
-    if (options.printTree) cli::PrintTree(host.TreeStore(), stdout);
+    if (options.printTree) {
+        cli::TreeStyle style;
+        style.terminal = cli::IsTerminal(1);
+        if (style.terminal) {
+            std::setlocale(LC_CTYPE, "");
+            style.utf8 = cli::LocaleIsUtf8();
+        }
+        cli::PrintTree(host.TreeStore(), stdout, style);
+    }
     if (options.rootEntries) PrintRootEntries(args, host);
     if (outcome == RunOutcome::kCompleted && options.FileQueries()) PrintFileQueries(options, host);
     if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
@@ -132,7 +136,7 @@ int RunWalk(const cli::Arguments& args) {
         cli::PrintTreeChanges(host.TreeStore(), *then, options.comparePath, options.top);
     if (int status = FinishOutput()) return status;
     // Completed, but some of the tree is missing from the totals.
-    return run.UnreadDirectories() + run.UnreadEntries() > 0 ? kSomethingNotRead : 0;
+    return run.UnreadDirectories() + run.UnreadEntries() > 0 ? cli::kSomethingNotRead : 0;
 }
 
 }  // namespace

@@ -164,6 +164,15 @@ bool LocaleIsUtf8() {
 #endif
 }
 
+bool IsTerminal(int fd) {
+#ifdef _WIN32
+    (void)fd;
+    return false;
+#else
+    return isatty(fd) != 0;
+#endif
+}
+
 TerminalSize SizeOfTerminal(int fd) {
 #ifdef _WIN32
     (void)fd;

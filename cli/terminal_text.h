@@ -35,6 +35,10 @@ std::vector<CellText> WrapCells(std::string_view text, std::size_t cells, bool u
 // Whether the locale's character set is UTF-8 (after setlocale).
 bool LocaleIsUtf8();
 
+// Whether `fd` is a terminal that names are drawn on (never on Windows,
+// whose console this program leaves to the bytes as they are).
+bool IsTerminal(int fd);
+
 // The size of the terminal `fd` is, when it is one.
 struct TerminalSize {
     std::size_t columns = 0;

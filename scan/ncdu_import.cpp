@@ -392,6 +392,14 @@ struct NcduImport::Info {
     // Left out of the scan (ncdu's --exclude, our exclusions, another file
     // system): never read, so it counts nothing.
     bool excluded = false;
+    // Marks the scan carries, so a scan read back shows what the walk saw:
+    // a directory that could not be read, one where another file system is
+    // mounted ("othfs", ncdu 2's "otherfs"), and anything not a regular
+    // file or directory (a link, which ncdu marks with @ as this program
+    // marks links).
+    bool readError = false;
+    bool otherFileSystem = false;
+    bool notRegular = false;
 };
 
 NcduImport::NcduImport() = default;
@@ -405,6 +413,7 @@ void NcduImport::ReadInfo(Info& info) {
     info.start = start;
     r.Expect('{', "an item's object {...}");
     std::string key;
+    std::string value;
     if (r.PeekToken() == '}') {
         r.Take();
     } else {
@@ -432,7 +441,16 @@ void NcduImport::ReadInfo(Info& info) {
                 info.linked = r.ReadBool();
             } else if (key == "excluded") {
                 info.excluded = true;
-                r.SkipValue();
+                if (r.PeekToken() == '"') {
+                    r.ReadString(value, "why it was excluded");
+                    info.otherFileSystem = value == "othfs" || value == "otherfs";
+                } else {
+                    r.SkipValue();
+                }
+            } else if (key == "read_error") {
+                info.readError = r.ReadBool();
+            } else if (key == "notreg") {
+                info.notRegular = r.ReadBool();
             } else {
                 r.SkipValue();
             }
@@ -587,7 +605,10 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
                 AppendChild(path_, info.name);
                 ++directoryCount_;
                 levels_.push_back(Level{path_.size(), 0, 0, 0, device, ++slots, kUnknownTime});
-                EntriesAt(levels_.size() - 1);
+                Listing& listing = EntriesAt(levels_.size() - 1).listing;
+                // The error itself is not in the scan; any will do for the mark.
+                if (info.readError) listing.readError = EIO;
+                listing.mountPoint = info.otherFileSystem;
                 const std::string_view name(path_.data() + path_.size() - info.name.size(),
                                             info.name.size());
                 sink.DirectoryFound(parentSlot, slots, name, path_);
@@ -598,9 +619,10 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
                 }
                 if (info.excluded) continue;
                 Entries& entries = entries_[levels_.size() - 1];
-                const std::size_t entry = Note(entries, info, attributes::kArchive);
-                entries.listing.Set(entry, attributes::kArchive, info.asize, info.dsize,
-                                    LinkIdentity{});
+                const std::uint32_t attrs =
+                    attributes::kArchive | (info.notRegular ? attributes::kReparsePoint : 0);
+                const std::size_t entry = Note(entries, info, attrs);
+                entries.listing.Set(entry, attrs, info.asize, info.dsize, LinkIdentity{});
                 entries.listing.SetModified(entry, info.modified);
                 const std::uint64_t device = info.haveDevice ? info.device : cur.device;
                 cur.newest = std::max(cur.newest, info.modified);

@@ -183,6 +183,25 @@ check "scan browsed" "/zz-big" "$(line 3 | awk '{print $NF}')"
 tm send-keys -t b q
 check "q quits a scan" "0" "$(exit_status)"
 
+# A directory that could not be read: said once the terminal is given back,
+# and the status says the totals leave something out, as a walk's does.
+# (root reads everything: the walk then runs as nobody.)
+locked="$work/locked"
+mkdir -p "$locked/no" && echo x > "$locked/f" && chmod 000 "$locked/no"
+as_user=""
+if [[ $(id -u) -eq 0 ]]; then
+    chmod 755 "$work" "$locked"
+    chmod a+r "$locked/f"
+    as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+start "$as_user" "'$locked'"
+wait_for "Total" || exit 1
+tm send-keys -t b q
+check "quit with something unread" "3" "$(exit_status)"
+check "unread said" "tolvane-scan: 1 directory could not be read and counts as empty" \
+    "$(screen | grep -F 'could not be read and' | sed 's/ *$//')"
+chmod 755 "$locked/no"
+
 # A scan on standard input, as from another machine over ssh: keys come from
 # the terminal itself.
 fresh

@@ -194,6 +194,58 @@ TEST_F(BrowserFixture, LinesFillTheScreenSafely) {
     EXPECT_EQ(b.Lines()[2].text.rfind("  1.03 KiB [#####     ] ", 0), 0u);
     b.Press(BrowseKey::kCycleShare);
     EXPECT_EQ(b.Lines()[2].text.rfind("  1.03 KiB [ 50.9% #####     ] ", 0), 0u);
+    // Narrower, the name keeps room: the bar gives way, then the item count,
+    // then the percentage.
+    const struct {
+        std::size_t columns;
+        const char* line;
+    } narrow[] = {
+        {60, "  1.03 KiB [ 50.9% #####     ]        3 /big "},
+        {59, "  1.03 KiB [ 50.9%]        3 /big "},
+        {40, "  1.03 KiB [ 50.9%] /big "},
+        {30, "  1.03 KiB /big "},
+    };
+    for (const auto& n : narrow) {
+        b.Resize(n.columns, 24);
+        EXPECT_EQ(b.Lines()[2].text.rfind(n.line, 0), 0u) << n.columns << ": " << b.Lines()[2].text;
+    }
+}
+
+// A directory with nothing in it is marked e, as ncdu marks it; one holding
+// an empty directory is not empty.
+TEST(BrowserMarks, AnEmptyDirectoryIsMarked) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const SizeUnit unit = ChooseSizeUnit(UnitChoice::kBytes);
+    DirectoryTree tree;
+    FileStore files;
+    tree.AddRoot("/e");
+    files.Reset("/e");
+    const auto found = [&](std::uint64_t parent, std::uint64_t slot, const char* name) {
+        tree.AddChild(parent, slot, name);
+        files.DirectoryFound(parent, slot, name);
+    };
+    found(1, 2, "full");
+    files.AddFile(2, "f", 5, 4096);
+    tree.FinishNode(2, 5, unit, false, false, 1);
+    found(1, 3, "holder");
+    found(3, 4, "void");
+    tree.FinishNode(4, 0, unit, false, false, 0);
+    tree.FinishNode(3, 0, unit, false, false, 0);
+    tree.FinishNode(1, 5, unit, false, false, 1);
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 24);
+    const std::string text = [&] {
+        std::string all;
+        for (const cli::ScreenLine& l : b.Lines()) all += l.text + "\n";
+        return all;
+    }();
+    EXPECT_NE(text.find("\n       5 B [100.0% ##########]        1 /full"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n       0 B [  0.0%           ]        1 /holder"), std::string::npos)
+        << text;
+    b.Press(BrowseKey::kDown);
+    b.Press(BrowseKey::kEnter);
+    EXPECT_EQ(b.Lines()[2].text.rfind("e      0 B ", 0), 0u) << b.Lines()[2].text;
 }
 
 TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {

@@ -34,6 +34,20 @@ check "csv bytes" "$expected" "$(cat "$work/out.csv")"
 tree="$("$scan" --unit B --tree "$root")"
 expected="$(printf '%s    11,878 \n  a,b    1,536 \n  bad\xff    0 \n  line\nfeed    0 \n  say "hi"    0 \n  z    102 ' "$root")"
 check "tree" "$expected" "$tree"
+# On a terminal the names are drawn safe: a line feed or an escape in a
+# name shows as its picture and cannot break the line or colour the rest;
+# a name that is not UTF-8 shows U+FFFD. (script(1) gives the run a
+# terminal; the progress line it also draws ends with an erase.)
+mkdir "$root/$(printf 'esc\e[31mred')"
+if command -v script >/dev/null; then
+    onterm="$(LC_ALL=C.UTF-8 script -qec "$(printf '%q ' "$scan" --unit B --tree "$root")" /dev/null |
+        tr -d '\r' | sed 's/.*\x1b\[K//')"
+    expected="$(printf '%s    11,878 \n  a,b    1,536 \n  bad\xef\xbf\xbd    0 \n  esc\xe2\x90\x9b[31mred    0 \n  line\xe2\x90\x8afeed    0 \n  say "hi"    0 \n  z    102 ' "$root")"
+    check "tree on a terminal" "$expected" "$onterm"
+fi
+check "tree in a pipe keeps the bytes" 1 \
+    "$("$scan" --tree "$root" | grep -c -F "$(printf '  esc\e[31mred    0 ')")"
+rmdir "$root/$(printf 'esc\e[31mred')"
 
 # The listing: as the text pane shows it, CR LF inside, no final line end.
 "$scan" --list "$root/z" > "$work/list.txt"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -205,6 +206,53 @@ TEST(NcduExchange, NamesAreWrittenAsNcduWritesThem) {
         AppendJsonString(out, c.name);
         EXPECT_EQ(out, c.json);
     }
+}
+
+// The marks a scan carries come back as the walk gave them: a directory
+// that could not be read, one where another file system is mounted (ncdu 1
+// and 2 spell it differently), and an entry that is no regular file, which
+// ncdu marks as this program marks links.
+TEST(NcduExchange, MarksTravelWithTheScan) {
+    FixtureTree t;
+    const std::string file = t.Path("marks.json");
+    std::ofstream(file) << "[1,2,{},\n[{\"name\":\"/r\"},\n"
+                           "[{\"name\":\"locked\",\"read_error\":true}],\n"
+                           "[{\"name\":\"mnt1\",\"excluded\":\"othfs\"}],\n"
+                           "[{\"name\":\"mnt2\",\"excluded\":\"otherfs\"}],\n"
+                           "[{\"name\":\"fine\",\"read_error\":false},\n"
+                           "{\"name\":\"link\",\"asize\":3,\"notreg\":true},\n"
+                           "{\"name\":\"plain\",\"asize\":4,\"notreg\":false}]]]\n";
+    struct MarkSink : RecordingSink {
+        std::map<std::string, std::pair<int, bool>> dirs;  // read error, mount point
+        std::map<std::string, bool> linked;
+        std::string current;
+        void DirectoryFound(SlotNumber parent, SlotNumber slot, std::string_view name,
+                            std::string_view path) override {
+            RecordingSink::DirectoryFound(parent, slot, name, path);
+            names[slot] = std::string(name);
+        }
+        void DirectoryListed(SlotNumber slot, const Listing& entries) override {
+            dirs[names[slot]] = {entries.readError, entries.mountPoint};
+            for (std::size_t i = 0; i < entries.Size(); ++i) {
+                const SearchEntry e = entries.At(i);
+                if (!e.IsDirectory())
+                    linked[std::string(e.name)] = (e.attributes & attributes::kReparsePoint) != 0;
+            }
+        }
+        std::map<SlotNumber, std::string> names{{1, "/r"}};
+    } sink;
+    NcduImport import;
+    import.Check(file);
+    import.Begin(file, false);
+    ASSERT_EQ(import.Run(sink), WalkOutcome::kCompleted);
+    EXPECT_NE(sink.dirs["locked"].first, 0);
+    EXPECT_EQ(sink.dirs["fine"].first, 0);
+    EXPECT_EQ(sink.dirs["/r"].first, 0);
+    EXPECT_TRUE(sink.dirs["mnt1"].second);
+    EXPECT_TRUE(sink.dirs["mnt2"].second);
+    EXPECT_FALSE(sink.dirs["locked"].second);
+    EXPECT_TRUE(sink.linked["link"]);
+    EXPECT_FALSE(sink.linked["plain"]);
 }
 
 TEST(NcduExchange, BadFilesAreRefusedNamingThePlace) {
