@@ -697,12 +697,13 @@ class TreeWindowTest : public QObject {
             return out;
         };
         // The Directory column's part in sight: all of it, or at least a
-        // quarter of the tree when the names are long.
-        auto nameInSight = [&] {
+        // quarter (a fifth, with every column shown) of the tree when the
+        // names are long.
+        auto nameInSight = [&](int part = 4) {
             const QRect column(header.sectionViewportPosition(tolvane::ui::kNameColumn), 0,
                                header.sectionSize(tolvane::ui::kNameColumn), viewport.height());
             const int shown = column.intersected(viewport.rect()).width();
-            return shown > 0 && shown >= std::min(column.width(), viewport.width() / 4);
+            return shown > 0 && shown >= std::min(column.width(), viewport.width() / part);
         };
         w_->resize(1600, 1000);
         QTRY_COMPARE(w_->width(), 1600);
@@ -732,6 +733,11 @@ class TreeWindowTest : public QObject {
         QTRY_VERIFY(nameInSight());
         w_->Comparison()->Stop();
         std::remove(data.c_str());
+        // A column shown takes its width from the others first.
+        auto* subdirs = w_->findChild<QAction*>(QStringLiteral("actionColumnSubdirs"));
+        subdirs->setChecked(true);
+        QTRY_VERIFY(nameInSight(5));
+        subdirs->setChecked(false);
 
         w_->resize(1600, 1000);
         QTRY_COMPARE(w_->width(), 1600);
