@@ -131,6 +131,7 @@ int RunWalk(const cli::Arguments& args) {
     }
     if (options.rootEntries) PrintRootEntries(args, host);
     if (outcome == RunOutcome::kCompleted && options.FileQueries()) PrintFileQueries(options, host);
+    options.map.measure = options.settings.measure;
     if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
     if (then && outcome == RunOutcome::kCompleted)
         cli::PrintTreeChanges(host.TreeStore(), *then, options.comparePath, options.top);

@@ -96,8 +96,8 @@ bool WriteMap(const FileStore& files, const MapRequest& request) {
     std::string error;
     TolvaneWriteMapPngFunction paint = LoadPainter(error);
     char why[512] = "";
-    if (paint == nullptr ||
-        paint(&files, request.width, request.height, request.path.c_str(), why, sizeof why) != 0) {
+    if (paint == nullptr || paint(&files, static_cast<int>(request.measure), request.width,
+                                  request.height, request.path.c_str(), why, sizeof why) != 0) {
         std::fprintf(stderr, "tolvane-scan: %s: %s\n", request.path.c_str(),
                      paint == nullptr ? error.c_str() : why);
         return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/file_store.h"
+#include "model/size_unit.h"
 
 namespace tolvane::cli {
 
@@ -12,6 +13,7 @@ struct MapRequest {
     std::string path;  // empty: no map wanted
     int width = 1600;
     int height = 1000;
+    Measure measure = Measure::kLength;  // as the totals count files
 };
 
 // Why the picture cannot be written to `path`, checked before the walk so a

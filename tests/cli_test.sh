@@ -114,6 +114,18 @@ if [[ "$("$scan" --map "$work/probe.png" "$root" 2>&1)" != *"cannot paint"* ]]; 
     check "no csv when the map cannot be written" "" \
         "$("$scan" --csv "$work/before-map.csv" --map "$work/missing/m.png" "$root" 2>/dev/null; ls "$work/before-map.csv" 2>/dev/null)"
     check "map to a full disk" 1 "$(status "$scan" --map /dev/full "$root")"
+    # Painted by the measure the totals count: a sparse file that is all of
+    # the length is nothing of the space on disk.
+    mkdir -p "$work/sparse"
+    truncate -s 1G "$work/sparse/hole"
+    head -c 200000 /dev/urandom > "$work/sparse/dense"
+    "$scan" --map "$work/length.png" --map-size 320x200 "$work/sparse" >/dev/null
+    "$scan" --disk-usage --map "$work/space.png" --map-size 320x200 "$work/sparse" >/dev/null
+    check "map by length and by space differ" "differ" \
+        "$(cmp -s "$work/length.png" "$work/space.png" && echo same || echo differ)"
+    "$scan" --disk-usage --map "$work/space2.png" --map-size 320x200 "$work/sparse" >/dev/null
+    check "map by space is painted alike each time" "same" \
+        "$(cmp -s "$work/space.png" "$work/space2.png" && echo same || echo differ)"
 fi
 
 # Exit status 0 when everything was read.

@@ -9,9 +9,9 @@
 #include "map/painter_module.h"
 #include "ui/map_image.h"
 
-extern "C" __attribute__((visibility("default"))) int TolvaneWriteMapPng(
-    const tolvane::FileStore* files, int width, int height, const char* path, char* error,
-    std::size_t errorSize) {
+extern "C" __attribute__((visibility("default"))) int TolvaneWriteMapPng2(
+    const tolvane::FileStore* files, int measure, int width, int height, const char* path,
+    char* error, std::size_t errorSize) {
     using namespace tolvane;
     std::unique_ptr<QGuiApplication> app;
     if (QCoreApplication::instance() == nullptr) {
@@ -31,7 +31,9 @@ extern "C" __attribute__((visibility("default"))) int TolvaneWriteMapPng(
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     // The store belongs to the caller; MapData shares it without owning it.
-    const ui::MapData data(std::shared_ptr<const FileStore>(files, [](const FileStore*) {}));
+    const ui::MapData data(
+        std::shared_ptr<const FileStore>(files, [](const FileStore*) {}),
+        measure == static_cast<int>(Measure::kAllocated) ? Measure::kAllocated : Measure::kLength);
     std::string why;
     if (ui::WriteMapPng(data, QSize(width, height), path, why)) return 0;
     std::snprintf(error, errorSize, "%s", why.c_str());
