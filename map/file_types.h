@@ -30,6 +30,13 @@ class FileTypes {
 
     // Largest first.
     const std::vector<TypeTotal>& Ranked() const { return ranked_; }
+    // The files counted, as the tree counts them (a file of several names
+    // once when links are counted once).
+    std::uint64_t Files() const {
+        std::uint64_t files = 0;
+        for (const TypeTotal& t : ranked_) files += t.files;
+        return files;
+    }
     Rgb Colour(TypeKey type) const { return type < colours_.size() ? colours_[type] : kOther; }
     // ".jpg", or "(no extension)".
     std::string Label(TypeKey type) const;

@@ -502,6 +502,7 @@ TEST(FileQueriesOfLinks, CountAFileOfSeveralNamesOnceAsTheTreeDoes) {
         }
         EXPECT_EQ(legend, row.total) << row.label;
         EXPECT_EQ(legendFiles, row.once ? 2u : 4u) << row.label;
+        EXPECT_EQ(types.Files(), legendFiles) << row.label << ": the legend's \"in N files\"";
         // Every name is still there with its size; the later ones are marked.
         ASSERT_EQ(store.FileCount(), 4u) << row.label;
         std::vector<std::string> marked;

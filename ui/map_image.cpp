@@ -108,7 +108,7 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growt
         p.drawText(QRect(area.left() + margin, y, area.width() - 2 * margin, px * 3),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                    QStringLiteral("All: ") + Text(FormatBinarySize(data.tree.Bytes(0))) +
-                       QStringLiteral(" in ") + Count(data.store->FileCount()) +
+                       QStringLiteral(" in ") + Count(data.types.Files()) +
                        QStringLiteral(" files"));
     }
 }
