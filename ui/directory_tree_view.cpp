@@ -15,7 +15,10 @@ void DirectoryTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (!index.isValid()) return;
     const int left = visualRect(index.siblingAtColumn(0)).left();
     const int width = viewport()->width();
-    if (left < 0 || left > width * 2 / 3) bar->setValue(bar->value() + left - width / 3);
+    // A row whose name starts within the first three quarters stays as it
+    // is: a narrow window fits the numbers into two thirds, and scrolling
+    // there would hide the sizes for a name already in sight.
+    if (left < 0 || left > width * 3 / 4) bar->setValue(bar->value() + left - width / 3);
 }
 
 void DirectoryTreeView::KeysOfTheNameColumn(QKeyEvent* event) {

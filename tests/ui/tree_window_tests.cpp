@@ -715,6 +715,12 @@ class TreeWindowTest : public QObject {
         QVERIFY(nameInSight());
         QCOMPARE(header.sectionSize(tolvane::ui::kSizeColumn), large[tolvane::ui::kSizeColumn]);
         QCOMPARE(header.visualIndex(tolvane::ui::kNameColumn), tolvane::ui::kTreeColumnCount - 1);
+        // Selecting a directory the names show keeps the numbers in sight:
+        // the view does not scroll them away.
+        w_->tvwDirectories->setCurrentIndex(Root());
+        w_->tvwDirectories->scrollTo(Root());
+        QCOMPARE(w_->tvwDirectories->horizontalScrollBar()->value(), 0);
+        QVERIFY(nameInSight());
         // Each number still fits its header's title.
         for (int c :
              {tolvane::ui::kShareColumn, tolvane::ui::kFilesColumn, tolvane::ui::kModifiedColumn}) {
