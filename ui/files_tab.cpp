@@ -2,25 +2,23 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QMenu>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/entry_menu.h"
 #include "ui/file_view_parts.h"
 #include "ui/files_tab_model.h"
 #include "ui/map_tree_link.h"
 #include "ui/share_bar_delegate.h"
-#include "ui/tree_actions.h"
 #include "ui/tree_columns.h"
 #include "ui/tree_model.h"
 
@@ -105,37 +103,16 @@ FilesTab::FilesTab(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
     table_->installEventFilter(this);
     // The tree's commands on a directory, here on the row's entry (a file
     // opens the folder that holds it).
-    auto* menu = new QMenu(table_);
-    menu->setObjectName(QStringLiteral("menuFilesContext"));
-    QAction* open = menu->addAction(QStringLiteral("&Open in File Manager"));
-    open->setObjectName(QStringLiteral("actionFilesOpenInFileManager"));
-    QAction* path = menu->addAction(QStringLiteral("Copy &Path"));
-    path->setObjectName(QStringLiteral("actionFilesCopyPath"));
-    menu->addSeparator();
-    menu->addAction(copy);
-    auto currentRow = [this] { return table_->currentIndex().row(); };
-    connect(open, &QAction::triggered, this, [this, currentRow] {
-        const int row = currentRow();
-        if (row < 0) return;
-        const bool directory = model_->DirectoryAt(row) != kNoNode;
-        const std::string target =
-            directory ? model_->PathAt(row) : model_->Tree().Tag(model_->Listed());
-        QDesktopServices::openUrl(FileManagerUrl(target));
-    });
-    connect(path, &QAction::triggered, this, [this, currentRow] {
-        const int row = currentRow();
-        if (row >= 0) QGuiApplication::clipboard()->setText(ClipboardPath(model_->PathAt(row)));
-    });
-    table_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table_, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& at) {
-        const QModelIndex index = table_->indexAt(at);
-        if (index.isValid() && !table_->selectionModel()->isRowSelected(index.row())) {
-            table_->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
-        if (!table_->currentIndex().isValid()) return;
-        menu->popup(table_->viewport()->mapToGlobal(at));
-    });
+    AddEntryMenu(
+        *table_, QStringLiteral("Files"),
+        [this](int row) -> std::optional<EntryTarget> {
+            if (row < 0 || row >= model_->rowCount()) return std::nullopt;
+            const bool directory = model_->DirectoryAt(row) != kNoNode;
+            std::string path = model_->PathAt(row);
+            std::string folder = directory ? path : model_->Tree().Tag(model_->Listed());
+            return EntryTarget{std::move(path), std::move(folder)};
+        },
+        copy);
     connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const NodeId node = model_->DirectoryAt(index.row());
         if (node != kNoNode) emit DirectoryActivated(node);

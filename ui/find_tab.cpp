@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "analysis/name_find.h"
+#include "analysis/query_text.h"
+#include "ui/entry_menu.h"
 #include "ui/find_model.h"
 
 namespace tolvane::ui {
@@ -63,6 +65,20 @@ FindTab::FindTab(QWidget* parent) : QWidget(parent) {
     layout->addLayout(options);
     layout->addWidget(status_);
     layout->addWidget(table_, 1);
+
+    AddEntryMenu(*table_, QStringLiteral("Find"), [this](int at) -> std::optional<EntryTarget> {
+        const FileStore* store = files_.store.get();
+        // Rows of a search over files since replaced name nothing now.
+        if (store == nullptr || key_.store != store || at < 0 || at >= model_->rowCount())
+            return std::nullopt;
+        const FoundName found = model_->RowAt(at).found;
+        if (found.dir >= store->DirectoryCount() ||
+            (!found.directory && found.file >= store->FileCount()))
+            return std::nullopt;
+        std::string folder = store->Path(found.dir);
+        std::string path = found.directory ? folder : FilePath(*store, {found.file, found.dir});
+        return EntryTarget{std::move(path), std::move(folder)};
+    });
 
     connect(text_, &QLineEdit::textChanged, this, &FindTab::Restart);
     connect(matchCase_, &QCheckBox::toggled, this, &FindTab::Restart);

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "analysis/largest_files.h"
+#include "analysis/query_text.h"
+#include "ui/entry_menu.h"
 #include "ui/largest_files_model.h"
 
 namespace tolvane::ui {
@@ -48,6 +50,17 @@ LargestFilesTab::LargestFilesTab(QWidget* parent)
     static_cast<QVBoxLayout*>(layout())->insertWidget(2, note_);
     filterText_->hide();
     showAll_->hide();
+
+    AddEntryMenu(*table_, QStringLiteral("LargestFiles"),
+                 [this](int row) -> std::optional<EntryTarget> {
+                     const FileStore* store = Files().store.get();
+                     if (!Current() || store == nullptr || row < 0 || row >= model_->rowCount())
+                         return std::nullopt;
+                     const FileRef ref = model_->RowAt(row).ref;
+                     if (ref.dir >= store->DirectoryCount() || ref.file >= store->FileCount())
+                         return std::nullopt;
+                     return EntryTarget{FilePath(*store, ref), store->Path(ref.dir)};
+                 });
 
     connect(showAll_, &QPushButton::clicked, this, &LargestFilesTab::ShowAll);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

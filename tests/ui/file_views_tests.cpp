@@ -6,9 +6,12 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -497,6 +500,47 @@ class FileViewsTest : public WindowTest {
         SelectInTree(QStringLiteral("docs"));
         find.SubtreeToggle()->setChecked(true);
         QCOMPARE(search("*"), QStringList({"notes.txt", "old/", "report.pdf", "scan.pdf"}));
+    }
+
+    // Largest Files and Find give the tree's commands on a row's entry:
+    // Copy Path copies the file's or directory's own path; a right click
+    // on a row selects it and opens the menu.
+    void entryMenusCopyTheRowsPath() {
+        Walk();
+        QTRY_VERIFY(Largest().Current());
+        QClipboard& clipboard = *QGuiApplication::clipboard();
+        clipboard.clear();
+        Largest().Table()->selectRow(1);
+        Action("actionLargestFilesCopyPath")->trigger();
+        QCOMPARE(clipboard.text(), Q(t_.Path("media/clip.mp4")));
+        QVERIFY(w_->findChild<QMenu*>(QStringLiteral("menuLargestFilesContext")) != nullptr);
+
+        Action("actionFind")->trigger();
+        tolvane::ui::FindTab& find = *Views().Find();
+        const struct {
+            const char* text;
+            std::string path;
+        } rows[] = {{"old", t_.Path("docs/old")}, {"report", t_.Path("docs/report.pdf")}};
+        for (const auto& r : rows) {
+            find.Text()->setText(QString::fromUtf8(r.text));
+            QTRY_VERIFY(!find.Searching() && find.Model()->rowCount() == 1);
+            clipboard.clear();
+            find.Table()->selectRow(0);
+            Action("actionFindCopyPath")->trigger();
+            QCOMPARE(clipboard.text(), Q(r.path));
+        }
+        // A right click on a row not selected selects it; the menu opens.
+        find.Text()->setText(QStringLiteral("*.pdf"));
+        QTRY_VERIFY(!find.Searching() && find.Model()->rowCount() == 2);
+        find.Table()->clearSelection();
+        find.Table()->setCurrentIndex(QModelIndex());
+        auto* menu = w_->findChild<QMenu*>(QStringLiteral("menuFindContext"));
+        QVERIFY(menu != nullptr);
+        const QRect second = find.Table()->visualRect(find.Model()->index(1, 0));
+        emit find.Table()->customContextMenuRequested(second.center());
+        QCOMPARE(find.Table()->currentIndex().row(), 1);
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
     }
 
     // The names found have as much room as their directories, at any width
