@@ -32,18 +32,16 @@ QMenu* AddEntryMenu(QTableView& table, const QString& name, EntryAt at, QAction*
             QGuiApplication::clipboard()->setText(ClipboardPath(target->path));
     });
     table.setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&table, &QWidget::customContextMenuRequested, menu,
-                     [&table, menu](const QPoint& point) {
-                         const QModelIndex index = table.indexAt(point);
-                         if (index.isValid() &&
-                             !table.selectionModel()->isRowSelected(index.row())) {
-                             table.selectionModel()->setCurrentIndex(
-                                 index, QItemSelectionModel::ClearAndSelect |
-                                            QItemSelectionModel::Rows);
-                         }
-                         if (!table.currentIndex().isValid()) return;
-                         menu->popup(table.viewport()->mapToGlobal(point));
-                     });
+    QObject::connect(
+        &table, &QWidget::customContextMenuRequested, menu, [&table, menu](const QPoint& point) {
+            const QModelIndex index = table.indexAt(point);
+            if (index.isValid() && !table.selectionModel()->isRowSelected(index.row())) {
+                table.selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+            if (!table.currentIndex().isValid()) return;
+            menu->popup(table.viewport()->mapToGlobal(point));
+        });
     return menu;
 }
 
