@@ -7,7 +7,7 @@ std::vector<std::uint64_t> DirectoryTotals(const FileStore& store, Measure measu
     for (DirIndex d = 0; d < totals.size(); ++d) {
         const FileIndex first = store.FirstFile(d);
         for (FileIndex f = first, last = first + store.FilesIn(d); f < last; ++f)
-            if (!store.CountedBefore(f)) totals[d] += store.FileShown(f, measure);
+            totals[d] += store.FileCounted(f, measure);
     }
     // Children come after their parents: adding from the last up rolls every
     // subtree into its root.

@@ -21,9 +21,7 @@ class MapTree {
 
     const FileStore& Store() const { return store_; }
     Measure Shown() const { return measure_; }
-    std::uint64_t FileBytes(FileIndex file) const {
-        return store_.CountedBefore(file) ? 0 : store_.FileShown(file, measure_);
-    }
+    std::uint64_t FileBytes(FileIndex file) const { return store_.FileCounted(file, measure_); }
     std::size_t DirectoryCount() const { return bytes_.size(); }
     std::uint64_t Bytes(DirIndex dir) const { return bytes_[dir]; }
     // The bytes of the directory's own files, subdirectories left out.

@@ -95,10 +95,10 @@ class FileStore {
     bool CountedBefore(FileIndex file) const {
         return (Record(file).name & file_marks::kCountedBefore) != 0;
     }
-    // The file's length as the totals count it: nothing for a name counted
-    // before.
-    std::uint64_t FileCountedSize(FileIndex file) const {
-        return CountedBefore(file) ? 0 : Record(file).size;
+    // The file's size in `measure` as the totals count it: nothing for a
+    // name counted before.
+    std::uint64_t FileCounted(FileIndex file, Measure measure) const {
+        return CountedBefore(file) ? 0 : FileShown(file, measure);
     }
     TypeKey FileType(FileIndex file) const {
         return static_cast<TypeKey>(Record(file).name >> 8 & 0xffff);

@@ -22,9 +22,8 @@ namespace tolvane::ui {
 // threads that paint it.
 struct MapData {
     explicit MapData(std::shared_ptr<const FileStore> files, Measure shown = Measure::kLength)
-        : store(std::move(files)), measure(shown), tree(*store, shown), types(*store, shown) {}
+        : store(std::move(files)), tree(*store, shown), types(*store, shown) {}
     std::shared_ptr<const FileStore> store;
-    Measure measure;
     map::MapTree tree;
     map::FileTypes types;
 };

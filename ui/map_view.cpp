@@ -38,7 +38,8 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     connect(dataWatcher_, &QFutureWatcherBase::finished, this, [this] {
         // Only the files asked for last count; an older run's data is dropped.
         std::shared_ptr<const MapData> made = dataWatcher_->result();
-        if (!pendingFiles_ || made->store != pendingFiles_ || made->measure != measure_) return;
+        if (!pendingFiles_ || made->store != pendingFiles_ || made->tree.Shown() != measure_)
+            return;
         pendingFiles_.reset();
         data_ = std::move(made);
         // A directory zoomed into may hold nothing in the other total.

@@ -281,7 +281,7 @@ class FileViewsTest : public WindowTest {
         };
         auto mapShows = [&](tolvane::Measure measure) {
             const tolvane::ui::MapData* data = Map().Data();
-            return data != nullptr && data->measure == measure && Map().PictureCurrent();
+            return data != nullptr && data->tree.Shown() == measure && Map().PictureCurrent();
         };
         QTRY_VERIFY(mapShows(tolvane::Measure::kLength));
         QCOMPARE(leadingType(), QStringLiteral(".img"));
