@@ -63,6 +63,18 @@ class FailingSink final : public WalkSink {
     std::uint64_t finished_ = 0;
 };
 
+// Waits until `done` holds, as threads of the source under test make it
+// hold; gives up after a minute, so that a source that never gets there
+// fails the test instead of hanging it.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 std::string Walk(ListingSource& source, const std::string& root, std::uint64_t stopAfter = 0,
                  const std::function<void(std::string_view)>& onFound = {}) {
     SizeWalk walk(source);
@@ -387,13 +399,7 @@ TEST(ReadAheadContract, ReadersGrowWhileReadsWait) {
           Case{"only 5 threads start", true, 5, 5}}) {
         ReadAheadLimits limits;
         limits.maxThreads = 8;
-        // A waited read takes a millisecond, as one from a disk would: the
-        // threads asked for then start before the walk is done, however busy
-        // the machine.
-        limits.readWaited = [waited = c.waited] {
-            if (waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return waited;
-        };
+        limits.readWaited = [waited = c.waited] { return waited; };
         limits.beforeThreadStart = [startable = c.startable](unsigned i) {
             if (i >= startable) {
                 throw std::system_error(
@@ -402,7 +408,16 @@ TEST(ReadAheadContract, ReadersGrowWhileReadsWait) {
         };
         ReadAheadCounters counters;
         auto source = MakeReadAheadSource(2, limits, &counters);
-        EXPECT_EQ(Walk(*source, tree.Root()), expected) << c.what;
+        // The walk waits at its first subdirectory until the readers asked
+        // for have started; meanwhile the readers alone read the tree, so
+        // their samples decide the count however the machine runs the
+        // threads (a walk that ran ahead of them read for itself unsampled).
+        bool first = true;
+        auto holdWalk = [&](std::string_view) {
+            if (!std::exchange(first, false)) return;
+            EXPECT_TRUE(WaitUntil([&] { return counters.readers.load() >= c.readers; })) << c.what;
+        };
+        EXPECT_EQ(Walk(*source, tree.Root(), 0, holdWalk), expected) << c.what;
         EXPECT_EQ(counters.readers.load(), c.readers) << c.what;
     }
 }
@@ -412,22 +427,26 @@ TEST(ReadAheadContract, ReadersGrowWhileReadsWait) {
 // then.
 TEST(ReadAheadContract, ReadersGrowWhileOneLargeDirectoryWaits) {
     FixtureTree t;
-    for (int i = 0; i < 300; ++i) t.File("f" + std::to_string(i), static_cast<std::uint64_t>(i));
+    for (int i = 0; i < 300; ++i) {
+        t.File("big/f" + std::to_string(i), static_cast<std::uint64_t>(i));
+    }
     const std::string expected = Walk(*MakeSystemListingSource(), t.Root());
     for (const bool waited : {true, false}) {
         ReadAheadLimits limits;
         limits.maxThreads = 8;
         limits.statChunk = 1;
-        // A millisecond per chunk leaves the threads asked for time to start
-        // before the directory is done, however busy the machine.
-        limits.readWaited = [waited] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return waited;
-        };
+        limits.readWaited = [waited] { return waited; };
         ReadAheadCounters counters;
         auto source = MakeReadAheadSource(1, limits, &counters);
-        EXPECT_EQ(Walk(*source, t.Root()), expected) << waited;
-        EXPECT_EQ(counters.readers.load(), waited ? 8u : 1u) << waited;
+        const unsigned wanted = waited ? 8u : 1u;
+        // Once the directory is read, every chunk has been sampled; the walk
+        // then waits for the threads those samples asked for, which a walk
+        // that ended first would have stopped from starting.
+        auto holdWalk = [&](std::string_view) {
+            EXPECT_TRUE(WaitUntil([&] { return counters.readers.load() >= wanted; })) << waited;
+        };
+        EXPECT_EQ(Walk(*source, t.Root(), 0, holdWalk), expected) << waited;
+        EXPECT_EQ(counters.readers.load(), wanted) << waited;
     }
 }
 
@@ -457,24 +476,35 @@ TEST(ReadAheadContract, ReadersStartWhileOthersRead) {
     ContractTree tree;
     const std::string expected = Walk(*MakeSystemListingSource(), tree.Root());
     ReadAheadCounters counters;
-    auto progressed = std::make_shared<std::atomic<int>>(-1);
+    const std::thread::id walkThread = std::this_thread::get_id();
+    // One reader is held inside the first directory it opens until a thread
+    // start is under way, so a listing is certain to be published during the
+    // start if starting does not hold up the others. The walk waits at its
+    // first subdirectory until then: the other threads read, and every read
+    // sampled as waiting asks for more of them.
+    std::atomic<bool> held{false};
+    std::atomic<bool> starting{false};
+    std::atomic<int> progressed{-1};
     ReadAheadLimits limits;
     limits.maxThreads = 8;
     limits.readWaited = [] { return true; };
-    limits.beforeThreadStart = [&counters, progressed](unsigned i) {
-        // The first reader added while the walk runs waits for another
-        // listing to be published.
-        if (i < 2 || progressed->load() >= 0) return;
+    limits.afterOpen = [&](std::size_t, std::string_view) {
+        if (std::this_thread::get_id() == walkThread || held.exchange(true)) return;
+        EXPECT_TRUE(WaitUntil([&] { return starting.load(); })) << "no reader was started";
+    };
+    limits.beforeThreadStart = [&](unsigned i) {
+        if (i < 2 || progressed.load() >= 0) return;
         const std::uint64_t before = counters.readAhead.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (counters.readAhead.load() == before && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        progressed->store(counters.readAhead.load() != before ? 1 : 0);
+        starting = true;
+        progressed = WaitUntil([&] { return counters.readAhead.load() != before; }) ? 1 : 0;
     };
     auto source = MakeReadAheadSource(2, limits, &counters);
-    EXPECT_EQ(Walk(*source, tree.Root()), expected);
-    EXPECT_EQ(progressed->load(), 1) << "no listing was published while a reader started";
+    bool first = true;
+    auto holdWalk = [&](std::string_view) {
+        if (std::exchange(first, false)) WaitUntil([&] { return progressed.load() >= 0; });
+    };
+    EXPECT_EQ(Walk(*source, tree.Root(), 0, holdWalk), expected);
+    EXPECT_EQ(progressed.load(), 1) << "no listing was published while a reader started";
 }
 
 // Memory a listing needs cannot be had: a reader leaves the directory to the
