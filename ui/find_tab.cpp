@@ -173,7 +173,15 @@ void FindTab::Restart() {
                 },
                 Qt::QueuedConnection);
         }
+        // Queued after every batch of this thread, so it arrives last.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) --self->threads_;
+            },
+            Qt::QueuedConnection);
     }).detach();
+    ++threads_;
 }
 
 void FindTab::Ended(std::uint64_t generation, bool limited) {

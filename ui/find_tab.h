@@ -38,6 +38,9 @@ class FindTab final : public QWidget {
     void Activate();
 
     bool Searching() const { return searching_; }
+    // Search threads whose last delivery has not reached this tab yet,
+    // superseded ones included; at 0 no stale batch can still arrive.
+    int SearchThreads() const { return threads_; }
     FindModel* Model() const { return model_; }
     QTableView* Table() const { return table_; }
     QLineEdit* Text() const { return text_; }
@@ -65,6 +68,7 @@ class FindTab final : public QWidget {
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool searching_ = false;
+    int threads_ = 0;
     // What the running or last search was for, so an unchanged one is kept.
     struct Key {
         const FileStore* store = nullptr;

@@ -574,8 +574,7 @@ class FileViewsTest : public WindowTest {
         Walk();
         tolvane::ui::FindTab& find = *Views().Find();
         for (const char* text : {"p", "ph", "pho", "phot", "photo"}) find.Text()->setText(text);
-        QTRY_VERIFY(!find.Searching());
-        QTest::qWait(50);  // a stale batch would have arrived by now
+        QTRY_VERIFY(!find.Searching() && find.SearchThreads() == 0);
         QCOMPARE(find.Model()->rowCount(), 2);
     }
 
