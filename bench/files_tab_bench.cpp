@@ -20,8 +20,8 @@
 #include "bench_clock.h"
 #include "model/directory_tree.h"
 #include "model/file_store.h"
-#include "ui/files_tab_model.h"
-#include "ui/share_bar_delegate.h"
+#include "ui/tree/share_bar_delegate.h"
+#include "ui/views/files_tab_model.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "bench_clock.h"
 #include "made_up_run.h"
 #include "model/file_store.h"
-#include "ui/map_image.h"
+#include "ui/map/map_image.h"
 
 namespace {
 

@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "scan/directory_search.h"
-#include "ui/frm_select.h"
-#include "ui/frm_walk.h"
-#include "ui/listing_reader.h"
-#include "ui/message_box.h"
-#include "ui/tree_columns.h"
-#include "ui/tree_model.h"
+#include "ui/base/message_box.h"
+#include "ui/dialogs/frm_select.h"
+#include "ui/tree/tree_columns.h"
+#include "ui/tree/tree_model.h"
+#include "ui/views/listing_reader.h"
+#include "ui/window/frm_walk.h"
 
 namespace {
 

@@ -19,7 +19,9 @@ function(tolvane_warnings target)
 endfunction()
 
 # tolvane_layer_includes(<target> <folder>): gives <target> the include
-# directory that exposes only <folder>.
+# directory that exposes only <folder>. A folder below another (ui/tree) gets
+# a directory of its own (layers/ui_tree), so "ui/tree/x.h" is found there and
+# its sibling rooms' headers are not.
 function(tolvane_layer_includes target folder)
   if(CMAKE_HOST_WIN32)
     # Links need privileges on a Windows host; the Linux build enforces the
@@ -27,9 +29,11 @@ function(tolvane_layer_includes target folder)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     return()
   endif()
-  set(dir ${PROJECT_BINARY_DIR}/layers/${folder})
+  string(REPLACE "/" "_" flat ${folder})
+  set(dir ${PROJECT_BINARY_DIR}/layers/${flat})
   if(NOT IS_SYMLINK ${dir}/${folder})
-    file(MAKE_DIRECTORY ${dir})
+    get_filename_component(parent ${dir}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${dir}/${folder} SYMBOLIC)
   endif()
   target_include_directories(${target} PUBLIC ${dir})

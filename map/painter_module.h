@@ -1,4 +1,4 @@
-// The entry point of the map painter module (ui/map_png_module.cpp, the one
+// The entry point of the map painter module (ui/map/map_png_module.cpp, the one
 // part of the picture that needs Qt), as tolvane-scan finds it with dlsym.
 #pragma once
 

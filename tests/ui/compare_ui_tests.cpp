@@ -17,14 +17,14 @@
 #include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
-#include "ui/compare_controller.h"
-#include "ui/comparison_overlay.h"
-#include "ui/frm_select.h"
-#include "ui/frm_walk.h"
-#include "ui/map_view.h"
-#include "ui/message_box.h"
-#include "ui/tree_columns.h"
-#include "ui/tree_model.h"
+#include "ui/base/message_box.h"
+#include "ui/compare/compare_controller.h"
+#include "ui/compare/comparison_overlay.h"
+#include "ui/dialogs/frm_select.h"
+#include "ui/map/map_view.h"
+#include "ui/tree/tree_columns.h"
+#include "ui/tree/tree_model.h"
+#include "ui/window/frm_walk.h"
 
 using tolvane::RunOutcome;
 using tolvane::testing::ChildNamed;

@@ -23,13 +23,13 @@
 #include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
-#include "ui/compare_controller.h"
-#include "ui/files_tab.h"
-#include "ui/files_tab_model.h"
-#include "ui/frm_select.h"
-#include "ui/map_pane.h"
-#include "ui/tree_columns.h"
-#include "ui/tree_model.h"
+#include "ui/compare/compare_controller.h"
+#include "ui/dialogs/frm_select.h"
+#include "ui/map/map_pane.h"
+#include "ui/tree/tree_columns.h"
+#include "ui/tree/tree_model.h"
+#include "ui/views/files_tab.h"
+#include "ui/views/files_tab_model.h"
 
 using tolvane::RunOutcome;
 using tolvane::testing::ChildNamed;

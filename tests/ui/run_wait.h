@@ -5,7 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "ui/frm_walk.h"
+#include "ui/window/frm_walk.h"
 
 namespace tolvane::testing {
 

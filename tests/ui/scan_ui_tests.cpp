@@ -19,13 +19,13 @@
 #include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
 #include "tests/ui/window_test.h"
-#include "ui/exclude_dialog.h"
-#include "ui/frm_select.h"
-#include "ui/frm_walk.h"
-#include "ui/message_box.h"
-#include "ui/scan_menu.h"
-#include "ui/tree_columns.h"
-#include "ui/tree_model.h"
+#include "ui/base/message_box.h"
+#include "ui/dialogs/frm_select.h"
+#include "ui/tree/tree_columns.h"
+#include "ui/tree/tree_model.h"
+#include "ui/window/exclude_dialog.h"
+#include "ui/window/frm_walk.h"
+#include "ui/window/scan_menu.h"
 
 using tolvane::RunOutcome;
 using tolvane::testing::ChildNamed;

@@ -8,8 +8,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "ui/frm_walk.h"
-#include "ui/message_box.h"
+#include "ui/base/message_box.h"
+#include "ui/window/frm_walk.h"
 
 class WindowTest : public QObject {
   protected:

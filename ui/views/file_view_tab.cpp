@@ -1,0 +1,72 @@
+#include "ui/views/file_view_tab.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "ui/base/detached_work.h"
+
+namespace tolvane::ui {
+
+FileViewTab::FileViewTab(QWidget* parent, QString busyText)
+    : QWidget(parent), busyText_(std::move(busyText)) {
+    subtree_ = MakeSubtreeToggle(this);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("viewStatus"));
+    status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
+    connect(subtree_, &QCheckBox::toggled, this, &FileViewTab::Compute);
+}
+
+void FileViewTab::LayOut(QWidget* body, std::initializer_list<QWidget*> beside) {
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(subtree_);
+    bar->addStretch(1);
+    for (QWidget* w : beside) bar->addWidget(w);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(status_);
+    layout->addWidget(body, 1);
+}
+
+FileViewTab::Key FileViewTab::WantedKey() const {
+    return {files_.store.get(), files_.measure, ScopeTop(files_, subtree_->isChecked()), Choice()};
+}
+
+void FileViewTab::Show(const ViewFiles& files) {
+    files_ = files;
+    Compute();
+}
+
+void FileViewTab::Compute() {
+    const Key wanted = WantedKey();
+    if (!files_.store) {
+        shownKey_ = computingKey_ = {};
+        Clear();
+        status_->setText(files_.reason);
+        return;
+    }
+    if (wanted == shownKey_) {
+        status_->setText(shownStatus_);
+        return;
+    }
+    if (wanted == computingKey_) return;
+    computingKey_ = wanted;
+    status_->setText(busyText_);
+    RunDetached(
+        this, [wanted, work = Query(wanted)] { return std::make_pair(wanted, work()); },
+        [](FileViewTab& tab, std::pair<Key, Shower> answer) {
+            // Asked again since: a later answer comes.
+            if (!(answer.first == tab.WantedKey())) return;
+            tab.shownKey_ = answer.first;
+            tab.computingKey_ = {};
+            tab.shownStatus_ = answer.second();
+            tab.status_->setText(tab.shownStatus_);
+            emit tab.Filled();
+        });
+}
+
+}  // namespace tolvane::ui

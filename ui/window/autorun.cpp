@@ -1,0 +1,268 @@
+#include "ui/window/autorun.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "ui/base/core_path.h"
+#include "ui/base/message_box.h"
+#include "ui/compare/compare_controller.h"
+#include "ui/dialogs/frm_select.h"
+#include "ui/map/map_pane.h"
+#include "ui/map/map_view.h"
+#include "ui/tree/tree_model.h"
+#include "ui/views/age_tab.h"
+#include "ui/views/file_views.h"
+#include "ui/views/files_tab.h"
+#include "ui/views/files_tab_model.h"
+#include "ui/views/find_tab.h"
+#include "ui/views/largest_files_tab.h"
+#include "ui/views/listing_reader.h"
+#include "ui/views/types_tab.h"
+#include "ui/window/frm_walk.h"
+
+namespace tolvane::ui {
+namespace {
+
+QString Env(const char* name) { return qEnvironmentVariable(name); }
+
+void Shot(const QString& dir, const QString& name) {
+    if (dir.isEmpty()) return;
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QString path = QDir(dir).filePath(name);
+    if (!screen->grabWindow(0).save(path)) {
+        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    }
+}
+
+// Waits for the event loop to settle (the directory list loads in the
+// background), then takes a shot.
+void SettleThenShot(const QString& dir, const QString& name) {
+    if (dir.isEmpty()) return;
+    QEventLoop loop;
+    QTimer::singleShot(700, &loop, &QEventLoop::quit);
+    loop.exec();
+    Shot(dir, name);
+}
+
+void ApplyOptions(frmSelect& dialog, const QString& options) {
+    // The dialog's own defaults, except the summary: unattended runs would
+    // wait on its box.
+    dialog.cbSummary->setChecked(false);
+    for (const QString& raw : options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString option = raw.trimmed();
+        if (option == QLatin1String("interruptible"))
+            dialog.cbInterupt->setChecked(true);
+        else if (option == QLatin1String("expand"))
+            dialog.cbExpanded->setChecked(true);
+        else if (option == QLatin1String("unsorted"))
+            dialog.cbSorted->setChecked(false);
+        else if (option == QLatin1String("report"))
+            dialog.cbReport->setChecked(true);
+        else if (option == QLatin1String("summary"))
+            dialog.cbSummary->setChecked(true);
+        else if (option == QLatin1String("unit=MB"))
+            dialog.obUOM[0]->setChecked(true);
+        else if (option == QLatin1String("unit=KB"))
+            dialog.obUOM[1]->setChecked(true);
+        else if (option == QLatin1String("unit=Bytes"))
+            dialog.obUOM[2]->setChecked(true);
+        else if (option.startsWith(QLatin1String("csv="))) {
+            // The save box would wait for a person: answer it with the name,
+            // and let an unattended run replace the file it wrote last time.
+            QFileDialog* save = dialog.SaveDialog();
+            save->setOption(QFileDialog::DontConfirmOverwrite, true);
+            save->selectFile(option.mid(4));
+            QTimer::singleShot(0, save, [save] { QMetaObject::invokeMethod(save, "accept"); });
+            dialog.cbCSV->setChecked(true);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(option));
+        }
+    }
+}
+
+// Waits, events going, until `done` holds or 30 s have passed.
+void WaitFor(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&done, &loop] {
+        if (done()) loop.quit();
+    });
+    poll.start(50);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The run against an earlier data file: the Change column with the root's
+// gone directories listed, then the map coloured by growth.
+void ShootComparison(frmWalk& window, const QString& shots, const QString& dataFile) {
+    CompareController& compare = *window.Comparison();
+    compare.Load(ToCorePath(dataFile));
+    WaitFor([&compare] { return !compare.Loading(); });
+    if (!compare.Comparing()) return;
+    window.RightPane()->setCurrentIndex(kContentsTab);
+    const QModelIndex rootIndex = window.Model()->index(0, 0);
+    window.tvwDirectories_NodeClick(rootIndex);
+    WaitFor([&window] { return !window.Listings()->Busy(); });
+    SettleThenShot(shots, QStringLiteral("7-compare.png"));
+    window.RightPane()->setCurrentIndex(kMapTab);
+    if (auto* growth = window.findChild<QAction*>(QStringLiteral("actionMapByGrowth")))
+        growth->trigger();
+    MapView& map = MapOf(*window.RightPane());
+    WaitFor([&map] { return map.PictureCurrent(); });
+    SettleThenShot(shots, QStringLiteral("8-map-growth.png"));
+    // The Files tab with the Change column, largest growth first.
+    window.RightPane()->setCurrentIndex(kFilesTab);
+    window.Files()->Table()->sortByColumn(kEntryChangeColumn, Qt::DescendingOrder);
+    SettleThenShot(shots, QStringLiteral("15-files-compare.png"));
+}
+
+// The tabs over the run's files: the largest files with the first one
+// chosen, the types with the first picked out on the map, the age chart, and
+// a find for TOLVANE_AUTORUN_FIND (default "lib").
+void ShootFileViews(frmWalk& window, const QString& shots) {
+    FileViews& views = *window.Views();
+    QTabWidget& pane = *window.RightPane();
+    pane.setCurrentWidget(views.Largest());
+    WaitFor([&views] { return views.Largest()->Current(); });
+    views.Largest()->Table()->selectRow(0);
+    SettleThenShot(shots, QStringLiteral("9-largest.png"));
+    pane.setCurrentWidget(views.Types());
+    WaitFor([&views] { return views.Types()->Current(); });
+    views.Types()->Table()->selectRow(0);
+    SettleThenShot(shots, QStringLiteral("10-types.png"));
+    pane.setCurrentWidget(&MapOf(pane));
+    WaitFor([&pane] { return MapOf(pane).PictureCurrent(); });
+    SettleThenShot(shots, QStringLiteral("11-map-type.png"));
+    views.Types()->Table()->clearSelection();
+    pane.setCurrentWidget(views.Age());
+    WaitFor([&views] { return views.Age()->Current(); });
+    SettleThenShot(shots, QStringLiteral("12-age.png"));
+    pane.setCurrentWidget(views.Find());
+    const QString find = Env("TOLVANE_AUTORUN_FIND");
+    views.Find()->Text()->setText(find.isEmpty() ? QStringLiteral("lib") : find);
+    WaitFor([&views] { return !views.Find()->Searching(); });
+    SettleThenShot(shots, QStringLiteral("13-find.png"));
+    pane.setCurrentWidget(&MapOf(pane));
+}
+
+void RunUnattended(frmWalk& window) {
+    const QString root = Env("TOLVANE_AUTORUN");
+    const QString shots = Env("TOLVANE_SCREENSHOTS");
+    if (!shots.isEmpty()) QDir().mkpath(shots);
+    SettleThenShot(shots, QStringLiteral("1-start.png"));
+
+    frmSelect& dialog = window.Select();
+    ApplyOptions(dialog, Env("TOLVANE_AUTORUN_OPTIONS"));
+    dialog.SetDirectoryPath(ToCorePath(QDir(root).absolutePath()));
+
+    if (!shots.isEmpty()) {
+        SetMessageHandler([shots](QWidget* parent, const QString& text, const QString& title) {
+            QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+            QTimer::singleShot(0, &box, [&box, shots] {
+                SettleThenShot(shots, QStringLiteral("4-message.png"));
+                box.accept();
+            });
+            box.exec();
+        });
+    } else {
+        SetMessageHandler([](QWidget*, const QString& text, const QString&) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
+    }
+    // Catch the run going.
+    QTimer running;
+    running.setInterval(20);
+    QObject::connect(&running, &QTimer::timeout, &window, [&window, &running, shots] {
+        if (!window.cmdCancel->isVisible()) return;
+        running.stop();
+        Shot(shots, QStringLiteral("3-running.png"));
+    });
+    if (!shots.isEmpty()) running.start();
+    // The dialog is answered from inside its own modal loop.
+    QTimer::singleShot(0, &dialog, [&dialog, shots] {
+        SettleThenShot(shots, QStringLiteral("2-dialog.png"));
+        dialog.cmdOK->click();
+    });
+    // How long the event loop was held up at most while the run went.
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, &window,
+                     [&] { longestStall = std::max(longestStall, sinceTick.restart() - 10); });
+    window.cmdSelect->click();
+    sinceTick.start();
+    probe.start();
+    if (window.Running()) {
+        QEventLoop loop;
+        QObject::connect(&window, &frmWalk::RunEnded, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    probe.stop();
+    std::fprintf(stderr, "run seconds: %.3f\n", window.LastRunSeconds());
+    std::fprintf(stderr, "longest stall ms: %lld\n", static_cast<long long>(longestStall));
+
+    if (!shots.isEmpty()) {
+        const QModelIndex rootIndex = window.Model()->index(0, 0);
+        if (rootIndex.isValid()) {
+            window.tvwDirectories->setCurrentIndex(rootIndex);
+            window.tvwDirectories_NodeClick(rootIndex);
+        }
+        SettleThenShot(shots, QStringLiteral("5-after-run.png"));
+        if (window.LastOutcome() == RunOutcome::kCompleted) {
+            // The map of the run, with the root outlined, once it is painted.
+            window.RightPane()->setCurrentIndex(kMapTab);
+            MapView& map = MapOf(*window.RightPane());
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&map, &loop] {
+                if (map.PictureCurrent()) loop.quit();
+            });
+            poll.start(50);
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            loop.exec();
+            SettleThenShot(shots, QStringLiteral("6-map.png"));
+            // The root's entries under Files.
+            window.RightPane()->setCurrentIndex(kFilesTab);
+            SettleThenShot(shots, QStringLiteral("14-files.png"));
+            ShootFileViews(window, shots);
+            const QString compare = Env("TOLVANE_AUTORUN_COMPARE");
+            if (!compare.isEmpty()) ShootComparison(window, shots, compare);
+        }
+    }
+    const RunOutcome outcome = window.LastOutcome();
+    QCoreApplication::exit(outcome == RunOutcome::kCompleted   ? 0
+                           : outcome == RunOutcome::kCancelled ? 130
+                                                               : 1);
+}
+
+}  // namespace
+
+void StartUnattendedIfAsked(frmWalk& window) {
+    if (Env("TOLVANE_AUTORUN").isEmpty()) return;
+    QTimer::singleShot(0, &window, [&window] { RunUnattended(window); });
+}
+
+}  // namespace tolvane::ui

@@ -1,0 +1,115 @@
+#include "ui/window/scan_menu.h"
+
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QMenu>
+#include <memory>
+
+#include "base/run_error.h"
+#include "scan/ncdu_import.h"
+#include "ui/base/core_path.h"
+#include "ui/base/message_box.h"
+#include "ui/compare/compare_controller.h"
+#include "ui/tree/tree_columns.h"
+#include "ui/tree/tree_model.h"
+#include "ui/window/frm_walk.h"
+
+namespace tolvane::ui {
+namespace {
+
+// Every shown text changes with the measure (the order of children does not:
+// names come first and siblings never share one).
+void RefreshTexts(frmWalk& window) {
+    DirectoryTreeModel* model = window.Model();
+    const DirectoryTree& tree = window.Store();
+    if (tree.Empty()) return;
+    const QModelIndex root = model->IndexOf(tree.Root());
+    // Every column: Size and Share follow the total shown as the text does.
+    const int lastColumn = kTreeColumnCount - 1;
+    if (root.isValid()) emit model->dataChanged(root, root.siblingAtColumn(lastColumn));
+    for (NodeId node = 0; node < tree.Size(); ++node) {
+        const std::size_t children = tree.ChildCount(node);
+        if (children == 0) continue;
+        const QModelIndex first = model->IndexOf(tree.Child(node, 0));
+        const QModelIndex last = model->IndexOf(tree.Child(node, children - 1));
+        if (first.isValid() && last.isValid()) {
+            emit model->dataChanged(first, last.siblingAtColumn(lastColumn));
+        }
+    }
+}
+
+}  // namespace
+
+QString TitleFor(Measure measure) {
+    // The length of files is what the window always showed: its title stays.
+    return measure == Measure::kAllocated ? QStringLiteral("Tolvane - Ostrevel - Space on Disk")
+                                          : QStringLiteral("Tolvane - Ostrevel");
+}
+
+bool OpenScan(frmWalk& window, const QString& file) {
+    const std::string path = ToCorePath(file);
+    try {
+        NcduImport check;
+        check.Check(path);
+    } catch (const RunError& error) {
+        ShowMessageBox(&window, QString::fromUtf8(error.Description().c_str()), QString());
+        return false;
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox(&window, QStringLiteral("The scan is too large for the memory available."),
+                       QString());
+        return false;
+    }
+    window.ShowScan(path);
+    return true;
+}
+
+void AddScanActions(frmWalk& window, QMenu& file, QMenu& view) {
+    // First in the menu, above Exit.
+    auto* open = new QAction(QStringLiteral("&Open Scan..."), &file);
+    QAction* first = file.actions().value(0);
+    file.insertAction(first, open);
+    if (first) file.insertSeparator(first);
+    open->setObjectName(QStringLiteral("actionOpenScan"));
+    QObject::connect(open, &QAction::triggered, &window, [&window] {
+        if (window.Running()) return;
+        const QString name = QFileDialog::getOpenFileName(
+            &window, QStringLiteral("Open Scan"), QString(),
+            QStringLiteral("ncdu exports (*.json *.json.gz *.gz);;All files (*)"));
+        if (!name.isEmpty()) OpenScan(window, name);
+    });
+
+    auto* group = new QActionGroup(&view);
+    QAction* disk = view.addAction(QStringLiteral("Space on &Disk"));
+    disk->setObjectName(QStringLiteral("actionSpaceOnDisk"));
+    QAction* length = view.addAction(QStringLiteral("&Length of Files"));
+    length->setObjectName(QStringLiteral("actionLengthOfFiles"));
+    for (QAction* a : {disk, length}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    length->setChecked(true);
+    view.addSeparator();
+    QAction* links = view.addAction(QStringLiteral("Count Hard Links &Once"));
+    links->setObjectName(QStringLiteral("actionCountLinksOnce"));
+    links->setCheckable(true);
+    links->setToolTip(QStringLiteral("Applies to the next run"));
+
+    auto show = [&window](Measure measure) {
+        // The data file compared with holds the other total: the comparison
+        // would mix the two.
+        if (measure != window.TreeStore().ShownMeasure()) window.Comparison()->Stop();
+        window.Model()->SetMeasure(measure);
+        window.setWindowTitle(TitleFor(measure));
+        RefreshTexts(window);
+    };
+    QObject::connect(disk, &QAction::triggered, &window, [show] { show(Measure::kAllocated); });
+    QObject::connect(length, &QAction::triggered, &window, [show] { show(Measure::kLength); });
+    // The next run counts what is shown, so its data file and report agree
+    // with the tree.
+    window.SetRunChoices([disk, links](RunSettings& settings) {
+        settings.measure = disk->isChecked() ? Measure::kAllocated : Measure::kLength;
+        settings.countLinksOnce = links->isChecked();
+    });
+}
+
+}  // namespace tolvane::ui
