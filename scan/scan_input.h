@@ -3,7 +3,9 @@
 // A regular file is opened once, so both readings see one file even when its
 // name is given to another between them. Anything else (a pipe, a FIFO, a
 // process substitution's /dev/fd/N, or "-" for standard input) can be read
-// only once, so it is copied as it comes into an unnamed temporary file.
+// only once, so it is copied as it comes into an unnamed temporary file in
+// TMPDIR (else /tmp); a copy that cannot be written (a full disk) is an error
+// naming where, and the space it took is given back.
 #pragma once
 
 #include <cstdio>
