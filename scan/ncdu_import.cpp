@@ -554,7 +554,7 @@ bool NcduImport::Begin(const std::string& path, bool countLinksOnce) {
 
 void NcduImport::ReadHead(const std::string& path, bool countLinksOnce) {
     // After Check, the bytes it checked, not what the name holds now.
-    if (!input_.IsOpen() || input_.Path() != path) input_.Open(path);
+    if ((!input_.IsOpen() || input_.Path() != path) && !input_.Open(path, stop_)) throw Stopped{};
     reader_ = std::make_unique<Reader>(input_, stop_);
     Reader& r = *reader_;
     countLinksOnce_ = countLinksOnce;
@@ -792,8 +792,7 @@ class NullSink final : public WalkSink {
 }  // namespace
 
 bool NcduImport::Check(const std::string& path) {
-    input_.Open(path);
-    if (!Begin(path, false)) return false;
+    if (!input_.Open(path, stop_) || !Begin(path, false)) return false;
     NullSink sink;
     const bool read = Run(sink) == WalkOutcome::kCompleted;
     reader_.reset();

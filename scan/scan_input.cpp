@@ -54,8 +54,9 @@ std::FILE* UnnamedTemporaryFile(std::string& directory) {
 #endif
 }
 
-// Copies what `from` holds, to its end, into an unnamed temporary file.
-std::FILE* Spool(std::FILE* from, const std::string& path) {
+// Copies what `from` holds, to its end, into an unnamed temporary file;
+// nullptr when `stop` asked to stop.
+std::FILE* Spool(std::FILE* from, const std::string& path, const std::function<bool()>& stop) {
     std::string directory;
     OwnedFile to(UnnamedTemporaryFile(directory));
     const std::string copy = "a temporary copy of " + path + " in " + directory;
@@ -63,6 +64,7 @@ std::FILE* Spool(std::FILE* from, const std::string& path) {
     char buffer[64 * 1024];
     std::size_t got;
     do {
+        if (stop && stop()) return nullptr;
         got = std::fread(buffer, 1, sizeof buffer, from);
         if (got > 0 && std::fwrite(buffer, 1, got, to.get()) != got)
             throw RunError::FromErrno(errno, copy);
@@ -78,17 +80,18 @@ ScanInput::~ScanInput() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-void ScanInput::Open(const std::string& path) {
+bool ScanInput::Open(const std::string& path, const std::function<bool()>& stop) {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     path_ = path;
     if (path == kStandardInputName) {
-        file_ = Spool(stdin, path);
-        return;
+        file_ = Spool(stdin, path, stop);
+        return file_ != nullptr;
     }
     OwnedFile opened(OpenForReading(path));
     if (!opened) throw RunError::FromErrno(errno, path);
-    file_ = IsRegular(opened.get()) ? opened.release() : Spool(opened.get(), path);
+    file_ = IsRegular(opened.get()) ? opened.release() : Spool(opened.get(), path, stop);
+    return file_ != nullptr;
 }
 
 void ScanInput::Rewind() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace tolvane {
@@ -24,8 +25,10 @@ class ScanInput {
     ScanInput& operator=(const ScanInput&) = delete;
 
     // Opens `path` (copying it first when it cannot be read twice). Throws
-    // RunError naming the path.
-    void Open(const std::string& path);
+    // RunError naming the path. `stop`, when set, is asked before each
+    // 64 KiB of a copy: true ends it (an endless pipe, Ctrl-C), and Open
+    // returns false with nothing open.
+    bool Open(const std::string& path, const std::function<bool()>& stop = {});
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& Path() const { return path_; }
     // At the start of the bytes again. Throws RunError.

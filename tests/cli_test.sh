@@ -314,6 +314,24 @@ check "SIGINT while a scan is read: status" 130 "$?"
 check "SIGINT while a scan is read keeps the csv" "$(printf '"earlier",1\r')" "$(cat "$work/stop.csv")"
 check "SIGINT while a scan is read keeps the report" "earlier report" "$(cat "$work/stop.txt")"
 check "no temporary file after SIGINT while a scan is read" "" "$(ls -A "$work" | grep tolvane-)"
+# An endless scan on standard input is copied only until the stop: the
+# signal is sent once the copy in TMPDIR is open.
+printf 'earlier report' > "$work/stop.txt"
+yes '[' | TMPDIR="$work" "$scan" --report "$work/stop.txt" --from - 2>/dev/null &
+pid=$!
+if ! timeout 20 bash -c "until ls -l /proc/$pid/fd 2>/dev/null | grep -q '(deleted)'; do :; done"; then
+    echo "FAIL: the program never copied standard input"
+    fails=$((fails + 1))
+fi
+kill -INT "$pid"
+if ! timeout 60 tail --pid="$pid" -f /dev/null; then
+    echo "FAIL: SIGINT did not stop the copy of an endless scan"
+    fails=$((fails + 1))
+    kill -KILL "$pid"
+fi
+wait "$pid"
+check "SIGINT while an endless scan is copied: status" 130 "$?"
+check "SIGINT while an endless scan is copied keeps the report" "earlier report" "$(cat "$work/stop.txt")"
 
 # Standard output is written through its own descriptor, never opened again:
 # a log that the shell appends to keeps what it had. "-" names it for every
