@@ -28,7 +28,7 @@ std::string Folded(std::string_view text) {
 
 NamePattern::NamePattern(std::string_view pattern, bool matchCase)
     : pattern_(matchCase ? std::string(pattern) : Folded(pattern)),
-      wildcard_(pattern.find_first_of("*?[") != std::string_view::npos),
+      wildcard_(HasWildcard(pattern)),
       matchCase_(matchCase),
       asciiPattern_(IsAscii(pattern)) {}
 

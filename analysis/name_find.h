@@ -17,8 +17,8 @@ namespace tolvane {
 
 class NamePattern {
   public:
-    // A pattern with `*`, `?` or `[` is a wildcard pattern; any other is a
-    // text to look for.
+    // A pattern with `*`, `?` or a closed `[...]` set is a wildcard pattern;
+    // any other (`[` or `e[1` too) is a text to look for.
     explicit NamePattern(std::string_view pattern, bool matchCase = false);
     bool Matches(std::string_view name) const;
     bool IsWildcard() const { return wildcard_; }

@@ -7,7 +7,9 @@
 
 #include "base/open_for_reading.h"
 #include "cli/command_line.h"
+#include "outputs/output_file.h"
 #include "scan/exclusions.h"
+#include "scan/pattern_file.h"
 #include "scan/scan_input.h"
 
 namespace tolvane::cli {
@@ -58,21 +60,20 @@ bool SetUnsorted(Arguments& a, std::string_view, std::string_view) {
     return true;
 }
 bool SetExclude(Arguments& a, std::string_view v, std::string_view) {
-    if (v.empty()) return false;
+    if (v.empty() || !PatternProblem(v).empty()) return false;
     a.options.settings.exclusions.patterns.emplace_back(v);
     return true;
 }
 bool SetExcludeFrom(Arguments& a, std::string_view v, std::string_view) {
     std::FILE* f = OpenForReading(std::string(v));
     if (f == nullptr) return false;
-    std::string text;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool read = !std::ferror(f);
+    PatternFile read = ReadPatternFile(f);
     std::fclose(f);
-    if (!read) return false;
-    for (std::string& p : PatternsFromText(text)) {
+    if (!read.problem.empty()) {
+        if (a.fileProblem.empty()) a.fileProblem = std::string(v) + ": " + read.problem;
+        return true;
+    }
+    for (std::string& p : read.patterns) {
         a.options.settings.exclusions.patterns.push_back(std::move(p));
     }
     return true;
@@ -250,7 +251,8 @@ const OptionSpec kOptions[] = {
      kWalkMode,
      true,
      "--map needs a file name",
-     "paint the run as a treemap by file type, with a legend",
+     "paint the run as a treemap by file type, with a legend\n"
+     "(FILE \"-\": standard output)",
      SetMap},
     {"--map-size",
      {},
@@ -286,11 +288,12 @@ const OptionSpec kOptions[] = {
      "PATTERN",
      kWalkOrBrowse,
      false,
-     "--exclude needs a pattern",
+     "--exclude needs a pattern that can match (no .. part, not ROOT)",
      "leave out files and directories whose name matches PATTERN\n"
      "(* ? [a-z] wildcards), or whose path below ROOT does when it\n"
      "holds a /; not read, counted nowhere; may be repeated",
-     SetExclude},
+     SetExclude,
+     true},
     {"--exclude-from",
      {},
      1,
@@ -300,7 +303,8 @@ const OptionSpec kOptions[] = {
      "--exclude-from needs a file of patterns that can be read",
      "leave out what each pattern in FILE matches, as --exclude\n"
      "does; one a line, # starts a comment",
-     SetExcludeFrom},
+     SetExcludeFrom,
+     true},
     {"--exclude-caches",
      {},
      0,
@@ -464,7 +468,16 @@ std::string TakesOnly(Mode mode, std::string_view modeName) {
     return text + " takes only " + JoinNames(names);
 }
 
-std::string OutputFileProblem(const Options& o, bool fromScan) {
+// Whether anything is printed on standard output besides the outputs that
+// name it as their file.
+bool PrintsToStandardOutput(const Arguments& args) {
+    const Options& o = args.options;
+    return o.printTree || o.settings.showSummary || args.DefaultOutput() || o.FileQueries() ||
+           !o.comparePath.empty() || o.map.path == kStandardOutputName;
+}
+
+std::string OutputFileProblem(const Arguments& args, bool fromScan) {
+    const Options& o = args.options;
     // No two outputs into one file, nor over the scan being read.
     std::vector<std::string> files;
     if (o.settings.writeDataFile) files.push_back(o.settings.dataFilePath);
@@ -479,17 +492,32 @@ std::string OutputFileProblem(const Options& o, bool fromScan) {
                 return "--csv, --report, --export and --from need different files";
         }
     }
-    if (!o.map.path.empty() &&
-        ((o.settings.writeDataFile && SameOutputFile(o.settings.dataFilePath, o.map.path)) ||
-         (o.settings.printReport && SameOutputFile(o.reportPath, o.map.path)))) {
-        return "--map needs a file of its own";
+    if (!o.map.path.empty()) {
+        for (const std::string& file : files) {
+            if (SameOutputFile(file, o.map.path)) return "--map needs a file of its own";
+        }
     }
-    // What goes to standard output would land in the middle of the file.
-    if (o.printTree || o.settings.showSummary) {
-        if (o.settings.writeDataFile && IsStandardOutputFile(o.settings.dataFilePath))
-            return "--csv and standard output need different files";
-        if (o.settings.printReport && IsStandardOutputFile(o.reportPath))
-            return "--report and standard output need different files";
+    // A picture with text around it is no picture.
+    if (o.map.path == kStandardOutputName &&
+        (o.printTree || o.settings.showSummary || o.FileQueries() || !o.comparePath.empty()))
+        return "--map - needs standard output for itself";
+    // What is printed on standard output would land in the middle of a file
+    // that an output replaces, and be lost with the file it replaced.
+    if (PrintsToStandardOutput(args)) {
+        const struct {
+            const char* name;
+            bool given;
+            const std::string& path;
+        } outputs[] = {
+            {"--csv", o.settings.writeDataFile, o.settings.dataFilePath},
+            {"--report", o.settings.printReport, o.reportPath},
+            {"--export", !o.settings.exportPath.empty(), o.settings.exportPath},
+            {"--map", !o.map.path.empty() && o.map.path != kStandardOutputName, o.map.path},
+        };
+        for (const auto& out : outputs) {
+            if (out.given && IsStandardOutputFile(out.path))
+                return std::string(out.name) + " and standard output need different files";
+        }
     }
     return {};
 }
@@ -558,6 +586,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& argv) {
             parsed.problem = "unknown option " + arg;
             return parsed;
         }
+        if (option->values > 0 && !option->repeatable && args.Given(option->name)) {
+            parsed.problem = std::string(option->name) + " given twice (the first would be lost)";
+            return parsed;
+        }
         // An option's value; an option in its place means the value is
         // missing ("--csv --tree DIR" must not write a file named --tree).
         // A name that starts with "-" can be given as "./-name".
@@ -606,11 +638,11 @@ std::string CombinationProblem(const Arguments& args) {
     if (fromScan && args.haveRoot) return "--from takes no ROOT";
     if (fromScan && !o.settings.exportPath.empty()) return "--from and --export do not go together";
     // A scan read back holds what its walk left out, as it was written.
-    if (fromScan && !o.settings.exclusions.Empty())
+    if (fromScan && (!o.settings.exclusions.Empty() || args.Given("--exclude-from")))
         return "--exclude, --exclude-from and --exclude-caches need a walk, not --from";
     // The browser looks at the working directory when given nothing.
     if (!args.haveRoot && !fromScan && args.mode != kBrowseMode) return "no ROOT given";
-    return OutputFileProblem(o, fromScan);
+    return OutputFileProblem(args, fromScan);
 }
 
 }  // namespace tolvane::cli

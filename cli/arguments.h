@@ -38,6 +38,9 @@ struct OptionSpec {
     std::string_view help;
     // Stores the values; false when they are not good.
     bool (*apply)(Arguments& args, std::string_view value, std::string_view second) = nullptr;
+    // Given again, it adds to what it gave; an option with a value that is
+    // not would silently drop the first one, and is refused.
+    bool repeatable = false;
 };
 
 struct Arguments {
@@ -50,6 +53,9 @@ struct Arguments {
     std::vector<std::string> diffFiles;  // --diff OLD NEW
     // Every option given, in order, as its row.
     std::vector<const OptionSpec*> given;
+    // A file an option names that was read and refused (--exclude-from's
+    // patterns): an error, status 1, rather than wrong usage.
+    std::string fileProblem;
 
     bool Given(std::string_view name) const;
     // A walk with no output option prints the root's largest entries.

@@ -160,6 +160,10 @@ int main(int argc, char** argv) {
     }
     if (std::string problem = cli::CombinationProblem(args); !problem.empty())
         return Usage(problem);
+    if (!args.fileProblem.empty()) {
+        std::fprintf(stderr, "tolvane-scan: %s\n", args.fileProblem.c_str());
+        return 1;
+    }
 
     switch (args.mode) {
         case cli::kDiffMode:

@@ -51,6 +51,8 @@ std::string MapFileProblem(const std::string& path) {
     return "this tolvane-scan was built without Qt and cannot paint a map";
 #else
     if (FindPainter().empty()) return kNoPainter;
+    // Standard output, written through the program's own stream.
+    if (path == "-") return {};
     // Opened for appending, so an existing file is not emptied by the check.
     const bool existed = ::access(path.c_str(), F_OK) == 0;
     std::FILE* f = std::fopen(path.c_str(), "ab");

@@ -10,7 +10,7 @@
 namespace tolvane::cli {
 
 struct MapRequest {
-    std::string path;  // empty: no map wanted
+    std::string path;  // empty: no map wanted; "-": standard output
     int width = 1600;
     int height = 1000;
     Measure measure = Measure::kLength;  // as the totals count files

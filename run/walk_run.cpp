@@ -9,6 +9,11 @@
 
 namespace tolvane {
 
+namespace {
+// A stop asked for while a scan was read, before anything was opened.
+struct StoppedBeforeStart {};
+}  // namespace
+
 std::string ProgressCaption(std::uint64_t directories, bool interruptible,
                             const NumberSeparators& seps) {
     std::string caption;
@@ -105,6 +110,15 @@ bool WalkRun::Start() {
         ErrorStop(error);
     } catch (const std::bad_alloc&) {
         ErrorStop(RunError(12, "Out of memory"));
+    } catch (const StoppedBeforeStart&) {
+        // Nothing was opened yet: every earlier output stays as it was.
+        guard.Disarm();
+        Release();
+        host_.ShowCancelButton(false);
+        if (DirectoryTree* tree = host_.Tree()) tree->Reset();
+        outcome_ = RunOutcome::kCancelled;
+        running_ = false;
+        return false;
     }
     guard.Disarm();
     Release();
@@ -174,9 +188,16 @@ void WalkRun::Begin() {
     // Before the source, which reads with them until it is destroyed.
     exclusions_ = std::make_unique<Exclusions>(settings_.exclusions);
     if (importing) {
+        // A scan is read whole before any output is opened, which may take
+        // long (a small gzip file can unpack to gigabytes): a stop asked for
+        // meanwhile ends the run there. One left from an earlier run does not.
+        host_.ClearCancelRequest();
         import_ = std::make_unique<NcduImport>();
-        import_->Check(settings_.scanFile);
-        import_->Begin(settings_.scanFile, settings_.countLinksOnce);
+        import_->SetStopCheck([this] { return host_.CancelRequested(); });
+        if (!import_->Check(settings_.scanFile) ||
+            !import_->Begin(settings_.scanFile, settings_.countLinksOnce)) {
+            throw StoppedBeforeStart{};
+        }
     } else {
         source_ = makeSource_(settings_.threads);
         if (exclusions_->Any()) source_->SetExclusions(exclusions_.get());
@@ -243,6 +264,15 @@ RunOutcome WalkRun::Finish(WalkStep walked) {
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
     if (walked == WalkStep::kCompleted && tree_) tree_->ExpandRoot();
+    if (walked != WalkStep::kCompleted && finished_ == 0) {
+        // Stopped before the first record: an empty file (or a report of a
+        // header alone) would only replace the earlier run's.
+        dataFile_.Abandon();
+        export_.Abandon();
+        if (printer_) printer_->Abandon();
+        report_.reset();
+        printer_.reset();
+    }
     if (report_) {
         report_->EndReport();
         report_.reset();

@@ -52,6 +52,19 @@ bool SetMatches(std::string_view pattern, std::size_t& p, unsigned char c, bool&
 
 }  // namespace
 
+bool HasWildcard(std::string_view pattern) {
+    for (std::size_t p = 0; p < pattern.size(); ++p) {
+        if (pattern[p] == '*' || pattern[p] == '?') return true;
+        if (pattern[p] != '[') continue;
+        // The matcher's own reading of the set says whether it closes.
+        bool isSet = false;
+        std::size_t q = p;
+        SetMatches(pattern, q, 0, isSet);
+        if (isSet) return true;
+    }
+    return false;
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
     // Iterative, backing up to the last `*` on a mismatch: linear in practice,
     // never exponential, whatever the pattern.
@@ -103,16 +116,49 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
+namespace {
+
+// A path pattern's parts without the empty and `.` ones, joined by `/`.
+std::string PathParts(std::string_view pattern, bool& dotDot) {
+    std::string joined;
+    dotDot = false;
+    while (!pattern.empty()) {
+        const std::size_t cut = pattern.find('/');
+        const std::string_view part = pattern.substr(0, cut);
+        pattern = cut == std::string_view::npos ? std::string_view() : pattern.substr(cut + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") dotDot = true;
+        if (!joined.empty()) joined += '/';
+        joined += part;
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string PatternProblem(std::string_view pattern) {
+    const std::string quoted = "\"" + std::string(pattern) + "\"";
+    if (pattern.size() > 1 && pattern.back() == '/') pattern.remove_suffix(1);
+    bool dotDot = pattern == "..";
+    const bool root =
+        pattern.empty() || pattern == "." ||
+        (pattern.find('/') != std::string_view::npos && PathParts(pattern, dotDot).empty());
+    if (dotDot) return quoted + " matches nothing: no path below ROOT goes through \"..\"";
+    if (root) return quoted + " matches nothing: ROOT itself is never left out";
+    return {};
+}
+
 Exclusions::Exclusions(const ExclusionRules& rules) : caches_(rules.cacheDirectories) {
     for (std::string_view pattern : rules.patterns) {
         if (pattern.size() > 1 && pattern.back() == '/') pattern.remove_suffix(1);
-        if (pattern.empty()) continue;
         if (pattern.find('/') == std::string_view::npos) {
-            namePatterns_.emplace_back(pattern);
-        } else {
-            if (pattern.front() == '/') pattern.remove_prefix(1);
-            pathPatterns_.emplace_back(pattern);
+            if (!pattern.empty()) namePatterns_.emplace_back(pattern);
+            continue;
         }
+        // A `/` before the end makes it a path below the root, `./sub` too.
+        bool dotDot = false;
+        std::string path = PathParts(pattern, dotDot);
+        if (!path.empty() && !dotDot) pathPatterns_.push_back(std::move(path));
     }
 }
 

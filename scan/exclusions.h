@@ -35,7 +35,9 @@ struct ExclusionRules {
     // in or not in a set, `\` makes the next byte plain. A pattern without a
     // `/` matches the name of an entry at any depth; one with a `/` matches
     // the entry's path below the root (a leading `/` anchors nothing more, a
-    // trailing one is dropped), where `*` and `?` never match `/`.
+    // trailing one is dropped; `.` parts and doubled `/` are dropped, so
+    // `./sub` and `sub/./one.c` name `sub` and `sub/one.c` below the root),
+    // where `*` and `?` never match `/`.
     std::vector<std::string> patterns;
     // Leaves out every directory that holds a CACHEDIR.TAG beginning with
     // kCacheTagSignature.
@@ -49,8 +51,18 @@ struct ExclusionRules {
 // with `#` are skipped, a CR before the LF dropped.
 std::vector<std::string> PatternsFromText(std::string_view text);
 
+// Why `pattern` could never leave anything out (a `..` part: nothing below
+// the root is reached through one; nothing but `.` and `/`: the root itself,
+// which is never left out), so it must be refused rather than match nothing
+// in silence; empty for a pattern that can match.
+std::string PatternProblem(std::string_view pattern);
+
 // Whether `text` matches the wildcard `pattern` (as in ExclusionRules).
 bool WildcardMatch(std::string_view pattern, std::string_view text);
+
+// Whether `pattern` holds a wildcard: `*`, `?`, or a `[` whose set closes (a
+// `[` without its `]` is a plain `[`, as WildcardMatch takes it).
+bool HasWildcard(std::string_view pattern);
 
 class Exclusions {
   public:

@@ -25,7 +25,7 @@ void Listing::Add(std::string_view name, std::uint32_t attrs, std::uint64_t size
             0,
             0,
             0,
-            modified};
+            KnownTime(modified)};
     names_.append(name);
     names_ += '\0';
     entries_.push_back(e);

@@ -110,7 +110,10 @@ class Listing {
         entries_[i].links = link.links;
         entries_[i].error = error;
     }
-    void SetModified(std::size_t i, FileTime modified) { entries_[i].modified = modified; }
+    // A time no calendar holds is kept as not known (KnownTime).
+    void SetModified(std::size_t i, FileTime modified) {
+        entries_[i].modified = KnownTime(modified);
+    }
     // Marks an entry as left out (see scan/exclusions.h): it is not sized,
     // and Finish moves it to Excluded.
     void Exclude(std::size_t i) {

@@ -3,6 +3,7 @@
 
 #include "scan/directory_search.h"
 #ifndef _WIN32
+#include "scan/posix_listing_source.h"
 #include "scan/read_ahead_source.h"
 #include "scan/reader_policy.h"
 #include "scan/storage_kind.h"
@@ -14,7 +15,10 @@ namespace tolvane {
 namespace {
 
 std::unique_ptr<ListingSource> MakeSourceFor(const ReaderPlan& plan, bool readAhead) {
-    if (plan.maxReaders <= 1) return MakeSystemListingSource();
+    // Under a low open-file limit readers would leave the walk no descriptor
+    // to keep, and it would open every directory again from the root.
+    if (plan.maxReaders <= 1 || posix::ReadersForDescriptorLimit(plan.maxReaders) == 0)
+        return MakeSystemListingSource();
     ReadAheadLimits limits;
     limits.readAhead = readAhead;
     limits.maxThreads = plan.maxReaders;

@@ -1,7 +1,6 @@
 #include "scan/ncdu_import.h"
 
 #ifdef TOLVANE_HAVE_ZLIB
-#include <unistd.h>
 #include <zlib.h>
 #endif
 
@@ -9,6 +8,7 @@
 #include <bitset>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "base/checked_total.h"
@@ -25,36 +25,54 @@ constexpr std::size_t kNameLimit = 4096;
 // Values the import does not use (a metadata object, keys ncdu may add) are
 // checked as JSON as they are skipped, in a fixed stack of one bit a level.
 constexpr std::size_t kSkipDepthLimit = 1024;
+// Directories below the root a scan may nest. A walk goes as deep as the
+// disk does, each level a directory that is there; a scan is text from
+// anywhere, where a few bytes of gzip open a level each and a small file can
+// ask for gigabytes. Far deeper than any real tree (a path of 65,536 levels
+// is 128 KiB even of one-letter names, 32 times Linux's PATH_MAX).
+constexpr std::size_t kNestingLimit = 65536;
+
+// A stop asked for while the file is read.
+struct Stopped {};
 
 }  // namespace
 
-// Bytes from the file (gzip or plain: zlib passes plain files through), with
-// the place of each so an error can name it.
+// Bytes from the file, gzip or plain, with the place of each so an error can
+// name it. A gzip file is read member after member as gzip reads it; bytes
+// after the last member that are no gzip member are refused, never dropped.
 class NcduImport::Reader {
   public:
-    // Reads `input` from its start; the input stays open after.
-    explicit Reader(ScanInput& input) : path_(input.Path()) {
+    // Reads `input` from its start; the input stays open after. `stop`, when
+    // set, is asked before each piece: true ends the reading (Stopped).
+    Reader(ScanInput& input, const std::function<bool()>& stop)
+        : path_(input.Path()), file_(input.File()), stop_(stop) {
         input.Rewind();
 #ifdef TOLVANE_HAVE_ZLIB
-        const int own = dup(fileno(input.File()));
-        if (own < 0) throw RunError::FromErrno(errno, path_);
-        file_ = gzdopen(own, "rb");
-        if (file_ == nullptr) {
-            close(own);
-            throw RunError::FromErrno(ENOMEM, path_);
+        // Plain text is read as it is; gzip by its magic bytes.
+        FillRaw();
+        gzip_ = rawLength_ >= 2 && raw_[0] == 0x1f && raw_[1] == 0x8b;
+        if (gzip_) {
+            stream_.next_in = raw_;
+            stream_.avail_in = static_cast<uInt>(rawLength_);
+            // 16 + 15: a gzip member with the largest window.
+            if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+            inflating_ = true;
         }
-        gzbuffer(file_, 128 * 1024);
-#else
-        file_ = input.File();
 #endif
     }
     ~Reader() {
 #ifdef TOLVANE_HAVE_ZLIB
-        gzclose(file_);
+        if (inflating_) inflateEnd(&stream_);
 #endif
     }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     [[noreturn]] void Fail(const std::string& what) const { FailAt(line_, column_, what); }
+    [[noreturn]] void OutOfMemory() const {
+        throw RunError(ENOMEM, "Out of memory reading " + path_ + " at line " +
+                                   std::to_string(line_) + ", column " + std::to_string(column_));
+    }
     // At the start of the value or item read last, where the fault lies.
     [[noreturn]] void FailMarked(const std::string& what) const {
         FailAt(markLine_, markColumn_, what);
@@ -242,22 +260,71 @@ class NcduImport::Reader {
     }
 
     bool Fill() {
+        if (stop_ && stop_()) throw Stopped{};
+        pos_ = 0;
+        end_ = 0;
 #ifdef TOLVANE_HAVE_ZLIB
-        const int n = gzread(file_, buffer_, sizeof buffer_);
-        if (n < 0) {
-            int code = 0;
-            const char* text = gzerror(file_, &code);
-            Fail(std::string("cannot be read: ") + (text ? text : "read error"));
+        if (gzip_) return Inflate();
+        if (rawLength_ > 0) {
+            // What telling gzip from plain text read first.
+            std::memcpy(buffer_, raw_, rawLength_);
+            end_ = rawLength_;
+            rawLength_ = 0;
+            return true;
         }
-#else
+#endif
         const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, file_);
         if (got == 0 && std::ferror(file_)) Fail("cannot be read");
-        const long long n = static_cast<long long>(got);
-#endif
-        pos_ = 0;
-        end_ = static_cast<std::size_t>(n);
-        return n > 0;
+        end_ = got;
+        return got > 0;
     }
+
+#ifdef TOLVANE_HAVE_ZLIB
+    void FillRaw() {
+        rawLength_ = std::fread(raw_, 1, sizeof raw_, file_);
+        if (rawLength_ == 0 && std::ferror(file_)) Fail("cannot be read");
+        rawEnded_ = rawLength_ == 0;
+    }
+
+    bool Inflate() {
+        stream_.next_out = reinterpret_cast<Bytef*>(buffer_);
+        stream_.avail_out = sizeof buffer_;
+        while (stream_.avail_out == sizeof buffer_) {
+            if (stream_.avail_in == 0 && !rawEnded_) {
+                FillRaw();
+                stream_.next_in = raw_;
+                stream_.avail_in = static_cast<uInt>(rawLength_);
+            }
+            if (memberEnded_) {
+                if (stream_.avail_in == 0) break;  // the last member's end
+                // More after a member: the next member, as gzip reads it.
+                inflateReset(&stream_);
+                memberEnded_ = false;
+                memberStart_ = true;
+            }
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                memberEnded_ = true;
+                memberStart_ = false;
+                continue;
+            }
+            if (result == Z_DATA_ERROR && memberStart_ && stream_.avail_out == sizeof buffer_) {
+                Fail("bytes after the end of the gzip data that are no gzip data");
+            }
+            if (result == Z_MEM_ERROR) throw std::bad_alloc();
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                Fail(std::string("the gzip data is damaged (") +
+                     (stream_.msg ? stream_.msg : "inflate failed") + ")");
+            }
+            if (stream_.avail_out != sizeof buffer_) memberStart_ = false;
+            if (rawEnded_ && stream_.avail_in == 0 && stream_.avail_out == sizeof buffer_) {
+                Fail("the gzip data ends too early (cut short?)");
+            }
+        }
+        end_ = sizeof buffer_ - stream_.avail_out;
+        return end_ > 0;
+    }
+#endif
 
     void SkipKey() {
         ReadString(skipped_);
@@ -362,10 +429,17 @@ class NcduImport::Reader {
 
     std::string path_;
     std::string skipped_;  // a string being skipped: never more than a name
-#ifdef TOLVANE_HAVE_ZLIB
-    gzFile file_ = nullptr;
-#else
     std::FILE* file_ = nullptr;
+    const std::function<bool()>& stop_;
+#ifdef TOLVANE_HAVE_ZLIB
+    bool gzip_ = false;
+    bool inflating_ = false;
+    z_stream stream_{};
+    unsigned char raw_[64 * 1024];
+    std::size_t rawLength_ = 0;
+    bool rawEnded_ = false;
+    bool memberEnded_ = false;
+    bool memberStart_ = true;  // no byte of the member out yet
 #endif
     char buffer_[64 * 1024];
     std::size_t pos_ = 0;
@@ -436,7 +510,8 @@ void NcduImport::ReadInfo(Info& info) {
                 info.links = r.ReadUnsigned();
             } else if (key == "mtime") {
                 const std::uint64_t t = r.ReadUnsigned();
-                info.modified = static_cast<FileTime>(std::min<std::uint64_t>(t, INT64_MAX));
+                info.modified =
+                    KnownTime(static_cast<FileTime>(std::min<std::uint64_t>(t, INT64_MAX)));
             } else if (key == "hlnkc") {
                 info.linked = r.ReadBool();
             } else if (key == "excluded") {
@@ -467,10 +542,20 @@ void NcduImport::ReadInfo(Info& info) {
     if (!info.haveName) r.FailMarked("an item without a name");
 }
 
-void NcduImport::Begin(const std::string& path, bool countLinksOnce) {
+bool NcduImport::Begin(const std::string& path, bool countLinksOnce) {
+    try {
+        ReadHead(path, countLinksOnce);
+        return true;
+    } catch (const Stopped&) {
+        reader_.reset();
+        return false;
+    }
+}
+
+void NcduImport::ReadHead(const std::string& path, bool countLinksOnce) {
     // After Check, the bytes it checked, not what the name holds now.
-    if (!input_.IsOpen() || input_.Path() != path) input_.Open(path);
-    reader_ = std::make_unique<Reader>(input_);
+    if ((!input_.IsOpen() || input_.Path() != path) && !input_.Open(path, stop_)) throw Stopped{};
+    reader_ = std::make_unique<Reader>(input_, stop_);
     Reader& r = *reader_;
     countLinksOnce_ = countLinksOnce;
     walking_ = false;
@@ -556,9 +641,25 @@ WalkOutcome NcduImport::Run(WalkSink& sink) {
 WalkStep NcduImport::Step(WalkSink& sink, std::size_t budget) {
     try {
         return Walk(sink, budget);
+    } catch (const Stopped&) {
+        return WalkStep::kStopped;
     } catch (const std::bad_alloc&) {
-        reader_->Fail("nested too deeply for the memory available");
+        // The place read to, for the user to judge whether the file is as
+        // large as it seems.
+        reader_->OutOfMemory();
     }
+}
+
+std::size_t NcduImport::MemoryBytes() const {
+    std::size_t bytes = levels_.capacity() * sizeof(Level) + entries_.capacity() * sizeof(Entries) +
+                        path_.capacity() + order_.capacity() * sizeof(std::size_t) +
+                        seenLinks_.size() * (sizeof(std::pair<std::uint64_t, std::uint64_t>) + 16) +
+                        seenLinks_.bucket_count() * sizeof(void*);
+    for (const Entries& e : entries_) {
+        bytes += e.listing.ByteSize() + e.places.capacity() * sizeof(e.places[0]) +
+                 e.countedBefore.capacity() * sizeof(std::uint64_t);
+    }
+    return bytes;
 }
 
 WalkCounts NcduImport::Counts() const {
@@ -592,6 +693,10 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
             r.Take();
             const int kind = r.PeekToken();
             if (kind == '[') {
+                if (levels_.size() > kNestingLimit + 1) {
+                    r.Mark();
+                    r.FailMarked("directories nested deeper than 65,536 levels");
+                }
                 r.Take();
                 ReadInfo(info);
                 if (!IsPlainName(info.name)) {
@@ -634,7 +739,7 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
                 }
                 const std::string_view dir = std::string_view(path_).substr(0, cur.pathLength);
                 AddToTotal(cur.size, info.asize, dir);
-                AddToTotal(cur.allocated, info.dsize, dir);
+                AddToTotal(cur.allocated, info.dsize, dir, TotalKind::kSpace);
                 cur.files += 1;
             } else {
                 r.Fail("expected a directory [...] or a file {...}");
@@ -657,7 +762,7 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
             if (levels_.size() > 1) {
                 const std::string_view dir = std::string_view(path_).substr(0, parent.pathLength);
                 AddToTotal(parent.size, done.size, dir);
-                AddToTotal(parent.allocated, done.allocated, dir);
+                AddToTotal(parent.allocated, done.allocated, dir, TotalKind::kSpace);
             } else {
                 parent.size = done.size;  // level 0 only receives the root's
                 parent.allocated = done.allocated;
@@ -686,12 +791,12 @@ class NullSink final : public WalkSink {
 };
 }  // namespace
 
-void NcduImport::Check(const std::string& path) {
-    input_.Open(path);
-    Begin(path, false);
+bool NcduImport::Check(const std::string& path) {
+    if (!input_.Open(path, stop_) || !Begin(path, false)) return false;
     NullSink sink;
-    Run(sink);
+    const bool read = Run(sink) == WalkOutcome::kCompleted;
     reader_.reset();
+    return read;
 }
 
 }  // namespace tolvane

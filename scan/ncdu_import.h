@@ -11,7 +11,10 @@
 // Plain or gzip-compressed. Directories' own sizes are left out, as Tolvane's
 // walk leaves them out. Anything that is not such an export stops with a
 // RunError naming the line and column: not JSON (values skipped are checked
-// too, nested up to 1,024 levels; numbers with leading zeros), a wrong
+// too, nested up to 1,024 levels; numbers with leading zeros), directories
+// nested deeper than 65,536 levels below the root, bytes after the last gzip
+// member that are no gzip member (members follow each other as gzip reads
+// them), a wrong
 // version, a value of the wrong kind, a name that is empty, ".", "..", holds
 // "/" or NUL or is longer than 4,096 bytes, two entries of one name in one
 // directory (both places named), a file cut short. A total past 2^64 - 1
@@ -19,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,10 +39,16 @@ class NcduImport {
 
     // Reads the whole file once without reporting, so a bad file is refused
     // before any output is touched; Begin then reads the same bytes, also
-    // from a pipe or from standard input ("-"). Throws RunError.
-    void Check(const std::string& path);
-    // Opens the file and reads up to the root's name. Throws RunError.
-    void Begin(const std::string& path, bool countLinksOnce);
+    // from a pipe or from standard input ("-"). Throws RunError; false when
+    // the stop check asked to stop.
+    bool Check(const std::string& path);
+    // Asked before each piece of the file is read (64 KiB of text), in Check
+    // and in Step: true stops the reading, Step then answers kStopped. A
+    // small file can unpack to gigabytes: a stop must not wait for its end.
+    void SetStopCheck(std::function<bool()> stopped) { stop_ = std::move(stopped); }
+    // Opens the file and reads up to the root's name. Throws RunError; false
+    // when the stop check asked to stop.
+    bool Begin(const std::string& path, bool countLinksOnce);
     // The root's name in the file: the full path that was scanned.
     const std::string& RootPath() const { return rootPath_; }
     // Throws RunError on a bad file.
@@ -46,6 +56,9 @@ class NcduImport {
     // Run in pieces of at most `budget` entries, as SizeWalk::Step.
     WalkStep Step(WalkSink& sink, std::size_t budget);
     WalkCounts Counts() const;
+    // What the reading keeps now (the open directories' entries, the path),
+    // in bytes, by the measure the stores use for theirs.
+    std::size_t MemoryBytes() const;
 
     std::uint64_t DirectoryCount() const { return directoryCount_; }
     std::uint64_t RootFiles() const { return rootFiles_; }
@@ -74,6 +87,7 @@ class NcduImport {
         std::vector<std::uint64_t> countedBefore;  // its files' numbers, told when it ends
     };
 
+    void ReadHead(const std::string& path, bool countLinksOnce);
     void ReadInfo(Info& info);
     WalkStep Walk(WalkSink& sink, std::size_t budget);
     // The entries of the directory at `depth`, emptied for a new one; kept
@@ -89,6 +103,7 @@ class NcduImport {
     std::vector<Level> levels_;
     std::vector<Entries> entries_;
     std::vector<std::size_t> order_;
+    std::function<bool()> stop_;
     bool countLinksOnce_ = false;
     bool walking_ = false;  // the levels hold a walk under way
     SlotNumber slots_ = 0;

@@ -207,11 +207,29 @@ namespace {
 
 // Standard streams, output files, and a window's own connections.
 constexpr long kKeptByProgram = 24;
+// Under a low limit the guess above would leave nothing to keep, and every
+// directory would be opened again from the root: a walk's time would grow
+// with the square of its depth. There the count of what is open is taken
+// instead, with room for what a run opens after its source (the data file,
+// the report, the export) and for what each reading thread holds at once
+// beside the kept ones (a parent opened again, the child, a CACHEDIR.TAG).
+constexpr long kOpenedLater = 3;
+constexpr long kPerThread = 3;
 
 long OpenFileLimit() {
     struct rlimit rl;
     if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return -1;
     return static_cast<long>(std::min<rlim_t>(rl.rlim_cur, 1 << 30));
+}
+
+// Descriptors in use below `limit`, where every new one must fit. Asked only
+// under a low limit, so the count is a few hundred calls at most.
+long OpenDescriptors(long limit) {
+    long open = 0;
+    for (int fd = 0; fd < limit; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) ++open;
+    }
+    return open;
 }
 
 }  // namespace
@@ -220,15 +238,24 @@ int HeldDescriptorBudget(int wanted, unsigned readers) {
     long limit = OpenFileLimit();
     if (limit < 0) return wanted;
     // The walk's own thread reads too.
-    long room = limit - kKeptByProgram - 2 * (static_cast<long>(readers) + 1);
+    const long threads = static_cast<long>(readers) + 1;
+    long room = limit - kKeptByProgram - 2 * threads;
+    if (room < wanted) {
+        room = std::max(room, limit - OpenDescriptors(limit) - kOpenedLater - kPerThread * threads);
+    }
     return static_cast<int>(std::clamp<long>(room, 0, std::max(wanted, 0)));
 }
 
 unsigned ReadersForDescriptorLimit(unsigned wanted) {
     long limit = OpenFileLimit();
     if (limit < 0) return wanted;
-    long most = std::max<long>(1, (limit - kKeptByProgram) / 4);
-    return static_cast<unsigned>(std::min<long>(wanted, most));
+    long most = (limit - kKeptByProgram) / 4;
+    if (most < static_cast<long>(wanted)) {
+        // Each reader, as the walk's thread, needs its own and one kept.
+        const long free = limit - OpenDescriptors(limit) - kOpenedLater - (kPerThread + 1);
+        most = std::max(most, free / (kPerThread + 1));
+    }
+    return static_cast<unsigned>(std::clamp<long>(most, 0, wanted));
 }
 
 void NoteOpenFailure(Listing& out, int error, bool child) {
@@ -365,6 +392,7 @@ class SystemSource final : public ListingSource {
         : cache_(HeldDescriptorBudget(options.heldDescriptors, 0)),
           beforeOpen_(options.beforeOpen),
           afterOpen_(options.afterOpen),
+          beforeReopen_(options.beforeReopen),
           childOpening_(options.childOpening) {
         spare_.reserve(kSpareRecords);
     }
@@ -390,6 +418,7 @@ class SystemSource final : public ListingSource {
             if (parent) {
                 if (beforeOpen_) beforeOpen_(parent->depth + 1, name);
                 cache_.Plan(parent, plan_);
+                if (beforeReopen_ && !plan_.chain.empty()) beforeReopen_(plan_.chain.size());
                 opened = DescriptorCache::OpenChild(plan_, name, mountPoint, childOpening_);
                 error = opened < 0 ? errno : 0;
                 cache_.Settle(plan_, true);
@@ -486,6 +515,7 @@ class SystemSource final : public ListingSource {
     ShortagePatience shortage_;
     BeforeOpenHook beforeOpen_;
     BeforeOpenHook afterOpen_;
+    std::function<void(std::size_t)> beforeReopen_;
     ChildOpening childOpening_;
     std::vector<Record*> spare_;
     ReopenPlan plan_;

@@ -90,7 +90,8 @@ bool OutOfDescriptors(int error);
 // open-file limit leaves less room beside `readers` threads that each open
 // up to two at once and what the rest of the program keeps open.
 int HeldDescriptorBudget(int wanted, unsigned readers);
-// Threads worth starting to read directories under the open-file limit.
+// Threads worth starting to read directories under the open-file limit; 0
+// when it leaves room for the walk's own reading alone.
 unsigned ReadersForDescriptorLimit(unsigned wanted);
 
 // Records why a directory could not be opened or read in `out.readError`. A
@@ -136,6 +137,9 @@ struct SystemSourceOptions {
     BeforeOpenHook beforeOpen;
     // Called once a directory below the root is open, before it is read.
     BeforeOpenHook afterOpen;
+    // Called before directories whose descriptors were given back are opened
+    // again on the way to a child, with how many.
+    std::function<void(std::size_t directories)> beforeReopen;
     ChildOpening childOpening = ChildOpening::kOpenat2;
 };
 

@@ -352,6 +352,8 @@ class ReadAheadSource final : public ListingSource {
             try {
                 try {
                     cache_.Plan(node.parent, walkPlan_);
+                    if (limits_.beforeReopen && !walkPlan_.chain.empty())
+                        limits_.beforeReopen(walkPlan_.chain.size());
                 } catch (...) {
                     Resume();
                     throw;
@@ -506,6 +508,8 @@ class ReadAheadSource final : public ListingSource {
         bool outOfMemory = false;
         try {
             cache_.Plan(node.parent, plan);
+            if (limits_.beforeReopen && !plan.chain.empty())
+                limits_.beforeReopen(plan.chain.size());
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
         }
@@ -628,9 +632,9 @@ std::unique_ptr<ListingSource> MakeReadAheadSource(unsigned threads, const ReadA
                                                    ReadAheadCounters* counters) {
     ReadAheadLimits capped = limits;
     if (capped.maxThreads > 0)
-        capped.maxThreads = posix::ReadersForDescriptorLimit(capped.maxThreads);
+        capped.maxThreads = std::max(1u, posix::ReadersForDescriptorLimit(capped.maxThreads));
     return std::make_unique<ReadAheadSource>(
-        posix::ReadersForDescriptorLimit(std::max(threads, 1u)), capped, counters);
+        std::max(1u, posix::ReadersForDescriptorLimit(std::max(threads, 1u))), capped, counters);
 }
 
 }  // namespace tolvane

@@ -73,6 +73,9 @@ struct ReadAheadLimits {
     std::function<void(std::size_t depth, std::string_view name)> beforeOpen;
     // Called once such a directory is open, before its names are read.
     std::function<void(std::size_t depth, std::string_view name)> afterOpen;
+    // Called, under the source's lock, before directories whose descriptors
+    // were given back are opened again on the way to a child, with how many.
+    std::function<void(std::size_t directories)> beforeReopen;
     // Opens children as on a kernel without openat2 (the mount checked
     // after the opening), as it does by itself where the call is refused.
     bool withoutOpenat2 = false;

@@ -3,10 +3,13 @@
 // A regular file is opened once, so both readings see one file even when its
 // name is given to another between them. Anything else (a pipe, a FIFO, a
 // process substitution's /dev/fd/N, or "-" for standard input) can be read
-// only once, so it is copied as it comes into an unnamed temporary file.
+// only once, so it is copied as it comes into an unnamed temporary file in
+// TMPDIR (else /tmp); a copy that cannot be written (a full disk) is an error
+// naming where, and the space it took is given back.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace tolvane {
@@ -22,8 +25,10 @@ class ScanInput {
     ScanInput& operator=(const ScanInput&) = delete;
 
     // Opens `path` (copying it first when it cannot be read twice). Throws
-    // RunError naming the path.
-    void Open(const std::string& path);
+    // RunError naming the path. `stop`, when set, is asked before each
+    // 64 KiB of a copy: true ends it (an endless pipe, Ctrl-C), and Open
+    // returns false with nothing open.
+    bool Open(const std::string& path, const std::function<bool()>& stop = {});
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& Path() const { return path_; }
     // At the start of the bytes again. Throws RunError.

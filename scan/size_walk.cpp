@@ -120,7 +120,7 @@ WalkStep SizeWalk::Walk(WalkSink& sink, std::size_t budget, bool wait) {
             const bool stored = IsStoredFile(entry);
             if (FirstMeeting(entry.link)) {
                 AddToTotal(cur->size, entry.size, dir);
-                AddToTotal(cur->allocated, entry.allocated, dir);
+                AddToTotal(cur->allocated, entry.allocated, dir, TotalKind::kSpace);
                 cur->files += 1;
             } else if (stored) {
                 sink.FileCountedBefore(cur->slot, cur->storedFiles);
@@ -143,7 +143,7 @@ WalkStep SizeWalk::Walk(WalkSink& sink, std::size_t budget, bool wait) {
             if (level_ != 0) {
                 const std::string_view dir = std::string_view(path_).substr(0, parent.pathLength);
                 AddToTotal(parent.size, cur->size, dir);
-                AddToTotal(parent.allocated, cur->allocated, dir);
+                AddToTotal(parent.allocated, cur->allocated, dir, TotalKind::kSpace);
             } else {
                 parent.size += cur->size;  // level 0 only receives the root's
                 parent.allocated += cur->allocated;

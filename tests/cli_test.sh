@@ -114,6 +114,10 @@ if [[ "$("$scan" --map "$work/probe.png" "$root" 2>&1)" != *"cannot paint"* ]]; 
     check "no csv when the map cannot be written" "" \
         "$("$scan" --csv "$work/before-map.csv" --map "$work/missing/m.png" "$root" 2>/dev/null; ls "$work/before-map.csv" 2>/dev/null)"
     check "map to a full disk" 1 "$(status "$scan" --map /dev/full "$root")"
+    # "-" is standard output, as for the other outputs: no file named "-".
+    check "map to -" "89504e470d0a1a0a" "$(cd "$work" && "$scan" --map - --map-size 64x64 "$root" | head -c 8 | od -An -tx1 | tr -d ' \n')"
+    check "map to - makes no file" "" "$(ls "$work/-" 2>/dev/null)"
+    check "map to - with the tree" 2 "$(status "$scan" --map - --tree "$root")"
     # Painted by the measure the totals count: a sparse file that is all of
     # the length is nothing of the space on disk.
     mkdir -p "$work/sparse"
@@ -172,7 +176,19 @@ check "no file named for the next option" "" "$(ls "$work/--tree" 2>/dev/null)"
 ln -s one "$work/one-link"
 check "csv and report through ./" 2 "$(status "$scan" --csv "$work/one" --report "$work/./one" "$root")"
 check "csv and report through a link" 2 "$(status "$scan" --csv "$work/one" --report "$work/one-link" "$root")"
-check "csv and standard output" 2 "$("$scan" --csv "$work/one" --tree "$root" >"$work/one" 2>/dev/null; echo $?)"
+# Every output option against every kind of printed output, the file being
+# the one standard output goes to: refused before anything is written.
+for printed in "" "--tree" "--summary" "--largest 2" "--types" "--find own" "--compare $work/out.csv"; do
+    for output in --csv --report --export; do
+        # shellcheck disable=SC2086
+        got="$("$scan" $output "$work/one" $printed "$root" >"$work/one" 2>/dev/null; echo $?)"
+        if [[ -z "$printed" ]]; then
+            check "$output alone into standard output's file" 0 "$got"
+        else
+            check "$output and $printed into one file" 2 "$got"
+        fi
+    done
+done
 check "csv to a pipe through /dev/stdout" "$(cat "$work/out.csv")" \
     "$("$scan" --unit KB --csv /dev/stdout "$root" | cat)"
 
@@ -277,6 +293,46 @@ for target in open csv report; do
     check "no temporary file after SIGTERM ($target)" "" "$(ls -A "$work" | grep tolvane-)"
 done
 
+# A stop while a scan is read, before its first record: every earlier output
+# is kept as it was. The scan comes through a FIFO held open until the
+# signal is taken, so the stop lands while the scan is still being read.
+"$scan" --export "$work/small.json" "$root" >/dev/null
+printf '"earlier",1\r\n' > "$work/stop.csv"
+printf 'earlier report' > "$work/stop.txt"
+rm -f "$work/fifo-scan"
+mkfifo "$work/fifo-scan"
+"$scan" --csv "$work/stop.csv" --report "$work/stop.txt" --from "$work/fifo-scan" 2>/dev/null &
+pid=$!
+exec 3>"$work/fifo-scan"
+head -c 20 "$work/small.json" >&3
+kill -INT "$pid"
+while pending "$pid" 2; do :; done
+tail -c +21 "$work/small.json" >&3
+exec 3>&-
+wait "$pid"
+check "SIGINT while a scan is read: status" 130 "$?"
+check "SIGINT while a scan is read keeps the csv" "$(printf '"earlier",1\r')" "$(cat "$work/stop.csv")"
+check "SIGINT while a scan is read keeps the report" "earlier report" "$(cat "$work/stop.txt")"
+check "no temporary file after SIGINT while a scan is read" "" "$(ls -A "$work" | grep tolvane-)"
+# An endless scan on standard input is copied only until the stop: the
+# signal is sent once the copy in TMPDIR is open.
+printf 'earlier report' > "$work/stop.txt"
+yes '[' | TMPDIR="$work" "$scan" --report "$work/stop.txt" --from - 2>/dev/null &
+pid=$!
+if ! timeout 20 bash -c "until ls -l /proc/$pid/fd 2>/dev/null | grep -q '(deleted)'; do :; done"; then
+    echo "FAIL: the program never copied standard input"
+    fails=$((fails + 1))
+fi
+kill -INT "$pid"
+if ! timeout 60 tail --pid="$pid" -f /dev/null; then
+    echo "FAIL: SIGINT did not stop the copy of an endless scan"
+    fails=$((fails + 1))
+    kill -KILL "$pid"
+fi
+wait "$pid"
+check "SIGINT while an endless scan is copied: status" 130 "$?"
+check "SIGINT while an endless scan is copied keeps the report" "earlier report" "$(cat "$work/stop.txt")"
+
 # Standard output is written through its own descriptor, never opened again:
 # a log that the shell appends to keeps what it had. "-" names it for every
 # output, and makes no file of that name.
@@ -294,6 +350,25 @@ check "export to -" "$(sed 's/"timestamp":[0-9]*//' "$work/export.json")" \
     "$(cd "$work" && "$scan" --export - "$root" | sed 's/"timestamp":[0-9]*//')"
 check "no file named -" "" "$(ls "$work/-" 2>/dev/null)"
 check "- for two outputs" 2 "$(status "$scan" --csv - --report - "$root")"
+
+# The same output twice would lose the first: refused.
+check "--csv twice" 2 "$(status "$scan" --csv "$work/a.csv" --csv "$work/b.csv" "$root")"
+check "--csv twice writes nothing" "" "$(ls "$work/a.csv" "$work/b.csv" 2>/dev/null)"
+
+# A scan from a pipe is copied into TMPDIR; when that is full, the run ends
+# with a message naming it, status 1, and the space is given back.
+if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=256k none "$work/small" 2>/dev/null; then
+    "$scan" --export "$work/big.json" "$work/big" >/dev/null
+    err="$(TMPDIR="$work/small" "$scan" --csv "$work/spool.csv" --from - <"$work/big.json" 2>&1 >/dev/null)"
+    check "full TMPDIR status" 1 "$(TMPDIR="$work/small" status "$scan" --csv "$work/spool.csv" --from - <"$work/big.json")"
+    check "full TMPDIR message" "$(printf 'Error Number: 28 occured.  \nNo space left on device: a temporary copy of - in %s' "$work/small")" "$err"
+    check "full TMPDIR: space given back" 0 "$(df --output=used -B1 "$work/small" | tail -n 1 | tr -d ' ')"
+    check "full TMPDIR: no csv" "" "$(ls "$work/spool.csv" 2>/dev/null)"
+    check "TMPDIR with room" 0 "$(TMPDIR="$work/small" status "$scan" --csv "$work/spool.csv" --from - <"$work/export.json")"
+    umount "$work/small"
+else
+    echo "skipped: a full TMPDIR (needs root to mount a small tmpfs)"
+fi
 
 # A closed pipe on standard output ends the run quietly with status 141, as
 # the signal would; the other outputs keep their earlier files.

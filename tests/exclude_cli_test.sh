@@ -51,6 +51,30 @@ check "--from counts what was left out as nothing" \
     "$("$scan" --from "$work/ours.json" --csv /dev/stdout | tail -n 1 | tr -d '\r')"
 
 check "--exclude-from a missing file" 2 "$(status "$scan" --exclude-from "$work/none" "$r")"
+# A pattern file is read with bounds: what is no text of patterns is refused
+# as an error (status 1) naming the line; a byte-order mark is left out; "."
+# parts name what they would without, ".." is refused.
+printf 'x\0y\n' >"$work/nul"
+head -c 5000 /dev/zero | tr '\0' x >"$work/long"
+printf '\xef\xbb\xbf*.o\nbuild\n' >"$work/bom"
+printf './sub/build\nsub/./b.o\n' >"$work/dots"
+printf 'ok\n../up\n' >"$work/dotdot"
+check "--exclude-from /dev/zero: status" 1 "$(status "$scan" --exclude-from /dev/zero "$r")"
+check "--exclude-from /dev/zero: message" \
+    "tolvane-scan: /dev/zero: line 1: a NUL byte: this is a binary file, not a file of patterns" \
+    "$("$scan" --exclude-from /dev/zero "$r" 2>&1)"
+check "--exclude-from a NUL byte" 1 "$(status "$scan" --exclude-from "$work/nul" "$r")"
+check "--exclude-from a long line" \
+    "tolvane-scan: $work/long: line 1: longer than 4,096 bytes: not a pattern" \
+    "$("$scan" --exclude-from "$work/long" "$r" 2>&1)"
+check "--exclude-from with a byte-order mark" "$(total --exclude '*.o' --exclude build)" \
+    "$(total --exclude-from "$work/bom")"
+check "--exclude-from with . parts" "\"$r\",4570" "$(total --exclude-from "$work/dots")"
+check "--exclude ./sub/build" "\"$r\",5270" "$(total --exclude ./sub/build)"
+check "--exclude-from with a .. part" \
+    "tolvane-scan: $work/dotdot: line 2: \"../up\" matches nothing: no path below ROOT goes through \"..\"" \
+    "$("$scan" --exclude-from "$work/dotdot" "$r" 2>&1)"
+check "--exclude with a .. part" 2 "$(status "$scan" --exclude ../up "$r")"
 check "--exclude without a pattern" 2 "$(status "$scan" --exclude)"
 check "--exclude with --from" 2 "$(status "$scan" --exclude x --from "$work/ours.json")"
 finish

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/pattern_file.h"
 #include "scan/posix_listing_source.h"
 #include "scan/read_ahead_source.h"
 #include "scan/size_walk.h"
@@ -65,6 +66,83 @@ TEST(Wildcard, MatchesAsDocumented) {
     for (const Case& c : cases) {
         EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.matches)
             << "pattern [" << c.pattern << "] text [" << c.text << "]";
+    }
+}
+
+// A pattern that could leave nothing out is refused, not matched in vain.
+TEST(Wildcard, PatternsThatCanMatchNothingAreRefused) {
+    const struct {
+        const char* pattern;
+        const char* problem;  // empty: taken
+    } cases[] = {
+        {"*.o", ""},
+        {"./sub", ""},
+        {"sub/./one.c", ""},
+        {"build/", ""},
+        {"..", "\"..\" matches nothing: no path below ROOT goes through \"..\""},
+        {"../x", "\"../x\" matches nothing: no path below ROOT goes through \"..\""},
+        {"sub/../one.c",
+         "\"sub/../one.c\" matches nothing: no path below ROOT goes through \"..\""},
+        {".", "\".\" matches nothing: ROOT itself is never left out"},
+        {"./", "\"./\" matches nothing: ROOT itself is never left out"},
+        {"/", "\"/\" matches nothing: ROOT itself is never left out"},
+        {"/./", "\"/./\" matches nothing: ROOT itself is never left out"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PatternProblem(c.pattern), c.problem) << c.pattern;
+}
+
+// A set that never closes is a plain "[": no wildcard in itself.
+TEST(Wildcard, OnlyAClosedSetMakesAWildcard) {
+    const struct {
+        const char* pattern;
+        bool wildcard;
+    } cases[] = {
+        {"plain", false}, {"[", false},   {"e[1", false}, {"[!", false},  {"a*", true},
+        {"?", true},      {"[ab]", true}, {"x[]]", true}, {"e[1]", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HasWildcard(c.pattern), c.wildcard) << c.pattern;
+}
+
+// A pattern file is read with bounds and refused, naming the line, when it
+// is no text of patterns; a byte-order mark is no part of the first one.
+TEST(Wildcard, PatternFileIsReadWithBounds) {
+    testing::FixtureTree tree;
+    const std::string path = tree.Path("patterns");
+    const struct {
+        std::string text;
+        std::vector<std::string> patterns;
+        std::string problem;
+    } cases[] = {
+        {"*.o\nbuild\n", {"*.o", "build"}, ""},
+        {"\xEF\xBB\xBF*.o\r\n", {"*.o"}, ""},
+        {"./sub\nsub/./one.c", {"./sub", "sub/./one.c"}, ""},
+        {std::string("*.o\nbad") + '\0' + "name\n",
+         {},
+         "line 2: a NUL byte: this is a binary file, not a file of patterns"},
+        {std::string(5, '\0'),
+         {},
+         "line 1: a NUL byte: this is a binary file, not a file of patterns"},
+        {"ok\n" + std::string(4097, 'x') + "\n",
+         {},
+         "line 2: longer than 4,096 bytes: not a pattern"},
+        {std::string(4096, 'x'), {std::string(4096, 'x')}, ""},
+        {"# a comment\n../up\n",
+         {},
+         "line 2: \"../up\" matches nothing: no path below ROOT goes through \"..\""},
+        {std::string(kPatternFileLimit + 1, '\n'),
+         {},
+         "larger than 16 MiB: not a file of patterns"},
+    };
+    for (const auto& c : cases) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::fclose(f);
+        f = std::fopen(path.c_str(), "rb");
+        const PatternFile read = ReadPatternFile(f);
+        std::fclose(f);
+        EXPECT_EQ(read.patterns, c.patterns) << c.problem;
+        EXPECT_EQ(read.problem, c.problem);
     }
 }
 
@@ -191,6 +269,10 @@ TEST(Exclusions, EachRuleLeavesOutWhatItNames) {
          {"node_modules", "docs/node_modules"}},
         {"a * in a path stays in one name", {{"*/node_modules"}, false}, {"docs/node_modules"}},
         {"a path pattern that names nothing", {{"src/nothing/*"}, false}, {}},
+        // "." parts and doubled separators name what they would without.
+        {"./ anchors at the root as / does", {{"./build"}, false}, {"build"}},
+        {"a . part in a path", {{"src/./build"}, false}, {"src/build"}},
+        {"doubled separators", {{"src//lib/./build/"}, false}, {"src/lib/build"}},
         {"escaped brackets", {{"\\[odd]"}, false}, {"[odd]"}},
         {"several patterns",
          {{"*.o", "build", "cache"}, false},

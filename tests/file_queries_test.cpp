@@ -264,6 +264,10 @@ TEST(NamePattern, WildcardsMatchTheWholeName) {
         {"[]x]", "]", true},
         {"[z-a]", "m", false},
         {"a[", "a[", true},  // an unclosed set is a plain "["
+        // ... and, no wildcard left, the pattern a text to look for.
+        {"[", "a[b", true},
+        {"e[1", "file[1].txt", true},
+        {"e[1", "file1", false},
         {"*[0-9]", "log9", true},
         {"*[0-9]", "log", false},
         {"***a", "ba", true},
@@ -277,6 +281,7 @@ TEST(NamePattern, WildcardsMatchTheWholeName) {
     }
     EXPECT_TRUE(NamePattern("a*").IsWildcard());
     EXPECT_FALSE(NamePattern("a.b").IsWildcard());
+    EXPECT_FALSE(NamePattern("e[1").IsWildcard());
 }
 
 // Without Match case, letters of either case find each other in the Latin,

@@ -10,12 +10,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/run_error.h"
+#include "model/file_store.h"
 #include "outputs/ncdu_export.h"
+#include "run/walk_run.h"
 #include "scan/ncdu_import.h"
 #include "scan/size_walk.h"
 #include "tests/fixture_tree.h"
+#include "tests/quiet_host.h"
 #include "tests/recording_sink.h"
 
 namespace tolvane {
@@ -58,6 +62,13 @@ class ExportingSink : public RecordingSink {
     std::vector<std::pair<SlotNumber, std::uint64_t>> allocated;
     std::vector<std::pair<std::string, FileTime>> times;  // each file's, in walk order
 };
+
+std::string Repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 // a/shared and b/shared are one file; one-again is a second name beside one.
 void MakeLinkedTree(FixtureTree& t) {
@@ -303,6 +314,10 @@ TEST(NcduExchange, BadFilesAreRefusedNamingThePlace) {
          "line 4, column 2: a second entry of the name at line 3, column 1 in one directory"},
         {head + "[{\"name\":\"d\"},{\"name\":\"f\"},\n{\"name\":\"f\"}]]]",
          "line 4, column 1: a second entry of the name at line 3, column 15 in one directory"},
+        // Directories nest as deep as any real tree and no deeper: a level
+        // is 14 bytes of text, and far more in memory.
+        {head + Repeated("[{\"name\":\"d\"},", 65537),
+         "line 3, column 917505: directories nested deeper than 65,536 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -332,6 +347,12 @@ TEST(NcduExchange, BadFilesAreRefusedNamingThePlace) {
     ASSERT_EQ(sink.found.size(), 1u);
     EXPECT_EQ(sink.found[0].path, "/r/d");
 
+    // The deepest nesting allowed.
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << head << Repeated("[{\"name\":\"d\"},", 65536) << "{\"name\":\"f\"}"
+        << std::string(65536 + 2, ']');
+    EXPECT_TRUE(import.Check(file));
+
     // The longest name allowed, and one name in two directories.
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         << head << "{\"name\":\"" << std::string(4096, 'n')
@@ -350,6 +371,7 @@ TEST(NcduExchange, TotalsPastTwoToTheSixtyFourAreAnError) {
         const char* what;
         std::string items;
         std::string failsIn;  // empty: completes
+        bool space = false;   // the space on disk passes, not the length
     } cases[] = {
         {"to the last value", "{\"name\":\"a\",\"asize\":" + max + "}", ""},
         {"in one directory", "{\"name\":\"a\",\"asize\":" + max + "},{\"name\":\"b\",\"asize\":1}",
@@ -357,7 +379,12 @@ TEST(NcduExchange, TotalsPastTwoToTheSixtyFourAreAnError) {
         {"space in one directory",
          "[{\"name\":\"d\"},{\"name\":\"a\",\"dsize\":" + half +
              "},{\"name\":\"b\",\"dsize\":" + half + "}]",
-         "/r/d"},
+         "/r/d", true},
+        // The length fits: the message says it is the space that does not.
+        {"space alone",
+         "{\"name\":\"a\",\"asize\":1,\"dsize\":" + max +
+             "},{\"name\":\"b\",\"asize\":1,\"dsize\":1}",
+         "/r", true},
         {"in the roll-up",
          "[{\"name\":\"d\"},{\"name\":\"a\",\"asize\":" + half +
              "}],{\"name\":\"b\",\"asize\":" + half + "}",
@@ -376,11 +403,79 @@ TEST(NcduExchange, TotalsPastTwoToTheSixtyFourAreAnError) {
             ADD_FAILURE() << c.what << ": a wrapped total was taken for a result";
         } catch (const RunError& e) {
             EXPECT_EQ(e.Number(), error_numbers::kTotalTooLarge) << c.what;
-            EXPECT_EQ(e.Description(),
-                      "The total size passes 18,446,744,073,709,551,615 bytes: " + c.failsIn)
+            EXPECT_EQ(e.Description(), std::string(c.space ? "The total space on disk passes"
+                                                           : "The total size passes") +
+                                           " 18,446,744,073,709,551,615 bytes: " + c.failsIn)
                 << c.what;
         }
     }
+}
+
+// A time is kept when a calendar holds it (to the end of the year 9999) and
+// is not known past it: 2^63 - 1 seconds is no date to show.
+TEST(NcduExchange, TimesPastAnyCalendarAreNotKnown) {
+    FixtureTree t;
+    const std::string file = t.Path("times.json");
+    const struct {
+        const char* mtime;
+        FileTime kept;
+    } cases[] = {
+        {"0", 0},
+        {"253402300799", 253402300799},
+        {"253402300800", kUnknownTime},
+        {"9223372036854775807", kUnknownTime},
+        {"18446744073709551615", kUnknownTime},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "[1,2,{},[{\"name\":\"/r\"},{\"name\":\"f\",\"mtime\":" << c.mtime << "}]]";
+        NcduImport import;
+        ASSERT_TRUE(import.Check(file));
+        ASSERT_TRUE(import.Begin(file, false));
+        ExportingSink read;
+        ASSERT_EQ(import.Run(read), WalkOutcome::kCompleted);
+        ASSERT_EQ(read.times.size(), 1u);
+        EXPECT_EQ(read.times[0].second, c.kept) << c.mtime;
+    }
+}
+
+// However a scan is made (deep, wide, long names), reading it takes memory
+// in proportion to what the finished stores of its tree take, never more
+// than a small multiple: the stores are what a scan is read for.
+TEST(NcduExchange, ReadingAScanTakesASmallMultipleOfItsStores) {
+    FixtureTree t;
+    const std::string file = t.Path("hostile.json");
+    const std::string longName(255, 'n');
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "[1,2,{},[{\"name\":\"/r\"}";
+        // Wide: one directory of 20,000 files of long names.
+        out << ",[{\"name\":\"wide\"}";
+        for (int i = 0; i < 20000; ++i)
+            out << ",{\"name\":\"" << longName << i << "\",\"asize\":1}";
+        out << "]";
+        // Deep: 20,000 levels of long names, a file at the bottom.
+        for (int i = 0; i < 20000; ++i) out << ",[{\"name\":\"" << longName << "\"}";
+        out << ",{\"name\":\"f\",\"asize\":1}" << std::string(20000, ']');
+        // And 20,000 levels of one letter.
+        out << ",[{\"name\":\"s\"}";
+        for (int i = 0; i < 20000; ++i) out << ",[{\"name\":\"s\"}";
+        out << std::string(20001, ']') << "]]";
+    }
+    NcduImport import;
+    ASSERT_TRUE(import.Check(file));
+    // The import's room is kept for reuse, never given back while it lives:
+    // what it holds after reading is the most it held.
+    const std::size_t reading = import.MemoryBytes();
+
+    testing::QuietHost host;
+    FileStore files;
+    host.files = &files;
+    host.settings.scanFile = file;
+    WalkRun run(host);
+    ASSERT_EQ(run.Run(), RunOutcome::kCompleted) << host.messages;
+    const std::size_t stores = host.tree.MemoryBytes() + files.MemoryBytes();
+    EXPECT_LT(reading, 3 * stores) << reading << " bytes to read, " << stores << " in the stores";
 }
 
 }  // namespace

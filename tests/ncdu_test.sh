@@ -188,8 +188,39 @@ bad "long name" "$head"'
 {"name":"'"$(head -c 5000 /dev/zero | tr '\0' n)"'"}]]' "line 3, column 9: a name longer than 4,096 bytes"
 bad "total past 2^64" '[1,2,{},[{"name":"/r"},{"name":"a","asize":18446744073709551615},{"name":"b","asize":1}]]' \
     "Error Number: 1004 occured."
-check "total past 2^64 names the directory" "The total size passes 18,446,744,073,709,551,615 bytes: /r" \
-    "$("$scan" --disk-usage --from <(printf '%s' '[1,2,{},[{"name":"/r"},{"name":"a","dsize":18446744073709551615},{"name":"b","dsize":1}]]') 2>&1 | tail -n 1)"
+# The space on disk past 2^64 - 1 is named as the space, whatever the run
+# counts: the length is the one that fits.
+for measure in "" --disk-usage; do
+    check "space past 2^64 names the space ($measure)" "The total space on disk passes 18,446,744,073,709,551,615 bytes: /r" \
+        "$("$scan" $measure --from <(printf '%s' '[1,2,{},[{"name":"/r"},{"name":"a","dsize":18446744073709551615},{"name":"b","dsize":1}]]') 2>&1 | tail -n 1)"
+done
+# Nested past 65,536 levels: refused where the level opens, status 1, and no
+# output touched.
+{ printf '[1,2,{},[{"name":"/r"}'; for ((i = 0; i < 65537; i++)); do printf ',[{"name":"d"}'; done; } |
+    gzip -c > "$work/deep.json.gz"
+printf '"earlier",1\r\n' > "$work/keep.csv"
+err="$("$scan" --csv "$work/keep.csv" --from "$work/deep.json.gz" 2>&1)"
+check "nested too deep: status" 1 "$?"
+check "nested too deep: message" "$work/deep.json.gz: line 1, column 917528: directories nested deeper than 65,536 levels" \
+    "$(printf '%s' "$err" | tail -n 1 | sed 's/^The scan file could not be read: //')"
+check "nested too deep: the csv kept" "$(printf '"earlier",1\r')" "$(cat "$work/keep.csv")"
+# gzip members one after another are one scan, as gzip reads them; bytes
+# after the last that are no gzip are refused, never dropped.
+{ head -c 100 "$work/again.json" | gzip -c; tail -c +101 "$work/again.json" | gzip -c; } > "$work/members.json.gz"
+check "two gzip members" "$(cat "$work/file.csv")" "$("$scan" --csv - --from "$work/members.json.gz")"
+{ gzip -c "$work/again.json"; printf 'junk'; } > "$work/junk.json.gz"
+check "bytes after the gzip data: status" 1 "$(status "$scan" --from "$work/junk.json.gz")"
+check "bytes after the gzip data: message" "yes" \
+    "$([[ "$("$scan" --from "$work/junk.json.gz" 2>&1)" == *"bytes after the end of the gzip data that are no gzip data"* ]] && echo yes || echo no)"
+# A flat scan too large for the memory there is says so, not "nested".
+if (ulimit -v 100000; "$scan" --version) >/dev/null 2>&1; then
+    { printf '[1,2,{},[{"name":"/r"}'; seq -f ',{"name":"file-with-a-long-name-%.0f","asize":1}' 1 1000000; printf ']]'; } > "$work/flat.json"
+    err="$(ulimit -v 100000; "$scan" --from "$work/flat.json" 2>&1)"
+    check "out of memory: status" 1 "$(ulimit -v 100000; status "$scan" --from "$work/flat.json")"
+    check "out of memory: message" "yes" "$([[ "$err" == *"Out of memory"* && "$err" != *nested* ]] && echo yes || echo "no: $err")"
+else
+    echo "skipped: out of memory (the program does not start under ulimit -v, as under a sanitizer)"
+fi
 printf '%s' "$head" | gzip -c | head -c 30 > "$work/cut.json.gz"
 check "cut gzip" 1 "$(status "$scan" --from "$work/cut.json.gz")"
 check "missing file" 1 "$(status "$scan" --from "$work/none.json")"

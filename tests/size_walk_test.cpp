@@ -1,8 +1,11 @@
 #include "scan/size_walk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +15,8 @@
 #include "failing_source.h"
 #include "fixture_tree.h"
 #include "recording_sink.h"
+#include "scan/posix_listing_source.h"
+#include "scan/read_ahead_source.h"
 
 namespace tolvane {
 namespace {
@@ -337,6 +342,63 @@ TEST(SizeWalk, DeepChainNeedsNeitherManyDescriptorsNorShortPaths) {
     EXPECT_GT(sink.finished.front().path.size(), 50000u);
     EXPECT_EQ(sink.finished.back().files, 1u);
     EXPECT_EQ(sink.closeFailures, 0);
+}
+
+// Short of descriptors (as under `ulimit -n 10`), a deep chain still opens
+// each directory once: by name from its parent, kept open for its child,
+// never again from the root, which made the walk's time grow with the square
+// of its depth. Counted through the sources' seam, not timed.
+TEST(SizeWalk, ShortOfDescriptorsEachLevelIsOpenedOnce) {
+    FixtureTree t;
+    t.Chain("", 1000, "d");
+    t.File("f", 9);
+    // The descriptors this process holds, as a shell's three streams are
+    // for a program started under the limit.
+    int open = 0;
+    for (int fd = 0; fd < 4096; ++fd) open += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    const struct {
+        const char* what;
+        int limit;  // as `ulimit -n` gives a program that starts with three
+        std::function<std::unique_ptr<ListingSource>(std::function<void(std::size_t)>)> make;
+    } cases[] = {
+        {"sequential at -n 10", 10,
+         [](auto counter) {
+             posix::SystemSourceOptions options;
+             options.beforeReopen = counter;
+             return posix::MakeSystemSource(options);
+         }},
+        {"read-ahead at -n 16", 16,
+         [](auto counter) {
+             ReadAheadLimits limits;
+             limits.beforeReopen = counter;
+             return MakeReadAheadSource(1, limits);
+         }},
+        {"as the command line chooses at -n 10", 10, [](auto) { return MakeListingSource(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<std::uint64_t> reopened{0};
+        struct rlimit old {};
+        getrlimit(RLIMIT_NOFILE, &old);
+        struct rlimit low = old;
+        low.rlim_cur = static_cast<rlim_t>(c.limit - 3 + open);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        RecordingSink sink;
+        WalkOutcome outcome;
+        {
+            auto source = c.make([&](std::size_t n) { reopened += n; });
+            SizeWalk walk(*source);
+            walk.Begin(t.Root());
+            outcome = walk.Run(sink);
+        }
+        setrlimit(RLIMIT_NOFILE, &old);
+        ASSERT_EQ(outcome, WalkOutcome::kCompleted);
+        EXPECT_EQ(sink.finished.size(), 1001u);
+        EXPECT_EQ(sink.finished.back().files, 1u);
+        EXPECT_EQ(sink.closeFailures, 0);
+        // Before, about 500,000: each level opened again from the root.
+        EXPECT_LE(reopened.load(), 1000u);
+    }
 }
 
 TEST(SizeWalk, ThirtyThousandDirectoriesWalkToTheEnd) {

@@ -465,7 +465,9 @@ TEST(WalkRun, SummarySaysHowManyDirectoriesCouldNotBeRead) {
 
 // A run that fails, before the walk or in the middle of it, keeps the data
 // file of an earlier run as it was and leaves nothing beside it; a cancelled
-// run puts the records it wrote in its place, as a completed one does.
+// run puts the records it wrote in its place, as a completed one does, but
+// one stopped before its first record (while a scan is read, say) has none
+// to put there and keeps the earlier file too.
 TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
     FixtureTree t;
     MakeFixture(t);
@@ -478,7 +480,8 @@ TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
         bool overflow;
         int cancelAtCheck;
         RunOutcome outcome;
-        std::string expected;  // the file afterwards
+        std::string expected;   // the file afterwards
+        bool fromScan = false;  // read back from a scan of the fixture
     };
     const std::string whole = "\"" + r + "/A/B\",2048\r\n\"" + r + "/A\",3072\r\n\"" + r +
                               "/C\",512\r\n\"" + r + "\",3585\r\n";
@@ -487,6 +490,10 @@ TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
         {"printer fails mid-run", false, 9, false, 0, RunOutcome::kFailed, earlier},
         {"a total overflows", false, -1, true, 0, RunOutcome::kFailed, earlier},
         {"cancelled", false, -1, false, 2, RunOutcome::kCancelled, "\"" + r + "/A/B\",2048\r\n"},
+        {"cancelled before the first record", false, -1, false, 1, RunOutcome::kCancelled, earlier},
+        {"stopped while the scan is read", false, -1, false, 1, RunOutcome::kCancelled, earlier,
+         true},
+        {"a scan read back", false, -1, false, 0, RunOutcome::kCompleted, whole, true},
         {"completed", false, -1, false, 0, RunOutcome::kCompleted, whole},
     };
     for (const Case& c : cases) {
@@ -503,6 +510,17 @@ TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
         host.settings.dataFilePath = csv;
         host.settings.printReport = true;
         host.settings.interruptible = c.cancelAtCheck > 0;
+        if (c.fromScan) {
+            host.settings.scanFile = out.Path("scan.json");
+            std::FILE* f = std::fopen(host.settings.scanFile.c_str(), "wb");
+            std::fprintf(f,
+                         "[1,2,{},[{\"name\":\"%s\"},[{\"name\":\"A\"},[{\"name\":\"B\"},"
+                         "{\"name\":\"b1\",\"asize\":2048}],{\"name\":\"a1\",\"asize\":1024}],"
+                         "[{\"name\":\"C\"},{\"name\":\"c1\",\"asize\":512}],"
+                         "{\"name\":\"r1\",\"asize\":1}]]",
+                         r.c_str());
+            std::fclose(f);
+        }
         host.noPrinter = c.noPrinter;
         host.printer.failAtLine = c.printerFailsAtLine;
         host.onAsk = [&](int ask) {
@@ -520,7 +538,9 @@ TEST(WalkRun, OnlyARunThatEndsReplacesAnEarlierDataFile) {
         host.Attach(run);
         EXPECT_EQ(run.Run(), c.outcome) << c.what;
         EXPECT_EQ(ReadFile(csv), c.expected) << c.what;
-        EXPECT_EQ(NamesIn(out.Root()), std::set<std::string>{"out.csv"}) << c.what;
+        std::set<std::string> names{"out.csv"};
+        if (c.fromScan) names.insert("scan.json");
+        EXPECT_EQ(NamesIn(out.Root()), names) << c.what;
     }
 }
 

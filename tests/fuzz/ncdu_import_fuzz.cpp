@@ -38,11 +38,13 @@ class OrderSink final : public WalkSink {
 // One file, written again for every input.
 const std::string& ScanFile() {
     static const std::string path = [] {
-        char name[] = "/tmp/tolvane-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tolvane-fuzz-XXXXXX";
+        const int fd = mkstemp(name.data());
         if (fd < 0) std::abort();
         close(fd);
-        return std::string(name);
+        return name;
     }();
     return path;
 }

@@ -1,10 +1,12 @@
 // The map's painter as a module that tolvane-scan loads only for --map: Qt is
 // then loaded only by the runs that paint, and every other run starts as fast
 // and as small as before.
+#include <QBuffer>
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "map/painter_module.h"
 #include "ui/map/map_image.h"
@@ -35,7 +37,25 @@ extern "C" __attribute__((visibility("default"))) int TolvaneWriteMapPng2(
         std::shared_ptr<const FileStore>(files, [](const FileStore*) {}),
         measure == static_cast<int>(Measure::kAllocated) ? Measure::kAllocated : Measure::kLength);
     std::string why;
-    if (ui::WriteMapPng(data, QSize(width, height), path, why)) return 0;
+    if (std::string_view(path) == "-") {
+        // Standard output, through the program's own stream: never opened
+        // again, so a log the shell appends to keeps what it holds.
+        const QImage image = ui::PaintMapPicture(data, 0, QSize(width, height));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "PNG")) {
+            why = "the picture could not be made";
+        } else if (std::fwrite(png.constData(), 1, std::size_t(png.size()), stdout) !=
+                       std::size_t(png.size()) ||
+                   std::fflush(stdout) != 0) {
+            why = "standard output could not be written";
+        } else {
+            return 0;
+        }
+    } else if (ui::WriteMapPng(data, QSize(width, height), path, why)) {
+        return 0;
+    }
     std::snprintf(error, errorSize, "%s", why.c_str());
     return 1;
 }
