@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "analysis/case_fold.h"
-#include "scan/exclusions.h"
+#include "text/case_fold.h"
+#include "text/wildcard.h"
 
 namespace tolvane {
 

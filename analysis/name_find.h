@@ -3,7 +3,7 @@
 // names (`*` any run of characters, `?` one, `[abc]`, `[a-z]` and `[!abc]`
 // one of a set or not, `\` before a character takes it as it is). Letters
 // match in either case unless asked otherwise (A to Z, and the Latin, Greek
-// and Cyrillic letters analysis/case_fold.h folds); other bytes match
+// and Cyrillic letters text/case_fold.h folds); other bytes match
 // themselves.
 #pragma once
 

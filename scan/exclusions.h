@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "scan/listing.h"
+#include "text/wildcard.h"
 
 namespace tolvane {
 
@@ -31,11 +32,10 @@ inline constexpr std::string_view kCacheTagSignature =
 
 // What the user asked to leave out, as given.
 struct ExclusionRules {
-    // Wildcards: `*` any run of bytes, `?` one byte, `[a-z]` / `[!a-z]` a byte
-    // in or not in a set, `\` makes the next byte plain. A pattern without a
-    // `/` matches the name of an entry at any depth; one with a `/` matches
-    // the entry's path below the root (a leading `/` anchors nothing more, a
-    // trailing one is dropped), where `*` and `?` never match `/`.
+    // Wildcards (text/wildcard.h). A pattern without a `/` matches the name
+    // of an entry at any depth; one with a `/` matches the entry's path below
+    // the root (a leading `/` anchors nothing more, a trailing one is
+    // dropped), where `*` and `?` never match `/`.
     std::vector<std::string> patterns;
     // Leaves out every directory that holds a CACHEDIR.TAG beginning with
     // kCacheTagSignature.
@@ -48,9 +48,6 @@ struct ExclusionRules {
 // Patterns from a file's text, one a line: empty lines and lines starting
 // with `#` are skipped, a CR before the LF dropped.
 std::vector<std::string> PatternsFromText(std::string_view text);
-
-// Whether `text` matches the wildcard `pattern` (as in ExclusionRules).
-bool WildcardMatch(std::string_view pattern, std::string_view text);
 
 class Exclusions {
   public:

@@ -18,6 +18,7 @@
 #include "scan/size_walk.h"
 #include "tests/fixture_tree.h"
 #include "tests/recording_sink.h"
+#include "text/wildcard.h"
 
 namespace tolvane {
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analysis/age_chart.h"
-#include "analysis/case_fold.h"
 #include "analysis/largest_files.h"
 #include "analysis/name_find.h"
 #include "analysis/query_text.h"
@@ -21,6 +20,7 @@
 #include "run/walk_run.h"
 #include "tests/fixture_tree.h"
 #include "tests/quiet_host.h"
+#include "text/case_fold.h"
 
 namespace tolvane {
 namespace {
