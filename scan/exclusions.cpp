@@ -29,15 +29,15 @@ Exclusions::Exclusions(const ExclusionRules& rules) : caches_(rules.cacheDirecto
 }
 
 bool Exclusions::Matches(std::string_view below, std::string_view name) const {
-    for (const std::string& pattern : namePatterns_) {
-        if (WildcardMatch(pattern, name)) return true;
+    for (const Wildcard& pattern : namePatterns_) {
+        if (pattern.Matches(name)) return true;
     }
     if (pathPatterns_.empty()) return false;
     std::string path(below);
     if (!path.empty()) path += '/';
     path += name;
-    for (const std::string& pattern : pathPatterns_) {
-        if (WildcardMatch(pattern, path)) return true;
+    for (const Wildcard& pattern : pathPatterns_) {
+        if (pattern.Matches(path)) return true;
     }
     return false;
 }

@@ -72,8 +72,8 @@ class Exclusions {
                       const std::function<bool(std::string_view name)>& holdsCacheTag) const;
 
   private:
-    std::vector<std::string> namePatterns_;
-    std::vector<std::string> pathPatterns_;
+    std::vector<Wildcard> namePatterns_;
+    std::vector<Wildcard> pathPatterns_;
     bool caches_ = false;
 };
 

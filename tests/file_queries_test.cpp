@@ -264,6 +264,11 @@ TEST(NamePattern, WildcardsMatchTheWholeName) {
         {"[]x]", "]", true},
         {"[z-a]", "m", false},
         {"a[", "a[", true},  // an unclosed set is a plain "["
+        // ... and leaves a text to look for within the name.
+        {"[", "a[b", true},
+        {"e[1", "file[1].txt", true},
+        {"e[1", "e1", false},
+        {"e[1]", "e1", true},
         {"*[0-9]", "log9", true},
         {"*[0-9]", "log", false},
         {"***a", "ba", true},
@@ -277,6 +282,9 @@ TEST(NamePattern, WildcardsMatchTheWholeName) {
     }
     EXPECT_TRUE(NamePattern("a*").IsWildcard());
     EXPECT_FALSE(NamePattern("a.b").IsWildcard());
+    EXPECT_TRUE(NamePattern("[ab]").IsWildcard());
+    EXPECT_FALSE(NamePattern("[").IsWildcard());
+    EXPECT_FALSE(NamePattern("e[1").IsWildcard());
 }
 
 // Without Match case, letters of either case find each other in the Latin,
@@ -300,6 +308,14 @@ TEST(NamePattern, FoldsTheCaseOfLettersBeyondAToZ) {
         {"ґанок", "ҐАНОК", true},         // Ukrainian, in the paired block
         {"*.ФОТО", "снимок.фото", true},  // a wildcard folds the same way
         {"*.JPG", "ФОТО.jpg", true},      // a pattern of ASCII, a name not
+        // A wildcard takes characters, folded, not bytes.
+        {"[É]t?", "été", true},
+        {"caf?", "CAFÉ", true},
+        {"caf??", "CAFÉ", false},
+        {"CAF[ÉÈ]", "café", true},
+        {"?????", "ПАПКА", true},
+        {"[а-я]*", "Папка", true},
+        {"[!É]*", "été", false},
         {"OTO", "ФОТО-photo", true},
         {"×", "÷", false},  // signs, not letters
         {"é", "e", false},  // folding keeps the accents
