@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "analysis/case_fold.h"
-#include "scan/exclusions.h"
+#include "text/case_fold.h"
+#include "text/wildcard.h"
 
 namespace tolvane {
 
@@ -28,15 +28,15 @@ std::string Folded(std::string_view text) {
 
 NamePattern::NamePattern(std::string_view pattern, bool matchCase)
     : pattern_(matchCase ? std::string(pattern) : Folded(pattern)),
-      wildcard_(HasWildcard(pattern)),
+      wildcard_(IsWildcardPattern(pattern)),
       matchCase_(matchCase),
-      asciiPattern_(IsAscii(pattern)) {}
+      asciiPattern_(IsAscii(pattern)),
+      matcher_(pattern_) {}
 
 bool NamePattern::Matches(std::string_view name) const {
     if (!wildcard_ && pattern_.empty()) return true;
     if (matchCase_) {
-        return wildcard_ ? WildcardMatch(pattern_, name)
-                         : name.find(pattern_) != std::string_view::npos;
+        return wildcard_ ? matcher_.Matches(name) : name.find(pattern_) != std::string_view::npos;
     }
     // A pattern of ASCII alone can only meet the name's ASCII bytes: folding
     // keeps every other byte at 0x80 or above. Those patterns, by far the
@@ -55,7 +55,7 @@ bool NamePattern::Matches(std::string_view name) const {
     } else {
         FoldCase(folded);
     }
-    if (wildcard_) return WildcardMatch(pattern_, folded);
+    if (wildcard_) return matcher_.Matches(folded);
     return std::string_view(folded).find(pattern_) != std::string_view::npos;
 }
 

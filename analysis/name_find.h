@@ -3,7 +3,7 @@
 // names (`*` any run of characters, `?` one, `[abc]`, `[a-z]` and `[!abc]`
 // one of a set or not, `\` before a character takes it as it is). Letters
 // match in either case unless asked otherwise (A to Z, and the Latin, Greek
-// and Cyrillic letters analysis/case_fold.h folds); other bytes match
+// and Cyrillic letters text/case_fold.h folds); other bytes match
 // themselves.
 #pragma once
 
@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "analysis/file_scope.h"
+#include "text/wildcard.h"
 
 namespace tolvane {
 
 class NamePattern {
   public:
-    // A pattern with `*`, `?` or a closed `[...]` set is a wildcard pattern;
-    // any other (`[` or `e[1` too) is a text to look for.
+    // A pattern with `*`, `?` or a set `[...]` is a wildcard pattern; any
+    // other (an unclosed `[` included) is a text to look for.
     explicit NamePattern(std::string_view pattern, bool matchCase = false);
     bool Matches(std::string_view name) const;
     bool IsWildcard() const { return wildcard_; }
@@ -28,6 +29,7 @@ class NamePattern {
     bool wildcard_;
     bool matchCase_;
     bool asciiPattern_;
+    Wildcard matcher_;  // of pattern_
 };
 
 struct FoundName {

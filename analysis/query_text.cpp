@@ -6,7 +6,7 @@
 #include "format/binary_size.h"
 #include "format/numeric_pattern.h"
 #include "format/visible_text.h"
-#include "map/file_types.h"
+#include "text/file_type.h"
 
 namespace tolvane {
 
@@ -53,7 +53,7 @@ std::string TypeTableText(const FileScope& scope, const TypeTable& table) {
     std::vector<Cells> cells;
     std::size_t typeWidth = 0, shareWidth = 0, filesWidth = 0;
     for (const TypeRow& row : table.rows) {
-        Cells c{map::TypeLabel(scope.store, row.type), FormatBinarySize(row.total),
+        Cells c{TypeLabel(scope.store.TypeName(row.type)), FormatBinarySize(row.total),
                 FormatShare(row.total, table.total), FormatNumber(row.files, patterns::kListing)};
         // An empty share (nothing to share) keeps its column.
         if (c.share.empty()) c.share.push_back('-');

@@ -80,6 +80,12 @@ int main(int argc, char** argv) {
     Time("find wildcard \"*.jpg\"", [&] { return FindNames(run, NamePattern("*.jpg")).size(); });
     Time("find wildcard \"file*7?.[jp]*\"",
          [&] { return FindNames(run, NamePattern("file*7?.[jp]*")).size(); });
+    // The matcher alone, as the walk's exclusions run it: no case folding.
+    Time("find wildcard \"*.jpg\", match case",
+         [&] { return FindNames(run, NamePattern("*.jpg", true)).size(); });
+    // A pattern beyond ASCII: every name folded in full.
+    Time("find wildcard \"*é?.jpg\"",
+         [&] { return FindNames(run, NamePattern("*é?.jpg")).size(); });
     // As the window's Find runs it: steps of 65,536 names, each step's
     // results handed on before the next.
     Time("find text \"file12\" in steps", [&] {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/file_type.h"
+
 namespace tolvane::map {
 
 namespace {
@@ -40,11 +42,6 @@ FileTypes::FileTypes(const FileStore& store, Measure measure) : store_(store) {
     }
 }
 
-std::string FileTypes::Label(TypeKey type) const { return TypeLabel(store_, type); }
-
-std::string TypeLabel(const FileStore& store, TypeKey type) {
-    if (type == 0) return "(no extension)";
-    return "." + store.TypeName(type);
-}
+std::string FileTypes::Label(TypeKey type) const { return TypeLabel(store_.TypeName(type)); }
 
 }  // namespace tolvane::map

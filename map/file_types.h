@@ -48,7 +48,4 @@ class FileTypes {
     std::vector<Rgb> colours_;
 };
 
-// A type as the legend names it: ".jpg", or "(no extension)".
-std::string TypeLabel(const FileStore& store, TypeKey type);
-
 }  // namespace tolvane::map

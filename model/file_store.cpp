@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "base/path_rules.h"
+#include "text/file_type.h"
 
 namespace tolvane {
 
 namespace {
-constexpr std::size_t kMaxTypeLength = 10;
 constexpr std::size_t kMaxTypes = 65535;
 // A time keeps 48 bits either way of 1970.
 constexpr std::int64_t kTimeLimit = std::int64_t{1} << 47;
@@ -19,46 +19,6 @@ std::int64_t PackTime(FileTime t) {
 constexpr std::uint64_t kBlock = 512;
 constexpr std::uint32_t kLongName = 255;
 }  // namespace
-
-namespace {
-
-// The extension after the last dot: short, plain ASCII, and not the whole
-// name; in lower case. Empty when there is none.
-std::string LastExtension(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
-    std::string_view ext = name.substr(dot + 1);
-    if (ext.size() > kMaxTypeLength) return {};
-    std::string out;
-    out.reserve(ext.size());
-    for (char c : ext) {
-        const auto u = static_cast<unsigned char>(c);
-        // Letters, digits and a few marks; "report.2024 final" is no type.
-        if (u < 0x21 || u >= 0x7f || c == '/' || c == '\\') return {};
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-}
-
-bool AllDigits(std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-}  // namespace
-
-std::string TypeOfName(std::string_view name) {
-    std::string type = LastExtension(name);
-    // A version is no type: "libz.so.1.2.13" is a shared library. A name
-    // with only a number after its one dot ("ls.1") keeps the number.
-    std::string_view rest = name;
-    while (AllDigits(type)) {
-        rest = rest.substr(0, rest.rfind('.'));
-        std::string before = LastExtension(rest);
-        if (before.empty()) break;
-        type = std::move(before);
-    }
-    return type;
-}
 
 FileStore::FileStore() { Reset({}); }
 

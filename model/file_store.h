@@ -172,9 +172,4 @@ class FileStore {
     bool rootFilesOnly_ = false;
 };
 
-// The type of a file name: the lower-case extension after the last dot,
-// when that dot does not start the name and the extension is short and plain;
-// otherwise empty.
-std::string TypeOfName(std::string_view name);
-
 }  // namespace tolvane

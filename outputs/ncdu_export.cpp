@@ -4,9 +4,31 @@
 
 #include "base/run_error.h"
 #include "outputs/output_file.h"
+#include "scan/ncdu_format.h"
 
 namespace tolvane {
 namespace {
+
+// `"key":`, after the `{` or `,` the caller wrote.
+void AppendKey(std::string& out, std::string_view key) {
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+// `,"key":number`.
+void AppendNumber(std::string& out, std::string_view key, std::uint64_t value) {
+    out += ',';
+    AppendKey(out, key);
+    out += std::to_string(value);
+}
+
+// `,"key":true`.
+void AppendTrue(std::string& out, std::string_view key) {
+    out += ',';
+    AppendKey(out, key);
+    out += "true";
+}
 
 // Back from the kernel's 32-bit device number to the one stat() gives, which
 // is what ncdu writes.
@@ -23,36 +45,17 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xf];
-                } else {
-                    out += c;
-                }
+        if (const char letter = ncdu::EscapeLetter(c)) {
+            out += '\\';
+            out += letter;
+        } else if (ncdu::NeedsUnicodeEscape(byte)) {
+            out += '\\';
+            out += ncdu::kUnicodeEscape;
+            out += "00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
         }
     }
     out += '"';
@@ -64,8 +67,18 @@ void NcduExport::Open(const std::string& path, std::int64_t timestamp) {
     file_ = out_.Stream();
     path_ = path;
     depth_ = 0;
-    Write("[1,2,{\"progname\":\"tolvane\",\"progver\":\"" TOLVANE_VERSION "\",\"timestamp\":" +
-          std::to_string(timestamp) + "}");
+    std::string header = "[" + std::to_string(ncdu::kMajorVersion) + "," +
+                         std::to_string(ncdu::kMinorVersion) + ",{";
+    AppendKey(header, ncdu::kProgramName);
+    AppendJsonString(header, "tolvane");
+    header += ',';
+    AppendKey(header, ncdu::kProgramVersion);
+    AppendJsonString(header, TOLVANE_VERSION);
+    header += ',';
+    AppendKey(header, ncdu::kTimestamp);
+    header += std::to_string(timestamp);
+    header += '}';
+    Write(header);
 }
 
 void NcduExport::Write(std::string_view text) {
@@ -77,37 +90,38 @@ void NcduExport::Write(std::string_view text) {
 }
 
 void NcduExport::WriteEntry(const SearchEntry& e) {
-    buffer_ += ",\n{\"name\":";
+    buffer_ += ",\n{";
+    AppendKey(buffer_, ncdu::kName);
     AppendJsonString(buffer_, e.name);
-    buffer_ += ",\"asize\":";
-    buffer_ += std::to_string(e.size);
-    buffer_ += ",\"dsize\":";
-    buffer_ += std::to_string(e.allocated);
+    AppendNumber(buffer_, ncdu::kLength, e.size);
+    AppendNumber(buffer_, ncdu::kAllocated, e.allocated);
     if (e.link.Linked()) {
-        buffer_ += ",\"dev\":";
-        buffer_ += std::to_string(StatDevice(e.link.device));
-        buffer_ += ",\"ino\":";
-        buffer_ += std::to_string(e.link.inode);
-        buffer_ += ",\"hlnkc\":true,\"nlink\":";
-        buffer_ += std::to_string(e.link.links);
+        AppendNumber(buffer_, ncdu::kDevice, StatDevice(e.link.device));
+        AppendNumber(buffer_, ncdu::kInode, e.link.inode);
+        AppendTrue(buffer_, ncdu::kHardLinked);
+        AppendNumber(buffer_, ncdu::kLinks, e.link.links);
     }
-    if (e.attributes & attributes::kReparsePoint) buffer_ += ",\"notreg\":true";
+    if (e.attributes & attributes::kReparsePoint) AppendTrue(buffer_, ncdu::kNotRegular);
     // ncdu reads the time as an unsigned number: a time before 1970 would
     // make the whole scan unreadable to it, so such a time is left out, as
     // an unknown one is.
     if (e.modified != kUnknownTime && e.modified >= 0) {
-        buffer_ += ",\"mtime\":";
-        buffer_ += std::to_string(e.modified);
+        AppendNumber(buffer_, ncdu::kModified, static_cast<std::uint64_t>(e.modified));
     }
     buffer_ += '}';
 }
 
 void NcduExport::Listed(const Listing& entries) {
     if (!file_) return;
-    buffer_.assign(",\n[{\"name\":");
+    buffer_.assign(",\n[{");
+    AppendKey(buffer_, ncdu::kName);
     AppendJsonString(buffer_, pendingName_);
-    if (entries.readError != 0) buffer_ += ",\"read_error\":true";
-    if (entries.mountPoint) buffer_ += ",\"excluded\":\"othfs\"";
+    if (entries.readError != 0) AppendTrue(buffer_, ncdu::kReadError);
+    if (entries.mountPoint) {
+        buffer_ += ',';
+        AppendKey(buffer_, ncdu::kExcluded);
+        AppendJsonString(buffer_, ncdu::kExcludedOtherFileSystem);
+    }
     buffer_ += '}';
     for (std::size_t i = 0; i < entries.Size(); ++i) {
         const SearchEntry e = entries.At(i);
@@ -120,9 +134,13 @@ void NcduExport::Listed(const Listing& entries) {
     }
     // As ncdu writes what its --exclude left out: the name, never read.
     for (std::size_t i = 0; i < entries.ExcludedCount(); ++i) {
-        buffer_ += ",\n{\"name\":";
+        buffer_ += ",\n{";
+        AppendKey(buffer_, ncdu::kName);
         AppendJsonString(buffer_, entries.ExcludedName(i));
-        buffer_ += ",\"excluded\":\"pattern\"}";
+        buffer_ += ',';
+        AppendKey(buffer_, ncdu::kExcluded);
+        AppendJsonString(buffer_, ncdu::kExcludedPattern);
+        buffer_ += '}';
         if (buffer_.size() > 64 * 1024) {
             Write(buffer_);
             buffer_.clear();

@@ -17,107 +17,6 @@ std::vector<std::string> PatternsFromText(std::string_view text) {
 
 namespace {
 
-// Matches a `[...]` set starting at pattern[p] against byte `c`; sets `p` past
-// the set. A `[` without its `]` is a plain `[`.
-bool SetMatches(std::string_view pattern, std::size_t& p, unsigned char c, bool& isSet) {
-    std::size_t i = p + 1;
-    bool negate = false;
-    if (i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^')) {
-        negate = true;
-        ++i;
-    }
-    bool found = false;
-    bool first = true;
-    for (; i < pattern.size() && (first || pattern[i] != ']'); first = false) {
-        unsigned char lo = static_cast<unsigned char>(pattern[i]);
-        if (lo == '\\' && i + 1 < pattern.size()) lo = static_cast<unsigned char>(pattern[++i]);
-        unsigned char hi = lo;
-        if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-            hi = static_cast<unsigned char>(pattern[i + 2]);
-            if (hi == '\\' && i + 3 < pattern.size())
-                hi = static_cast<unsigned char>(pattern[++i + 2]);
-            i += 2;
-        }
-        if (lo <= c && c <= hi) found = true;
-        ++i;
-    }
-    if (i >= pattern.size()) {
-        isSet = false;
-        return false;
-    }
-    isSet = true;
-    p = i + 1;
-    return found != negate && c != '/';
-}
-
-}  // namespace
-
-bool HasWildcard(std::string_view pattern) {
-    for (std::size_t p = 0; p < pattern.size(); ++p) {
-        if (pattern[p] == '*' || pattern[p] == '?') return true;
-        if (pattern[p] != '[') continue;
-        // The matcher's own reading of the set says whether it closes.
-        bool isSet = false;
-        std::size_t q = p;
-        SetMatches(pattern, q, 0, isSet);
-        if (isSet) return true;
-    }
-    return false;
-}
-
-bool WildcardMatch(std::string_view pattern, std::string_view text) {
-    // Iterative, backing up to the last `*` on a mismatch: linear in practice,
-    // never exponential, whatever the pattern.
-    std::size_t p = 0, t = 0;
-    std::size_t starP = std::string_view::npos, starT = 0;
-    while (t < text.size()) {
-        bool advanced = false;
-        if (p < pattern.size()) {
-            const char pc = pattern[p];
-            if (pc == '*') {
-                starP = ++p;
-                starT = t;
-                continue;
-            }
-            if (pc == '?') {
-                if (text[t] != '/') {
-                    ++p;
-                    ++t;
-                    advanced = true;
-                }
-            } else if (pc == '[') {
-                bool isSet = false;
-                std::size_t q = p;
-                if (SetMatches(pattern, q, static_cast<unsigned char>(text[t]), isSet)) {
-                    p = q;
-                    ++t;
-                    advanced = true;
-                } else if (!isSet && text[t] == '[') {
-                    ++p;
-                    ++t;
-                    advanced = true;
-                }
-            } else {
-                const std::size_t literal = pc == '\\' && p + 1 < pattern.size() ? p + 1 : p;
-                if (pattern[literal] == text[t]) {
-                    p = literal + 1;
-                    ++t;
-                    advanced = true;
-                }
-            }
-        }
-        if (advanced) continue;
-        // Let the last `*` take one more byte, never a `/`.
-        if (starP == std::string_view::npos || text[starT] == '/') return false;
-        p = starP;
-        t = ++starT;
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
-namespace {
-
 // A path pattern's parts without the empty and `.` ones, joined by `/`.
 std::string PathParts(std::string_view pattern, bool& dotDot) {
     std::string joined;
@@ -158,20 +57,20 @@ Exclusions::Exclusions(const ExclusionRules& rules) : caches_(rules.cacheDirecto
         // A `/` before the end makes it a path below the root, `./sub` too.
         bool dotDot = false;
         std::string path = PathParts(pattern, dotDot);
-        if (!path.empty() && !dotDot) pathPatterns_.push_back(std::move(path));
+        if (!path.empty() && !dotDot) pathPatterns_.emplace_back(path);
     }
 }
 
 bool Exclusions::Matches(std::string_view below, std::string_view name) const {
-    for (const std::string& pattern : namePatterns_) {
-        if (WildcardMatch(pattern, name)) return true;
+    for (const Wildcard& pattern : namePatterns_) {
+        if (pattern.Matches(name)) return true;
     }
     if (pathPatterns_.empty()) return false;
     std::string path(below);
     if (!path.empty()) path += '/';
     path += name;
-    for (const std::string& pattern : pathPatterns_) {
-        if (WildcardMatch(pattern, path)) return true;
+    for (const Wildcard& pattern : pathPatterns_) {
+        if (pattern.Matches(path)) return true;
     }
     return false;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "scan/listing.h"
+#include "text/wildcard.h"
 
 namespace tolvane {
 
@@ -31,13 +32,12 @@ inline constexpr std::string_view kCacheTagSignature =
 
 // What the user asked to leave out, as given.
 struct ExclusionRules {
-    // Wildcards: `*` any run of bytes, `?` one byte, `[a-z]` / `[!a-z]` a byte
-    // in or not in a set, `\` makes the next byte plain. A pattern without a
-    // `/` matches the name of an entry at any depth; one with a `/` matches
-    // the entry's path below the root (a leading `/` anchors nothing more, a
-    // trailing one is dropped; `.` parts and doubled `/` are dropped, so
-    // `./sub` and `sub/./one.c` name `sub` and `sub/one.c` below the root),
-    // where `*` and `?` never match `/`.
+    // Wildcards (text/wildcard.h). A pattern without a `/` matches the name
+    // of an entry at any depth; one with a `/` matches the entry's path below
+    // the root (a leading `/` anchors nothing more, a trailing one is
+    // dropped; `.` parts and doubled `/` are dropped, so `./sub` and
+    // `sub/./one.c` name `sub` and `sub/one.c` below the root), where `*` and
+    // `?` never match `/`.
     std::vector<std::string> patterns;
     // Leaves out every directory that holds a CACHEDIR.TAG beginning with
     // kCacheTagSignature.
@@ -56,13 +56,6 @@ std::vector<std::string> PatternsFromText(std::string_view text);
 // which is never left out), so it must be refused rather than match nothing
 // in silence; empty for a pattern that can match.
 std::string PatternProblem(std::string_view pattern);
-
-// Whether `text` matches the wildcard `pattern` (as in ExclusionRules).
-bool WildcardMatch(std::string_view pattern, std::string_view text);
-
-// Whether `pattern` holds a wildcard: `*`, `?`, or a `[` whose set closes (a
-// `[` without its `]` is a plain `[`, as WildcardMatch takes it).
-bool HasWildcard(std::string_view pattern);
 
 class Exclusions {
   public:
@@ -87,8 +80,8 @@ class Exclusions {
                       const std::function<bool(std::string_view name)>& holdsCacheTag) const;
 
   private:
-    std::vector<std::string> namePatterns_;
-    std::vector<std::string> pathPatterns_;
+    std::vector<Wildcard> namePatterns_;
+    std::vector<Wildcard> pathPatterns_;
     bool caches_ = false;
 };
 

@@ -14,14 +14,13 @@
 #include "base/checked_total.h"
 #include "base/path_rules.h"
 #include "base/run_error.h"
+#include "scan/ncdu_format.h"
 
 namespace tolvane {
 
 namespace {
 
-// What a file system allows for a path; a name past it is no real name, and
-// a file made of one must not take the memory it claims.
-constexpr std::size_t kNameLimit = 4096;
+using ncdu::kNameLimit;
 // Values the import does not use (a metadata object, keys ncdu may add) are
 // checked as JSON as they are skipped, in a fixed stack of one bit a level.
 constexpr std::size_t kSkipDepthLimit = 1024;
@@ -137,37 +136,13 @@ class NcduImport::Reader {
                 continue;
             }
             c = Take();
-            switch (c) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u':
-                    AppendCodePoint(out);
-                    break;
-                default:
-                    Fail("unknown escape in a string");
+            if (c == ncdu::kUnicodeEscape) {
+                AppendCodePoint(out);
+                continue;
             }
+            const int byte = ncdu::EscapedByte(c);
+            if (byte < 0) Fail("unknown escape in a string");
+            out += static_cast<char>(byte);
         }
     }
 
@@ -494,37 +469,38 @@ void NcduImport::ReadInfo(Info& info) {
         for (;;) {
             r.ReadString(key, "a key");
             r.Expect(':', "':' after a key");
-            if (key == "name") {
+            if (key == ncdu::kName) {
                 r.ReadString(info.name, "a name");
                 info.haveName = true;
-            } else if (key == "asize") {
+            } else if (key == ncdu::kLength) {
                 info.asize = r.ReadUnsigned();
-            } else if (key == "dsize") {
+            } else if (key == ncdu::kAllocated) {
                 info.dsize = r.ReadUnsigned();
-            } else if (key == "dev") {
+            } else if (key == ncdu::kDevice) {
                 info.device = r.ReadUnsigned();
                 info.haveDevice = true;
-            } else if (key == "ino") {
+            } else if (key == ncdu::kInode) {
                 info.inode = r.ReadUnsigned();
-            } else if (key == "nlink") {
+            } else if (key == ncdu::kLinks) {
                 info.links = r.ReadUnsigned();
-            } else if (key == "mtime") {
+            } else if (key == ncdu::kModified) {
                 const std::uint64_t t = r.ReadUnsigned();
                 info.modified =
                     KnownTime(static_cast<FileTime>(std::min<std::uint64_t>(t, INT64_MAX)));
-            } else if (key == "hlnkc") {
+            } else if (key == ncdu::kHardLinked) {
                 info.linked = r.ReadBool();
-            } else if (key == "excluded") {
+            } else if (key == ncdu::kExcluded) {
                 info.excluded = true;
                 if (r.PeekToken() == '"') {
                     r.ReadString(value, "why it was excluded");
-                    info.otherFileSystem = value == "othfs" || value == "otherfs";
+                    info.otherFileSystem = value == ncdu::kExcludedOtherFileSystem ||
+                                           value == ncdu::kExcludedOtherFileSystem2;
                 } else {
                     r.SkipValue();
                 }
-            } else if (key == "read_error") {
+            } else if (key == ncdu::kReadError) {
                 info.readError = r.ReadBool();
-            } else if (key == "notreg") {
+            } else if (key == ncdu::kNotRegular) {
                 info.notRegular = r.ReadBool();
             } else {
                 r.SkipValue();
@@ -563,9 +539,10 @@ void NcduImport::ReadHead(const std::string& path, bool countLinksOnce) {
     seenLinks_.clear();
     directoryCount_ = rootFiles_ = rootSize_ = rootAllocated_ = 0;
     r.Expect('[', "'[': not an ncdu export");
-    if (r.ReadUnsigned() != 1) r.FailMarked("not an ncdu export of major version 1");
+    if (r.ReadUnsigned() != ncdu::kMajorVersion)
+        r.FailMarked("not an ncdu export of major version 1");
     r.Expect(',', "','");
-    if (r.ReadUnsigned() > 10000) r.FailMarked("minor version out of range");
+    if (r.ReadUnsigned() > ncdu::kMinorLimit) r.FailMarked("minor version out of range");
     r.Expect(',', "','");
     if (r.PeekToken() != '{') r.Fail("expected the metadata object {...}");
     r.SkipValue();

@@ -19,6 +19,7 @@
 #include "scan/size_walk.h"
 #include "tests/fixture_tree.h"
 #include "tests/recording_sink.h"
+#include "text/wildcard.h"
 
 namespace tolvane {
 namespace {
@@ -50,8 +51,38 @@ TEST(Wildcard, MatchesAsDocumented) {
         {"\\*", "*", true},
         {"\\*", "x", false},
         {"a\\?", "a?", true},
-        // Bytes, not text: a name that is not UTF-8 matches byte for byte.
+        // Characters of UTF-8: `?` takes one however many bytes it has, a
+        // set holds characters and its ranges run over code points.
+        {"caf?", "café", true},
+        {"caf??", "café", false},
+        {"caf[éè]", "cafè", true},
+        {"caf[éè]", "cafe", false},
+        {"[!é]x", "éx", false},
+        {"[!é]x", "èx", true},
+        {"[à-ÿ]", "é", true},
+        {"[à-ÿ]", "Ā", false},
+        {"[à-ÿ]", "a", false},
+        {"[a-€]", "Ж", true},
+        {"?", "€", true},
+        {"?", "😀", true},
+        {"??", "😀", false},
+        {"é*é", "été", true},
+        {"*é", "ééé", true},
+        {"\\é", "é", true},
+        {"[é", "[é", true},
+        {"*/é?", "a/éЖ", true},
+        // Bytes that are not UTF-8 each count as one character, equal only
+        // to themselves, never to a part of a character.
         {"\xff*", "\xff\x01z", true},
+        {"?", "\xff", true},
+        {"??", "\xc0\xaf", true},       // an overlong `/`, no `/`: two bytes
+        {"???", "\xed\xa0\x80", true},  // a surrogate: three bytes
+        {"??x", "\xe2\x82x", true},     // a character cut short
+        {"\xc3?", "é", false},          // a lone first byte
+        {"*\xa9", "é", false},          // a lone last byte
+        {"[\x80-\xff]", "\xff", true},
+        {"[\x80-\xff]", "é", false},
+        {"[é]", "\xe9", false},  // Latin-1, not UTF-8
         // In a path, `*` and `?` and sets stay within one directory's name.
         {"src/*", "src/a", true},
         {"src/*", "src/a/b", false},
@@ -100,7 +131,7 @@ TEST(Wildcard, OnlyAClosedSetMakesAWildcard) {
         {"plain", false}, {"[", false},   {"e[1", false}, {"[!", false},  {"a*", true},
         {"?", true},      {"[ab]", true}, {"x[]]", true}, {"e[1]", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasWildcard(c.pattern), c.wildcard) << c.pattern;
+    for (const auto& c : cases) EXPECT_EQ(IsWildcardPattern(c.pattern), c.wildcard) << c.pattern;
 }
 
 // A pattern file is read with bounds and refused, naming the line, when it

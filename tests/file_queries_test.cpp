@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analysis/age_chart.h"
-#include "analysis/case_fold.h"
 #include "analysis/largest_files.h"
 #include "analysis/name_find.h"
 #include "analysis/query_text.h"
@@ -21,6 +20,7 @@
 #include "run/walk_run.h"
 #include "tests/fixture_tree.h"
 #include "tests/quiet_host.h"
+#include "text/case_fold.h"
 
 namespace tolvane {
 namespace {
@@ -268,6 +268,8 @@ TEST(NamePattern, WildcardsMatchTheWholeName) {
         {"[", "a[b", true},
         {"e[1", "file[1].txt", true},
         {"e[1", "file1", false},
+        {"e[1", "e1", false},
+        {"e[1]", "e1", true},
         {"*[0-9]", "log9", true},
         {"*[0-9]", "log", false},
         {"***a", "ba", true},
@@ -281,6 +283,8 @@ TEST(NamePattern, WildcardsMatchTheWholeName) {
     }
     EXPECT_TRUE(NamePattern("a*").IsWildcard());
     EXPECT_FALSE(NamePattern("a.b").IsWildcard());
+    EXPECT_TRUE(NamePattern("[ab]").IsWildcard());
+    EXPECT_FALSE(NamePattern("[").IsWildcard());
     EXPECT_FALSE(NamePattern("e[1").IsWildcard());
 }
 
@@ -305,6 +309,14 @@ TEST(NamePattern, FoldsTheCaseOfLettersBeyondAToZ) {
         {"ґанок", "ҐАНОК", true},         // Ukrainian, in the paired block
         {"*.ФОТО", "снимок.фото", true},  // a wildcard folds the same way
         {"*.JPG", "ФОТО.jpg", true},      // a pattern of ASCII, a name not
+        // A wildcard takes characters, folded, not bytes.
+        {"[É]t?", "été", true},
+        {"caf?", "CAFÉ", true},
+        {"caf??", "CAFÉ", false},
+        {"CAF[ÉÈ]", "café", true},
+        {"?????", "ПАПКА", true},
+        {"[а-я]*", "Папка", true},
+        {"[!É]*", "été", false},
         {"OTO", "ФОТО-photo", true},
         {"×", "÷", false},  // signs, not letters
         {"é", "e", false},  // folding keeps the accents

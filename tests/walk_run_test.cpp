@@ -12,6 +12,7 @@
 #include "failing_source.h"
 #include "fixture_tree.h"
 #include "recording_print_device.h"
+#include "text/file_type.h"
 
 namespace tolvane {
 namespace {

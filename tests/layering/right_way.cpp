@@ -2,3 +2,4 @@
 // and those of the layers below it are found.
 #include "base/path_rules.h"
 #include "scan/size_walk.h"
+#include "text/wildcard.h"

@@ -10,7 +10,7 @@
 #include "compare/tree_comparison.h"
 #include "format/binary_size.h"
 #include "format/visible_text.h"
-#include "map/file_types.h"
+#include "text/file_type.h"
 #include "ui/base/bytes_text.h"
 #include "ui/base/style_icon.h"
 #include "ui/tree/tree_columns.h"
@@ -124,7 +124,7 @@ FileTime FilesTabModel::TimeOf(std::uint64_t item) const {
 
 QString FilesTabModel::TypeText(std::uint64_t item) const {
     if (IsDirectory(item)) return QStringLiteral("(directory)");
-    return BytesText(map::TypeLabel(*files_, files_->FileType(item)));
+    return BytesText(TypeLabel(files_->TypeName(files_->FileType(item))));
 }
 
 QString FilesTabModel::CellText(std::uint64_t item, int column) const {
@@ -263,7 +263,7 @@ std::vector<std::uint64_t> FilesTabModel::Keys(int column) const {
                 std::vector<std::pair<std::string, TypeKey>> labels;
                 for (std::size_t t = 0; t < files_->TypeCount(); ++t) {
                     const auto key = static_cast<TypeKey>(t);
-                    labels.emplace_back(map::TypeLabel(*files_, key), key);
+                    labels.emplace_back(TypeLabel(files_->TypeName(key)), key);
                 }
                 std::sort(labels.begin(), labels.end());
                 rank.resize(labels.size());

@@ -1,6 +1,6 @@
 #include "ui/views/largest_files_model.h"
 
-#include "map/file_types.h"
+#include "text/file_type.h"
 #include "ui/views/file_view_parts.h"
 
 namespace tolvane::ui {
@@ -17,7 +17,7 @@ std::vector<LargestFileRow> LargestFilesModel::MakeRows(const FileStore& store, 
     for (const FileRef& f : files) {
         rows.push_back({f, store.FileShown(f.file, measure), store.FileModified(f.file),
                         NameText(store.FileName(f.file)), DirectoryPathText(store, f.dir),
-                        BytesText(map::TypeLabel(store, store.FileType(f.file)))});
+                        BytesText(TypeLabel(store.TypeName(store.FileType(f.file))))});
     }
     return rows;
 }

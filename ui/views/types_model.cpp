@@ -1,7 +1,7 @@
 #include "ui/views/types_model.h"
 
 #include "format/binary_size.h"
-#include "map/file_types.h"
+#include "text/file_type.h"
 #include "ui/tree/tree_columns.h"
 #include "ui/views/file_view_parts.h"
 
@@ -19,7 +19,7 @@ std::vector<TypeTableRow> TypesModel::MakeRows(const FileStore& store, Measure m
     for (const TypeRow& t : table.rows) {
         rows.push_back(
             {t.type, t.total, table.total, t.files, store.FileShown(t.largest.file, measure),
-             BytesText(map::TypeLabel(store, t.type)), NameText(store.FileName(t.largest.file)),
+             BytesText(TypeLabel(store.TypeName(t.type))), NameText(store.FileName(t.largest.file)),
              DirectoryPathText(store, t.largest.dir) + NameText(store.FileName(t.largest.file))});
     }
     return rows;

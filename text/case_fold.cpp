@@ -1,4 +1,4 @@
-#include "analysis/case_fold.h"
+#include "text/case_fold.h"
 
 namespace tolvane {
 
