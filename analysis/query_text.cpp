@@ -28,7 +28,7 @@ void AppendLeft(std::string& line, const std::string& text, std::size_t width) {
 void AppendRecord(std::string& out, std::uint64_t size, std::string_view path) {
     AppendRight(out, FormatBinarySize(size), kSizeWidth);
     out += "  ";
-    out += VisibleControlCharacters(path);
+    out += VisibleName(path);
     out += '\n';
 }
 
@@ -72,7 +72,7 @@ std::string TypeTableText(const FileScope& scope, const TypeTable& table) {
         out += "  ";
         AppendRight(out, cells[i].files, filesWidth);
         out += "  ";
-        out += VisibleControlCharacters(FilePath(scope.store, table.rows[i].largest));
+        out += VisibleName(FilePath(scope.store, table.rows[i].largest));
         out += '\n';
     }
     return out;
