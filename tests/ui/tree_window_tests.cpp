@@ -680,6 +680,24 @@ class TreeWindowTest : public QObject {
         QVERIFY(inBar);
     }
 
+    // Without a file manager (here: no xdg-open on an empty PATH, and a
+    // platform that opens nothing) a message box says so and names what was
+    // tried; only standard error heard of it.
+    void openWithoutFileManagerSaysSo() {
+        FixtureTree t;
+        t.File("sub/f", 1);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        w_->tvwDirectories->setCurrentIndex(M().index(0, 0, Root()));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "");
+        w_->Actions()->openInFileManager->trigger();
+        qputenv("PATH", path);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].contains(Q(t.Path("sub"))), qPrintable(messages_[0]));
+        QVERIFY2(messages_[0].contains(QStringLiteral("Tried: xdg-open")),
+                 qPrintable(messages_[0]));
+    }
+
     // In a small window the numbers' columns give up width until the names
     // have a third of the tree: Size keeps its width, the columns keep their
     // order, and the window made large again gives each its width back, also
