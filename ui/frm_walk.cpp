@@ -41,6 +41,7 @@
 #include "ui/print_device.h"
 #include "ui/scan_menu.h"
 #include "ui/share_bar_delegate.h"
+#include "ui/time_delegate.h"
 #include "ui/tree_actions.h"
 #include "ui/tree_column_fit.h"
 #include "ui/tree_column_menu.h"
@@ -541,6 +542,7 @@ void frmWalk::SetUpTreeColumns() {
     tvwDirectories->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     tvwDirectories->setTextElideMode(Qt::ElideMiddle);
     tvwDirectories->setItemDelegateForColumn(kShareColumn, new ShareBarDelegate(tvwDirectories));
+    tvwDirectories->setItemDelegateForColumn(kModifiedColumn, new TimeDelegate(tvwDirectories));
     const QFontMetrics metrics(tvwDirectories->font());
     header->resizeSection(kSizeColumn, metrics.horizontalAdvance(QStringLiteral("1023 KiB")) + 16);
     header->resizeSection(kShareColumn, metrics.horizontalAdvance(QStringLiteral("100.0%")) + 80);
