@@ -45,7 +45,8 @@ int NarrowestTimeWidth(const QFontMetrics& metrics) {
     int widest = 0;
     for (int month = 1; month <= 12; ++month) {
         const QDateTime at(QDate(2026, month, 28), QTime(23, 59, 59));
-        widest = std::max(widest, metrics.horizontalAdvance(TimeForms(at.toSecsSinceEpoch()).last()));
+        widest =
+            std::max(widest, metrics.horizontalAdvance(TimeForms(at.toSecsSinceEpoch()).last()));
     }
     return widest + 16;
 }
