@@ -25,10 +25,14 @@ void AppendLeft(std::string& line, const std::string& text, std::size_t width) {
     if (text.size() < width) line.append(width - text.size(), ' ');
 }
 
-void AppendRecord(std::string& out, std::uint64_t size, std::string_view path) {
+std::string ShownPath(std::string_view path, PathShown shown) {
+    return shown == PathShown::kTerminal ? VisibleName(path) : VisibleControlCharacters(path);
+}
+
+void AppendRecord(std::string& out, std::uint64_t size, std::string_view path, PathShown shown) {
     AppendRight(out, FormatBinarySize(size), kSizeWidth);
     out += "  ";
-    out += VisibleControlCharacters(path);
+    out += ShownPath(path, shown);
     out += '\n';
 }
 
@@ -40,13 +44,15 @@ std::string FilePath(const FileStore& store, FileRef file) {
     return path;
 }
 
-std::string LargestFilesText(const FileScope& scope, const std::vector<FileRef>& files) {
+std::string LargestFilesText(const FileScope& scope, const std::vector<FileRef>& files,
+                             PathShown shown) {
     std::string out;
-    for (const FileRef f : files) AppendRecord(out, scope.Size(f.file), FilePath(scope.store, f));
+    for (const FileRef f : files)
+        AppendRecord(out, scope.Size(f.file), FilePath(scope.store, f), shown);
     return out;
 }
 
-std::string TypeTableText(const FileScope& scope, const TypeTable& table) {
+std::string TypeTableText(const FileScope& scope, const TypeTable& table, PathShown shown) {
     struct Cells {
         std::string type, total, share, files;
     };
@@ -72,13 +78,14 @@ std::string TypeTableText(const FileScope& scope, const TypeTable& table) {
         out += "  ";
         AppendRight(out, cells[i].files, filesWidth);
         out += "  ";
-        out += VisibleControlCharacters(FilePath(scope.store, table.rows[i].largest));
+        out += ShownPath(FilePath(scope.store, table.rows[i].largest), shown);
         out += '\n';
     }
     return out;
 }
 
-std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>& found) {
+std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>& found,
+                           PathShown shown) {
     const bool anyDirectory =
         std::any_of(found.begin(), found.end(), [](const FoundName& n) { return n.directory; });
     const std::vector<std::uint64_t> totals =
@@ -88,9 +95,9 @@ std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>&
         if (n.directory) {
             std::string path = scope.store.Path(n.dir);
             path += kSeparator;
-            AppendRecord(out, totals[n.dir], path);
+            AppendRecord(out, totals[n.dir], path, shown);
         } else {
-            AppendRecord(out, scope.Size(n.file), FilePath(scope.store, {n.file, n.dir}));
+            AppendRecord(out, scope.Size(n.file), FilePath(scope.store, {n.file, n.dir}), shown);
         }
     }
     return out;

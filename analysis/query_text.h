@@ -13,18 +13,26 @@
 
 namespace tolvane {
 
+// How paths are written: on a terminal also with the spaces at their names'
+// ends marked (VisibleName), as every view shows them; into a pipe or a
+// file with those spaces as they are, for what reads the records.
+enum class PathShown { kRecord, kTerminal };
+
 // The file's full path, joined with the platform's separator.
 std::string FilePath(const FileStore& store, FileRef file);
 
 // "  12.3 MiB  /path/to/file": the size, then the path.
-std::string LargestFilesText(const FileScope& scope, const std::vector<FileRef>& files);
+std::string LargestFilesText(const FileScope& scope, const std::vector<FileRef>& files,
+                             PathShown shown = PathShown::kRecord);
 
 // The type, its total, its share of all files, its number of files and its
 // largest file's path, in aligned columns.
-std::string TypeTableText(const FileScope& scope, const TypeTable& table);
+std::string TypeTableText(const FileScope& scope, const TypeTable& table,
+                          PathShown shown = PathShown::kRecord);
 
 // The size (a directory's: everything below it) and the path; a
 // directory's path ends in the separator.
-std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>& found);
+std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>& found,
+                           PathShown shown = PathShown::kRecord);
 
 }  // namespace tolvane

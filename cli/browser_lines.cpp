@@ -24,7 +24,7 @@ std::string Grouped(std::uint64_t n) { return FormatNumber(n, patterns::kListing
 
 // A line of `columns` cells: `text` (already safe) cut or filled out.
 std::string FillLine(std::string_view text, std::size_t columns, char fill = ' ') {
-    CellText fitted = FitCells(text, columns, true);
+    CellText fitted = FitCells(text, columns, true, TextKind::kText);
     fitted.text.append(columns > fitted.cells ? columns - fitted.cells : 0, fill);
     return fitted.text;
 }

@@ -82,11 +82,13 @@ void PrintRootEntries(const cli::Arguments& args, const cli::CliHost& host) {
 // --largest, --types and --find, in that order, each as the window counts.
 void PrintFileQueries(const cli::Options& options, const cli::CliHost& host) {
     const FileScope scope{host.MapFiles(), 0, options.settings.measure};
+    const PathShown shown = cli::IsTerminal(1) ? PathShown::kTerminal : PathShown::kRecord;
     std::string text;
-    if (options.largest > 0) text += LargestFilesText(scope, LargestFiles(scope, options.largest));
-    if (options.types) text += TypeTableText(scope, TypesOf(scope));
+    if (options.largest > 0)
+        text += LargestFilesText(scope, LargestFiles(scope, options.largest), shown);
+    if (options.types) text += TypeTableText(scope, TypesOf(scope), shown);
     if (!options.find.empty())
-        text += FoundNamesText(scope, FindNames(scope, NamePattern(options.find)));
+        text += FoundNamesText(scope, FindNames(scope, NamePattern(options.find)), shown);
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

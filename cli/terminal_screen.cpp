@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/cli_host.h"
+#include "outputs/temporary_files.h"
 
 namespace tolvane::cli {
 namespace {
@@ -36,21 +37,42 @@ void AppendCapability(const char* name) {
     gLeaveLength += n;
 }
 
+// Leaves the alternate screen, shows the cursor and puts back the modes, with
+// write and tcsetattr alone: a handler may call nothing else.
+void GiveTerminalBack() {
+    if (!gScreenTaken) return;
+    if (gLeaveLength > 0) (void)!write(STDOUT_FILENO, gLeaveSequence, gLeaveLength);
+    if (gHaveSavedModes) tcsetattr(gKeysDescriptor, TCSAFLUSH, &gSavedModes);
+}
+
 void OnBrowseStopSignal(int signal) {
     int none = 0;
     gStopSignal.compare_exchange_strong(none, signal);
     if (gBrowseSignals.fetch_add(1) + 1 < 3) return;
     // Asked three times: the program ends now, and the terminal must not
-    // stay in the browser's modes. tcsetattr and write may be called here.
-    if (gScreenTaken) {
-        if (gLeaveLength > 0) (void)!write(STDOUT_FILENO, gLeaveSequence, gLeaveLength);
-        if (gHaveSavedModes) tcsetattr(gKeysDescriptor, TCSAFLUSH, &gSavedModes);
-    }
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(signal, &dfl, nullptr);
-    raise(signal);
+    // stay in the browser's modes.
+    GiveTerminalBack();
+    EndBySignal(signal);
+}
+
+// Ctrl-\, an assertion's abort or a fault: the program ends as the signal
+// would (status and core as without the browser), but not before the
+// terminal is usable again; a fault comes again when the handler returns.
+void OnFatalSignal(int signal) {
+    GiveTerminalBack();
+    EndBySignal(signal);
+}
+
+// A fault from a stack grown too deep runs its handler on a stack of its own.
+alignas(16) char gSignalStack[64 * 1024];
+
+void UseSignalStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+    stack_t ours{};
+    ours.ss_sp = gSignalStack;
+    ours.ss_size = sizeof gSignalStack;
+    sigaltstack(&ours, nullptr);
 }
 
 bool WantsColour() {
@@ -78,6 +100,18 @@ void InstallBrowseStopHandlers() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+    UseSignalStack();
+    struct sigaction fatal {};
+    fatal.sa_handler = OnFatalSignal;
+    sigfillset(&fatal.sa_mask);
+    fatal.sa_flags = SA_ONSTACK;
+    for (int signal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        // A parent's SIG_IGN and a sanitizer's handler stay.
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0) continue;
+        if (old.sa_handler != SIG_DFL && old.sa_handler != EndBySignal) continue;
+        sigaction(signal, &fatal, nullptr);
+    }
 }
 
 std::unique_ptr<TerminalScreen> TerminalScreen::Open(std::string& problem) {

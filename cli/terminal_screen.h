@@ -1,7 +1,7 @@
 // The terminal taken over by the browser, with ncurses: the alternate screen,
 // keys one at a time, lines drawn as the browser made them. The terminal is
 // given back as it was when the screen goes (also when an error unwinds
-// past it), and when a third stop signal ends the program at once.
+// past it), and when a signal ends the program at once.
 #pragma once
 
 #include <memory>
@@ -38,6 +38,8 @@ class TerminalScreen {
 
 // Ctrl-C, SIGTERM and SIGHUP set gStopSignal, which the browser's loops look
 // at; a third one gives the terminal back and ends the program at once.
+// SIGQUIT (Ctrl-\), SIGABRT, SIGSEGV, SIGBUS, SIGFPE and SIGILL give the
+// terminal back, then end the program as their default action would.
 void InstallBrowseStopHandlers();
 
 // The browser's name for a key ncurses read.

@@ -72,8 +72,10 @@ int CellsOf(char32_t cp) {
 #endif
 }
 
-std::vector<Piece> Pieces(std::string_view name, bool utf8, std::string& out) {
-    const std::string visible = VisibleControlCharacters(name);
+std::vector<Piece> Pieces(std::string_view name, bool utf8, std::string& out,
+                          TextKind kind = TextKind::kName) {
+    const std::string visible =
+        kind == TextKind::kName ? VisibleName(name) : VisibleControlCharacters(name);
     std::vector<Piece> pieces;
     std::string_view rest = visible;
     while (!rest.empty()) {
@@ -104,9 +106,9 @@ CellText TerminalText(std::string_view name, bool utf8) {
     return shown;
 }
 
-CellText FitCells(std::string_view name, std::size_t cells, bool utf8) {
+CellText FitCells(std::string_view name, std::size_t cells, bool utf8, TextKind kind) {
     std::string text;
-    const std::vector<Piece> pieces = Pieces(name, utf8, text);
+    const std::vector<Piece> pieces = Pieces(name, utf8, text, kind);
     std::size_t total = 0;
     for (const Piece& p : pieces) total += p.cells;
     if (total <= cells) return {std::move(text), total};

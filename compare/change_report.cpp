@@ -98,7 +98,7 @@ std::optional<UnitChoice> LikelyFileUnit(std::uint64_t now, std::uint64_t then,
 }
 
 std::string UnitMismatchText(std::string_view thenName, UnitChoice fileUnit, UnitChoice runUnit) {
-    std::string text = VisibleControlCharacters(thenName);
+    std::string text = VisibleName(thenName);
     text += " looks written in ";
     text += UnitWord(fileUnit);
     text += ", and this run counts in ";
@@ -164,7 +164,7 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
 }
 
 std::string ChangeReportText(const ChangeReport& report, std::string_view thenName, SizeUnit unit) {
-    const std::string since = VisibleControlCharacters(thenName);
+    const std::string since = VisibleName(thenName);
     const std::string unitName(UnitName(unit));
     std::string out;
     if (report.changedCount == 0) {
@@ -174,8 +174,8 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
                CountOf(report.changed.size(), report.changedCount) + ", in " + unitName + "):\n";
         std::vector<std::vector<std::string>> rows{{"change", "now", "then", "path"}};
         for (const ChangedDirectory& d : report.changed) {
-            rows.push_back({SignedChange(d.now, d.then), Number(d.now), Number(d.then),
-                            VisibleControlCharacters(d.path)});
+            rows.push_back(
+                {SignedChange(d.now, d.then), Number(d.now), Number(d.then), VisibleName(d.path)});
         }
         AppendTable(out, rows);
     }
@@ -187,7 +187,7 @@ std::string ChangeReportText(const ChangeReport& report, std::string_view thenNa
         out += std::string(" (") + CountOf(rows.size(), count) + ", in " + unitName + "):\n";
         std::vector<std::vector<std::string>> table{{isNew ? "now" : "then", "path"}};
         for (const ChangedDirectory& d : rows) {
-            table.push_back({Number(isNew ? d.now : d.then), VisibleControlCharacters(d.path)});
+            table.push_back({Number(isNew ? d.now : d.then), VisibleName(d.path)});
         }
         AppendTable(out, table);
     };

@@ -25,7 +25,7 @@ struct FileCloser {
 };
 
 [[noreturn]] void FailToRead(const std::string& path, int err) {
-    throw DataFileError(VisibleControlCharacters(path) + ": " + std::strerror(err));
+    throw DataFileError(VisibleName(path) + ": " + std::strerror(err));
 }
 
 // 0 for anything but a regular file (a directory, a pipe): those are read

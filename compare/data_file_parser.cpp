@@ -30,7 +30,7 @@ std::uint64_t LineFeeds(const char* from, const char* to) {
 }  // namespace
 
 DataFileParser::DataFileParser(DataFile& out, std::string_view name)
-    : out_(out), name_(VisibleControlCharacters(name)) {}
+    : out_(out), name_(VisibleName(name)) {}
 
 void DataFileParser::Fail(const std::string& what) const {
     throw DataFileError(name_ + ": line " + std::to_string(line_) + ": " + what);

@@ -54,7 +54,7 @@ std::string ContentsText(ListingSource& source, const std::string& tag, bool sor
             text += name;
         }
     };
-    text += names == NameDisplay::kVisible ? VisibleControlCharacters(tag) : tag;
+    text += names == NameDisplay::kVisible ? VisibleName(tag) : tag;
     text += "\r\n\r\n";
     // The limit is in characters: a cut by bytes would split a name's
     // character in two.

@@ -103,9 +103,47 @@ TEST(VisibleText, ControlCharactersBecomeTheirPictures) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VisibleControlCharacters(c.in), c.out) << c.in;
+        EXPECT_EQ(VisibleName(c.in), c.out) << c.in;
         EXPECT_EQ(HasControlCharacters(c.in), c.in != c.out) << c.in;
         EXPECT_EQ(IsolatedName(c.in), "\u2068"s + c.out + "\u2069") << c.in;
     }
+}
+
+// A name's spaces at either end are marked wherever it is shown, also beside
+// a path's separators: "/tmp/names/   " is not taken for the directory
+// "names". Text that is not a name keeps its spaces.
+TEST(VisibleText, SpacesAtTheEndsOfNamesAreMarked) {
+    using namespace std::string_literals;
+    const struct {
+        std::string in;
+        const char* out;
+    } cases[] = {
+        {"   ", "\u2423\u2423\u2423"},
+        {" ", "\u2423"},
+        {" lead", "\u2423lead"},
+        {"trail  ", "trail\u2423\u2423"},
+        {"in  side", "in  side"},
+        {"/tmp/names/   ", "/tmp/names/\u2423\u2423\u2423"},
+        {"/a / b /c", "/a\u2423/\u2423b\u2423/c"},
+        {"/tmp/ /x/", "/tmp/\u2423/x/"},
+        {" \t ", "\u2423\u2409\u2423"},
+        {" new\nline ", "\u2423new\u240aline\u2423"},
+        {" caf\xc3\xa9 ", "\u2423caf\xc3\xa9\u2423"},
+        {"bad\xff ", "bad\xff\u2423"},
+        {"rtl\u202e ", "rtl<U+202E>\u2423"},
+        // The other spaces, and those of no width, as their code.
+        {"\u00a0nbsp\u3000", "<U+00A0>nbsp<U+3000>"},
+        {"\u200b\u2060\ufeff", "<U+200B><U+2060><U+FEFF>"},
+        {"\u2002 x\u202f", "<U+2002>\u2423x<U+202F>"},
+        {"mid\u00a0dle\u2003x", "mid\u00a0dle\u2003x"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VisibleName(c.in), c.out) << c.in;
+        EXPECT_EQ(IsolatedName(c.in), "\u2068"s + c.out + "\u2069") << c.in;
+    }
+    EXPECT_EQ(VisibleControlCharacters("  Total 3 "), "  Total 3 ");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ start() {
     fresh
     rm -f "$work/status" "$work/before" "$work/after" "$work/pid"
     tm new-session -d -s b -x 80 -y 24 \
-        "stty -g > '$work/before'; sh -c 'echo \$\$ > \"$work/pid\"; exec env LANG=C.UTF-8 TZ=UTC0 $1 \"$scan\" --browse $2'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
+        "stty -g > '$work/before'; sh -c 'ulimit -c 0; echo \$\$ > \"$work/pid\"; exec env LANG=C.UTF-8 TZ=UTC0 $1 \"$scan\" --browse $2'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
 }
 exit_status() {
     for _ in $(seq 300); do
@@ -169,6 +169,19 @@ check "colour by default" "coloured" "$([[ "$title" == *'46m'* ]] && echo colour
 kill -TERM "$(cat "$work/pid")"
 check "SIGTERM" "143" "$(exit_status)"
 check "terminal modes given back after a signal" "$(cat "$work/before")" "$(cat "$work/after")"
+
+# Ctrl-\ and the signals of a fault or an assertion end it as their default
+# action would (without a core: ulimit -c 0), with the terminal given back:
+# the normal screen, the cursor shown, the modes as before.
+for signal in QUIT ABRT SEGV BUS FPE ILL; do
+    start "" "'$root'"
+    wait_for "Total" || exit 1
+    if [[ $signal == QUIT ]]; then tm send-keys -t b 'C-\'; else kill -$signal "$(cat "$work/pid")"; fi
+    check "SIG$signal status" "$((128 + $(kill -l $signal)))" "$(exit_status)"
+    check "SIG$signal: normal screen, cursor shown" "0 1" \
+        "$(tm display-message -p -t b '#{alternate_on} #{cursor_flag}')"
+    check "SIG$signal: terminal modes given back" "$(cat "$work/before")" "$(cat "$work/after")"
+done
 
 # A scan read back: the progress shows while it is read (here: while the
 # scan waits in a FIFO, which can be read only once), then the browser.

@@ -69,6 +69,12 @@ else
     echo "skipped: space on disk (not 4 KiB blocks here)"
 fi
 
+# Spaces at a name's ends go into a pipe as they are (a terminal marks them).
+spaced="$work/spaced"
+mkdir -p "$spaced/ x "
+head -c 7 /dev/zero > "$spaced/ x /f "
+check "spaces kept in a pipe" "     7 B  $spaced/ x /f " "$("$scan" --largest 1 "$spaced")"
+
 # A scan read back gives the same answers.
 "$scan" --export "$work/t.json" --tree "$root" > /dev/null
 for option in "--largest 3" "--types" "--find *.pdf"; do

@@ -40,6 +40,7 @@
 #include "ui/dialogs/frm_select.h"
 #include "ui/map/map_pane.h"
 #include "ui/map/map_view.h"
+#include "ui/tree/time_delegate.h"
 #include "ui/tree/tree_actions.h"
 #include "ui/tree/tree_columns.h"
 #include "ui/tree/tree_model.h"
@@ -680,6 +681,24 @@ class TreeWindowTest : public QObject {
         QVERIFY(inBar);
     }
 
+    // Without a file manager (here: no xdg-open on an empty PATH, and a
+    // platform that opens nothing) a message box says so and names what was
+    // tried; only standard error heard of it.
+    void openWithoutFileManagerSaysSo() {
+        FixtureTree t;
+        t.File("sub/f", 1);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        w_->tvwDirectories->setCurrentIndex(M().index(0, 0, Root()));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "");
+        w_->Actions()->openInFileManager->trigger();
+        qputenv("PATH", path);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].contains(Q(t.Path("sub"))), qPrintable(messages_[0]));
+        QVERIFY2(messages_[0].contains(QStringLiteral("Tried: xdg-open")),
+                 qPrintable(messages_[0]));
+    }
+
     // In a small window the numbers' columns give up width until the names
     // have a third of the tree: Size keeps its width, the columns keep their
     // order, and the window made large again gives each its width back, also
@@ -748,6 +767,47 @@ class TreeWindowTest : public QObject {
         w_->resize(1600, 1000);
         QTRY_COMPARE(w_->width(), 1600);
         QCOMPARE(widths().mid(1), large.mid(1));
+    }
+
+    // At 800x600 no number is cut: a count's column is as wide as its widest
+    // value (Files showed "1…4" for 173,914), a time drops its time, then
+    // shows its month as a number, never cut in the middle. A name of spaces
+    // shows its extent.
+    void numbersWholeInASmallWindow() {
+        FixtureTree t;
+        for (int i = 0; i < 12000; ++i) t.File("many/f" + std::to_string(i), 0);
+        t.File("   /f", 1);
+        QCOMPARE(RunThroughDialog(Q(t.Root())), RunOutcome::kCompleted);
+        w_->resize(800, 600);
+        QTRY_COMPARE(w_->width(), 800);
+        QTreeView& tree = *w_->tvwDirectories;
+        QHeaderView& header = *tree.header();
+        const QFontMetrics metrics = tree.fontMetrics();
+        const int margins = 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        const QString files = Plain(Root().siblingAtColumn(tolvane::ui::kFilesColumn));
+        QCOMPARE(files, QStringLiteral("12,001"));
+        QTRY_VERIFY2(header.sectionSize(tolvane::ui::kFilesColumn) >=
+                         metrics.horizontalAdvance(files) + margins,
+                     qPrintable(QString::number(header.sectionSize(tolvane::ui::kFilesColumn))));
+        // The time: some form of it fits, the date and time no longer.
+        const QVariant time =
+            Root().siblingAtColumn(tolvane::ui::kModifiedColumn).data(tolvane::ui::kTimeRole);
+        QVERIFY(time.isValid());
+        const QStringList forms = tolvane::ui::TimeForms(time.toLongLong());
+        const int modified = header.sectionSize(tolvane::ui::kModifiedColumn);
+        QVERIFY2(modified >= metrics.horizontalAdvance(forms.last()) + margins,
+                 qPrintable(QString::number(modified)));
+        QVERIFY(modified >= tolvane::ui::NarrowestTimeWidth(metrics));
+        QCOMPARE(forms.first(),
+                 Root().siblingAtColumn(tolvane::ui::kModifiedColumn).data().toString());
+        // Wide again: the date and time whole.
+        w_->resize(1600, 1000);
+        QTRY_VERIFY(header.sectionSize(tolvane::ui::kModifiedColumn) >=
+                    metrics.horizontalAdvance(forms.first()) + margins);
+        const QStringList names = Column(M(), Root(), tolvane::ui::kNameColumn);
+        QVERIFY2(std::any_of(names.begin(), names.end(),
+                             [](const QString& n) { return n.startsWith(u"\u2423\u2423\u2423 "); }),
+                 qPrintable(names.join(QLatin1Char('|'))));
     }
 
     void horizontalScrolling() {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "format/binary_size.h"
 #include "map/cushion_render.h"
@@ -30,6 +31,41 @@ int FontPixels(QSize size, int legendWidth) {
 QString Count(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A binary size without its decimals, rounded: "12.7 MiB" as "13 MiB".
+QString WholeSize(const QString& size) {
+    const qsizetype space = size.indexOf(QLatin1Char(' '));
+    if (space < 0) return size;
+    return QString::number(qRound64(size.left(space).toDouble())) + size.mid(space);
+}
+
+// A type's size and count in `width` pixels without cutting a number: the
+// size drops its decimals first, then " files" goes; the shortest left is
+// drawn smaller until it fits.
+void DrawWholeNumbers(QPainter& p, const QRect& rect, std::uint64_t bytes, std::uint64_t files) {
+    const QString size = Text(FormatBinarySize(bytes));
+    const QString count = Count(files);
+    const QString word = files == 1 ? QStringLiteral(" file") : QStringLiteral(" files");
+    const QString forms[] = {size + QStringLiteral(", ") + count + word,
+                             WholeSize(size) + QStringLiteral(", ") + count + word,
+                             WholeSize(size) + QStringLiteral(", ") + count};
+    for (const QString& form : forms) {
+        if (p.fontMetrics().horizontalAdvance(form) <= rect.width()) {
+            p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, form);
+            return;
+        }
+    }
+    const QString& shortest = forms[std::size(forms) - 1];
+    QFont smaller = p.font();
+    while (smaller.pixelSize() > 4 &&
+           QFontMetrics(smaller).horizontalAdvance(shortest) > rect.width()) {
+        smaller.setPixelSize(smaller.pixelSize() - 1);
+    }
+    const QFont before = p.font();
+    p.setFont(smaller);
+    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shortest);
+    p.setFont(before);
+}
 
 void Swatch(QPainter& p, const QRect& r, map::Rgb rgb) {
     // A small cushion, lit as the tiles are.
@@ -61,7 +97,12 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growt
                growth ? QStringLiteral("Change since the data file")
                       : QStringLiteral("Largest file types"));
     y += px * 3;
-    auto row = [&](map::Rgb rgb, const QString& label, const QString& detail) {
+    // `detail` a text, or the numbers of `counts` kept whole.
+    struct Counts {
+        std::uint64_t bytes, files;
+    };
+    auto row = [&](map::Rgb rgb, const QString& label, const QString& detail,
+                   std::optional<Counts> counts = std::nullopt) {
         if (y + rowHeight > area.bottom()) return;
         Swatch(p,
                QRect(area.left() + margin, y + (rowHeight - swatch) / 2 - px / 4, swatch, swatch),
@@ -70,9 +111,13 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growt
         p.drawText(QRect(textLeft, y, textWidth, px + px / 2), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(label, Qt::ElideRight, textWidth));
         p.setFont(font);
-        p.drawText(QRect(textLeft, y + px + px / 4, textWidth, px + px / 2),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(detail, Qt::ElideRight, textWidth));
+        const QRect below(textLeft, y + px + px / 4, textWidth, px + px / 2);
+        if (counts) {
+            DrawWholeNumbers(p, below, counts->bytes, counts->files);
+        } else {
+            p.drawText(below, Qt::AlignLeft | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(detail, Qt::ElideRight, textWidth));
+        }
         y += rowHeight;
     };
     if (growth) {
@@ -96,9 +141,8 @@ void PaintLegend(QPainter& p, const QRect& area, const MapData& data, bool growt
     const auto& ranked = data.types.Ranked();
     for (std::size_t i = 0; i < ranked.size() && i < map::kLegendRows; ++i) {
         const map::TypeTotal& t = ranked[i];
-        row(data.types.Colour(t.type), Text(data.types.Label(t.type)),
-            Text(FormatBinarySize(t.bytes)) + QStringLiteral(", ") + Count(t.files) +
-                (t.files == 1 ? QStringLiteral(" file") : QStringLiteral(" files")));
+        row(data.types.Colour(t.type), Text(data.types.Label(t.type)), QString(),
+            Counts{t.bytes, t.files});
     }
     row(map::kSmallFilesColour, QStringLiteral("Small files"),
         QStringLiteral("grey: too small for a tile"));

@@ -7,8 +7,12 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTreeView>
 
+#include "format/visible_text.h"
+#include "ui/base/bytes_text.h"
+#include "ui/base/message_box.h"
 #include "ui/tree/tree_model.h"
 
 namespace tolvane::ui {
@@ -20,6 +24,35 @@ QUrl FileManagerUrl(const std::string& path) {
 
 QString ClipboardPath(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+namespace {
+
+// What the desktop tried, for the message that it found nothing.
+QString WhatWasTried() {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Windows found no program to open folders with.");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macOS found no program to open folders with.");
+#else
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        return QStringLiteral(
+            "Tried: xdg-open, which opens folders in the desktop's file manager; it is not on "
+            "the PATH. Installing xdg-utils and a file manager makes this command work.");
+    }
+    return QStringLiteral("Tried: ") + opener + QStringLiteral(", which could not be started.");
+#endif
+}
+
+}  // namespace
+
+void OpenInFileManager(QWidget* parent, const std::string& folder) {
+    if (QDesktopServices::openUrl(FileManagerUrl(folder))) return;
+    ShowMessageBox(parent,
+                   QStringLiteral("No file manager could be opened for\n") +
+                       BytesText(IsolatedName(folder)) + QStringLiteral("\n\n") + WhatWasTried(),
+                   QStringLiteral("Open in File Manager"));
 }
 
 TreeActions::TreeActions(QTreeView* view, DirectoryTreeModel* model, WalkAgainHandler onWalkAgain)
@@ -39,7 +72,7 @@ TreeActions::TreeActions(QTreeView* view, DirectoryTreeModel* model, WalkAgainHa
 
     connect(openInFileManager, &QAction::triggered, this, [this] {
         const NodeId node = Current();
-        if (node != kNoNode) QDesktopServices::openUrl(FileManagerUrl(model_->Tree().Tag(node)));
+        if (node != kNoNode) OpenInFileManager(view_->window(), model_->Tree().Tag(node));
     });
     connect(copyPath, &QAction::triggered, this, [this] {
         const NodeId node = Current();

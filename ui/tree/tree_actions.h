@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 class QTreeView;
+class QWidget;
 
 namespace tolvane::ui {
 
@@ -23,6 +24,10 @@ class DirectoryTreeModel;
 QUrl FileManagerUrl(const std::string& path);
 // The text Copy Path puts on the clipboard.
 QString ClipboardPath(const std::string& path);
+// Asks the desktop to show `folder` in its file manager; when it has no way
+// to (no xdg-open on a Linux desktop), a message box says so, naming what was
+// tried, where before only standard error heard of it.
+void OpenInFileManager(QWidget* parent, const std::string& folder);
 
 class TreeActions final : public QObject {
     Q_OBJECT

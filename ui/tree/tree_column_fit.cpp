@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/tree/share_bar_delegate.h"
+#include "ui/tree/time_delegate.h"
 
 namespace tolvane::ui {
 
@@ -39,6 +40,13 @@ TreeColumnFit::TreeColumnFit(QTreeView& tree) : QObject(&tree), tree_(tree) {
     // The viewport's own size: it follows the tree's after the tree's
     // event, and a scroll bar coming or going changes it too.
     tree.viewport()->installEventFilter(this);
+    // Counts grow as a run goes: their columns grow with them.
+    if (QAbstractItemModel* model = tree.model()) {
+        connect(model, &QAbstractItemModel::modelReset, &again_, qOverload<>(&QTimer::start));
+        connect(model, &QAbstractItemModel::layoutChanged, &again_, qOverload<>(&QTimer::start));
+        connect(model, &QAbstractItemModel::rowsInserted, &again_, qOverload<>(&QTimer::start));
+        connect(model, &QAbstractItemModel::dataChanged, &again_, qOverload<>(&QTimer::start));
+    }
 }
 
 int TreeColumnFit::OwnWidth(const QTreeView& tree, int column) {
@@ -57,23 +65,42 @@ int TreeColumnFit::Floor(int column) const {
                               ? tree_.model()->headerData(column, Qt::Horizontal).toString()
                               : QString();
     const int header = tree_.header()->fontMetrics().horizontalAdvance(title) + 16;
-    if (column != kShareColumn) return header;
-    return std::max(header, ShareBarDelegate::NarrowestWidth(tree_.fontMetrics()));
+    if (column == kShareColumn)
+        return std::max(header, ShareBarDelegate::NarrowestWidth(tree_.fontMetrics()));
+    return std::max(header, ValuesWidth(column));
+}
+
+int TreeColumnFit::ValuesWidth(int column) const {
+    if (column == kModifiedColumn) return NarrowestTimeWidth(tree_.fontMetrics());
+    if (column != kFilesColumn && column != kSubdirsColumn) return 0;
+    // A directory counts what is below it: the top rows hold the largest.
+    const QAbstractItemModel* model = tree_.model();
+    if (model == nullptr) return 0;
+    int widest = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString text = model->index(row, column).data().toString();
+        widest = std::max(widest, tree_.fontMetrics().horizontalAdvance(text));
+    }
+    return widest > 0 ? widest + 16 : 0;
 }
 
 void TreeColumnFit::Fit() {
     QHeaderView& header = *tree_.header();
+    // A count wider than the column's own width widens it: a number is
+    // never cut.
+    std::array<int, kTreeColumnCount> full = own_;
+    for (const int c : {kFilesColumn, kSubdirsColumn}) full[c] = std::max(own_[c], ValuesWidth(c));
     int numbers = 0;
     for (int c = 0; c < kTreeColumnCount; ++c) {
-        if (c != kNameColumn && !header.isSectionHidden(c)) numbers += own_[c];
+        if (c != kNameColumn && !header.isSectionHidden(c)) numbers += full[c];
     }
     const int room = tree_.viewport()->width();
     int excess = numbers - (room - room / 3);
     fitting_ = true;
     for (const int c : kGiving) {
         if (header.isSectionHidden(c)) continue;
-        const int give = std::clamp(excess, 0, std::max(0, own_[c] - Floor(c)));
-        if (header.sectionSize(c) != own_[c] - give) header.resizeSection(c, own_[c] - give);
+        const int give = std::clamp(excess, 0, std::max(0, full[c] - Floor(c)));
+        if (header.sectionSize(c) != full[c] - give) header.resizeSection(c, full[c] - give);
         excess -= give;
     }
     fitting_ = false;

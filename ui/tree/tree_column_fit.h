@@ -2,9 +2,11 @@
 // the numbers, so in a small window the numbers' columns would fill the tree
 // and push every name out of sight. There the Share bar, the counts and Last
 // Modified give up width, in that order and each only down to what keeps its
-// header readable, until the names have a third of the tree; Size keeps
-// its width. Wider again, every column gets back the width it had, whether
-// the window set it or the user did.
+// header readable and its widest value whole (a time shows its date alone,
+// then in digits, see TimeDelegate), until the names have a third of the
+// tree; Size keeps its width, and a count wider than its column widens it.
+// Wider again, every column gets back the width it had, whether the window
+// set it or the user did.
 #pragma once
 
 #include <QObject>
@@ -34,6 +36,8 @@ class TreeColumnFit final : public QObject {
 
   private:
     int Floor(int column) const;
+    // What the column's widest value needs (a time in its shortest form).
+    int ValuesWidth(int column) const;
 
     QTreeView& tree_;
     // Each column's width as last set by anyone but this fit.

@@ -8,6 +8,7 @@
 #include "format/visible_text.h"
 #include "ui/base/bytes_text.h"
 #include "ui/base/style_icon.h"
+#include "ui/tree/time_delegate.h"
 
 namespace tolvane::ui {
 namespace {
@@ -103,6 +104,9 @@ QVariant TreeCellData(const DirectoryTree& tree, NodeId node, int column, int ro
                 default:
                     return {};
             }
+        case kTimeRole:
+            if (column != kModifiedColumn || tree.Newest(node) == kUnknownTime) return {};
+            return QVariant::fromValue(static_cast<qint64>(tree.Newest(node)));
         case kSharePermilleRole:
             if (column != kShareColumn || !HasShare(tree, node) || Whole(tree, node) == 0)
                 return -1;

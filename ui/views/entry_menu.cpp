@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTableView>
@@ -23,9 +22,8 @@ QMenu* AddEntryMenu(QTableView& table, const QString& name, EntryAt at, QAction*
         menu->addAction(copy);
     }
     auto current = [&table, at] { return at(table.currentIndex().row()); };
-    QObject::connect(open, &QAction::triggered, &table, [current] {
-        if (const auto target = current())
-            QDesktopServices::openUrl(FileManagerUrl(target->folder));
+    QObject::connect(open, &QAction::triggered, &table, [&table, current] {
+        if (const auto target = current()) OpenInFileManager(table.window(), target->folder);
     });
     QObject::connect(path, &QAction::triggered, &table, [current] {
         if (const auto target = current())

@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLocale>
+#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "format/binary_size.h"
 #include "format/visible_text.h"
@@ -97,6 +99,32 @@ void SetColumnChars(QTableView& table, std::initializer_list<int> chars) {
 }
 
 void ShareWithLastColumn(QTableView& table, int column) { new LastColumnShare(table, column); }
+
+void KeepNumbersWhole(QTableView& table, std::initializer_list<int> columns) {
+    const std::vector<int> numbers(columns);
+    auto widen = [&table, numbers] {
+        const QAbstractItemModel* model = table.model();
+        QHeaderView& header = *table.horizontalHeader();
+        const int margins =
+            2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+        // A view shows a thousand rows at most, Find aside, whose numbers
+        // are sizes no wider than "1023 KiB": the first rows decide.
+        const int rows = std::min(model->rowCount(), 5000);
+        for (const int column : numbers) {
+            int widest = 0;
+            for (int row = 0; row < rows; ++row) {
+                widest = std::max(widest, table.fontMetrics().horizontalAdvance(
+                                              model->index(row, column).data().toString()));
+            }
+            if (header.sectionSize(column) < widest + margins + 4)
+                header.resizeSection(column, widest + margins + 4);
+        }
+    };
+    QAbstractItemModel* model = table.model();
+    QObject::connect(model, &QAbstractItemModel::modelReset, &table, widen);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &table, widen);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &table, widen);
+}
 
 QString ScopeText(const FileStore& store, DirIndex top) {
     if (top == 0) return QStringLiteral("the whole run");

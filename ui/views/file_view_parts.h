@@ -48,6 +48,10 @@ void SetColumnChars(QTableView& table, std::initializer_list<int> chars);
 // table is resized; once the user sizes the column by hand it keeps that.
 void ShareWithLastColumn(QTableView& table, int column);
 
+// Widens each of `columns` to its widest value whenever the rows change: a
+// number is never cut in the middle ("1…4" for 173,914); names are.
+void KeepNumbersWhole(QTableView& table, std::initializer_list<int> columns);
+
 // "the whole run" or "below /the/directory/": what a view's status line
 // says it covers.
 QString ScopeText(const FileStore& store, DirIndex top);

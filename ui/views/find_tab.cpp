@@ -47,6 +47,7 @@ FindTab::FindTab(QWidget* parent) : QWidget(parent) {
     table_->setObjectName(QStringLiteral("findTable"));
     table_->sortByColumn(FindModel::kName, Qt::AscendingOrder);
     SetColumnChars(*table_, {32, 9});
+    KeepNumbersWhole(*table_, {FindModel::kSize});
     // Names are what is looked for: they have as much room as the paths.
     ShareWithLastColumn(*table_, FindModel::kName);
 

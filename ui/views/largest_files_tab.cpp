@@ -44,6 +44,7 @@ LargestFilesTab::LargestFilesTab(QWidget* parent)
     table_->setObjectName(QStringLiteral("largestFilesTable"));
     table_->sortByColumn(LargestFilesModel::kSize, Qt::DescendingOrder);
     SetColumnChars(*table_, {9, 28, 14});
+    KeepNumbersWhole(*table_, {LargestFilesModel::kSize});
     FitTimeColumn(*table_, LargestFilesModel::kModified);
 
     LayOut(table_, {filterText_, showAll_});

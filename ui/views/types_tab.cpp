@@ -17,6 +17,7 @@ TypesTab::TypesTab(QWidget* parent)
     table_->setItemDelegateForColumn(TypesModel::kShare, new ShareBarDelegate(table_));
     table_->sortByColumn(TypesModel::kTotal, Qt::DescendingOrder);
     SetColumnChars(*table_, {16, 9, 20, 9});
+    KeepNumbersWhole(*table_, {TypesModel::kTotal, TypesModel::kFiles});
 
     LayOut(table_);
 

@@ -36,6 +36,7 @@
 #include "ui/run/walk_again.h"
 #include "ui/run/window_run.h"
 #include "ui/tree/share_bar_delegate.h"
+#include "ui/tree/time_delegate.h"
 #include "ui/tree/tree_actions.h"
 #include "ui/tree/tree_column_fit.h"
 #include "ui/tree/tree_column_menu.h"
@@ -541,6 +542,7 @@ void frmWalk::SetUpTreeColumns() {
     tvwDirectories->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     tvwDirectories->setTextElideMode(Qt::ElideMiddle);
     tvwDirectories->setItemDelegateForColumn(kShareColumn, new ShareBarDelegate(tvwDirectories));
+    tvwDirectories->setItemDelegateForColumn(kModifiedColumn, new TimeDelegate(tvwDirectories));
     const QFontMetrics metrics(tvwDirectories->font());
     header->resizeSection(kSizeColumn, metrics.horizontalAdvance(QStringLiteral("1023 KiB")) + 16);
     header->resizeSection(kShareColumn, metrics.horizontalAdvance(QStringLiteral("100.0%")) + 80);
