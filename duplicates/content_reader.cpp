@@ -15,8 +15,13 @@ ContentHash FromXxh(XXH128_hash_t h) { return {h.low64, h.high64}; }
 
 }  // namespace
 
-ContentReader::ContentReader(const FileStore& files)
-    : files_(files), buffer_(new char[kBufferBytes]) {}
+ContentReader::ContentReader(const FileStore& files) : files_(files) {}
+
+char* ContentReader::Buffer() {
+    // Made on first use: readers the governor never wakes cost no memory.
+    if (!buffer_) buffer_.reset(new char[kBufferBytes]);
+    return buffer_.get();
+}
 
 ContentReader::~ContentReader() {
     if (dirFd_ >= 0) close(dirFd_);
@@ -89,7 +94,7 @@ ssize_t ContentReader::ReadFull(int fd, char* into, std::size_t n, std::uint64_t
 bool ContentReader::HashFirstBlock(int fd, std::uint64_t size, std::uint64_t& block,
                                    ContentHash& whole) {
     const std::size_t want = size < kFirstBlock ? static_cast<std::size_t>(size) : kFirstBlock;
-    const ssize_t got = ReadFull(fd, buffer_.get(), want, 0);
+    const ssize_t got = ReadFull(fd, Buffer(), want, 0);
     if (got < 0) return false;
     if (static_cast<std::size_t>(got) != want) {
         errno = 0;  // shorter than listed: it changed
@@ -114,7 +119,7 @@ bool ContentReader::HashWhole(int fd, std::uint64_t size, ContentHash& hash) {
         const std::uint64_t left = size - offset;
         const std::size_t want =
             left < kBufferBytes ? static_cast<std::size_t>(left) : kBufferBytes;
-        const ssize_t got = ReadFull(fd, buffer_.get(), want, offset);
+        const ssize_t got = ReadFull(fd, Buffer(), want, offset);
         if (got < 0 || static_cast<std::size_t>(got) != want) {
             if (got >= 0) errno = 0;
             ok = false;
@@ -135,7 +140,7 @@ bool ContentReader::SameBytes(int a, int b, std::uint64_t size, bool& same) {
         const std::uint64_t left = size - offset;
         const std::size_t want =
             left < kBufferBytes ? static_cast<std::size_t>(left) : kBufferBytes;
-        const ssize_t gotA = ReadFull(a, buffer_.get(), want, offset);
+        const ssize_t gotA = ReadFull(a, Buffer(), want, offset);
         const ssize_t gotB = ReadFull(b, second_.get(), want, offset);
         if (gotA < 0 || gotB < 0) return false;
         if (gotA != gotB ||

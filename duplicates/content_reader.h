@@ -64,6 +64,7 @@ class ContentReader {
     void Close(int fd, bool slept);
 
   private:
+    char* Buffer();
     int DirectoryFd(DirIndex dir);
     int OpenDirectory(DirIndex dir);
     // Reads exactly `n` bytes at `offset` unless the file ends first;

@@ -66,7 +66,13 @@ class ReaderPool {
         next_.store(0);
         count_ = count;
         std::vector<std::thread> threads;
-        const unsigned most = std::min<unsigned>(plan_.maxReaders, 32);
+        // A cancel is looked at before and after the readers too: a fast
+        // stage may end between two samples.
+        if (host_.CancelRequested()) cancel_.store(true);
+        if (count == 0 || cancel_.load()) return !cancel_.load();
+        // No more threads than files; at most 32 however long reads sleep.
+        const auto most = static_cast<unsigned>(
+            std::min<std::size_t>(std::min<unsigned>(plan_.maxReaders, 32), count));
         active_ = std::min(governor_.Active(), most);
         threads.reserve(most);
         done_ = 0;
@@ -109,6 +115,7 @@ class ReaderPool {
             }
         }
         for (std::thread& t : threads) t.join();
+        if (host_.CancelRequested()) cancel_.store(true);
         secondsBefore +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return !cancel_.load();

@@ -87,8 +87,10 @@ void FindIdenticalDirectories(const FileStore& files, const std::vector<HashedFi
         size[parent] += size[d];
         if (s == kUnknown)
             state[parent] = kUnknown;
-        else if (s == kKnown && state[parent] != kUnknown)
+        else if (s == kKnown && state[parent] != kUnknown) {
             pending[parent].push_back({1, size[d], hash[d]});
+            state[parent] = kKnown;  // holds something, if only directories
+        }
     }
 
     // Directories by content; only those with something in them.
