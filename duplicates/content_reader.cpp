@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -91,10 +92,28 @@ ssize_t ContentReader::ReadFull(int fd, char* into, std::size_t n, std::uint64_t
     return static_cast<ssize_t>(done);
 }
 
+ssize_t ContentReader::ReadNoting(int fd, char* into, std::size_t n, std::uint64_t offset) {
+    // A read that would have to wait for the device fails (or comes back
+    // short) under RWF_NOWAIT: the file, or some of it, was not cached.
+    iovec piece{into, n};
+    ssize_t got;
+    do {
+        got = preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && errno != EAGAIN && errno != EOPNOTSUPP) return -1;
+    if (got >= 0 && (static_cast<std::size_t>(got) == n || got == 0)) return got;
+    // Not cached (EOPNOTSUPP: unknown; kept as it is).
+    cold_ = got >= 0 || errno == EAGAIN;
+    const std::size_t done = got > 0 ? static_cast<std::size_t>(got) : 0;
+    const ssize_t rest = ReadFull(fd, into + done, n - done, offset + done);
+    return rest < 0 ? -1 : static_cast<ssize_t>(done) + rest;
+}
+
 bool ContentReader::HashFirstBlock(int fd, std::uint64_t size, std::uint64_t& block,
                                    ContentHash& whole) {
     const std::size_t want = size < kFirstBlock ? static_cast<std::size_t>(size) : kFirstBlock;
-    const ssize_t got = ReadFull(fd, Buffer(), want, 0);
+    cold_ = false;
+    const ssize_t got = ReadNoting(fd, Buffer(), want, 0);
     if (got < 0) return false;
     if (static_cast<std::size_t>(got) != want) {
         errno = 0;  // shorter than listed: it changed
@@ -113,13 +132,16 @@ bool ContentReader::HashWhole(int fd, std::uint64_t size, ContentHash& hash) {
     }
     XXH3_128bits_reset(state);
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    cold_ = false;
     std::uint64_t offset = 0;
     bool ok = true;
     while (offset < size) {
         const std::uint64_t left = size - offset;
         const std::size_t want =
             left < kBufferBytes ? static_cast<std::size_t>(left) : kBufferBytes;
-        const ssize_t got = ReadFull(fd, Buffer(), want, offset);
+        // The first piece tells whether the file was cached.
+        const ssize_t got = offset == 0 ? ReadNoting(fd, Buffer(), want, offset)
+                                        : ReadFull(fd, Buffer(), want, offset);
         if (got < 0 || static_cast<std::size_t>(got) != want) {
             if (got >= 0) errno = 0;
             ok = false;
@@ -154,8 +176,8 @@ bool ContentReader::SameBytes(int a, int b, std::uint64_t size, bool& same) {
     return true;
 }
 
-void ContentReader::Close(int fd, bool slept) {
-    if (slept) posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+void ContentReader::Close(int fd, bool drop) {
+    if (drop && cold_) posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     close(fd);
 }
 

@@ -59,9 +59,10 @@ class ContentReader {
     // Whether the two files hold the same `size` bytes; false with errno set
     // when one could not be read.
     bool SameBytes(int a, int b, std::uint64_t size, bool& same);
-    // Closes the file, first letting go of its pages when reading it slept
-    // on the device (they were not in the cache before).
-    void Close(int fd, bool slept);
+    // Closes the file, first letting go of its pages when `drop` and the
+    // last Hash call found them not all in the page cache: what the search
+    // brought in goes, what the user had cached stays.
+    void Close(int fd, bool drop);
 
   private:
     char* Buffer();
@@ -70,11 +71,15 @@ class ContentReader {
     // Reads exactly `n` bytes at `offset` unless the file ends first;
     // returns the number read or -1.
     static ssize_t ReadFull(int fd, char* into, std::size_t n, std::uint64_t offset);
+    // The same, the first piece without waiting for the device: notes in
+    // `cold_` whether any of it was not in the page cache.
+    ssize_t ReadNoting(int fd, char* into, std::size_t n, std::uint64_t offset);
 
     const FileStore& files_;
     DirIndex dir_ = 0;
     int dirFd_ = -1;
     bool noAtime_ = true;  // cleared once the system refuses O_NOATIME
+    bool cold_ = false;    // the last file read was not all in the cache
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<char[]> second_;  // for SameBytes only
 };

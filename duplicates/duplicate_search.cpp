@@ -206,7 +206,6 @@ void ReadFirstBlock(ContentReader& reader, ReaderPool& pool, DuplicateHost& host
     }
     const bool whole = c.size <= ContentReader::kFirstBlock;
     if (whole) host.ReadingFile(c.file);
-    const std::uint64_t switches = VoluntarySwitches();
     std::uint64_t block = 0;
     if (!reader.HashFirstBlock(fd, c.size, block, c.hash)) {
         const int error = errno;
@@ -220,7 +219,7 @@ void ReadFirstBlock(ContentReader& reader, ReaderPool& pool, DuplicateHost& host
     c.status = ContentReader::State(fd, after) && SameState(c, after) ? kRead : kChanged;
     pool.bytesRead += std::min<std::uint64_t>(c.size, ContentReader::kFirstBlock);
     // A file that goes on to the next stage keeps its first block cached.
-    reader.Close(fd, whole && VoluntarySwitches() != switches);
+    reader.Close(fd, whole);
 }
 
 // Stage two: the whole content of a file whose length and first block
@@ -239,7 +238,6 @@ void ReadWhole(ContentReader& reader, ReaderPool& pool, DuplicateHost& host, Can
         return;
     }
     host.ReadingFile(c.file);
-    const std::uint64_t switches = VoluntarySwitches();
     if (!reader.HashWhole(fd, c.size, c.hash)) {
         const int error = errno;
         c.status = error == 0 ? kChanged : kUnreadable;
@@ -250,7 +248,7 @@ void ReadWhole(ContentReader& reader, ReaderPool& pool, DuplicateHost& host, Can
     FileState after;
     c.status = ContentReader::State(fd, after) && SameState(c, after) ? kHashed : kChanged;
     pool.bytesRead += c.size;
-    reader.Close(fd, VoluntarySwitches() != switches);
+    reader.Close(fd, true);
 }
 
 // Runs of equal key in `v` (sorted by it) with at least two members that
