@@ -84,11 +84,13 @@ class ReaderPool {
                     if (!WaitTurn(t)) break;
                     const std::size_t i = next_.fetch_add(1);
                     if (i >= count_ || cancel_.load(std::memory_order_relaxed)) break;
-                    const std::uint64_t before = VoluntarySwitches();
+                    // Sampling costs two system calls and a lock: seldom
+                    // once reads stop sleeping.
+                    const bool sample =
+                        ++sampled % (quiet_.load(std::memory_order_relaxed) ? 256 : 4) == 0;
+                    const std::uint64_t before = sample ? VoluntarySwitches() : 0;
                     work(reader, i);
-                    // Sampling costs a lock: seldom once reads stop sleeping.
-                    if (++sampled % (quiet_.load(std::memory_order_relaxed) ? 64 : 1) == 0)
-                        Sample(VoluntarySwitches() != before);
+                    if (sample) Sample(VoluntarySwitches() != before);
                 }
                 std::lock_guard lock(mutex_);
                 ++done_;
