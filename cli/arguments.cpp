@@ -147,6 +147,25 @@ bool SetFind(Arguments& a, std::string_view v, std::string_view) {
     a.options.find = v;
     return !v.empty();
 }
+bool SetDuplicates(Arguments& a, std::string_view, std::string_view) {
+    a.options.duplicates.wanted = true;
+    return true;
+}
+bool SetDuplicateDirs(Arguments& a, std::string_view, std::string_view) {
+    a.options.duplicates.directories = true;
+    return true;
+}
+bool SetNull(Arguments& a, std::string_view, std::string_view) {
+    a.options.duplicates.nullEnded = true;
+    return true;
+}
+bool SetMinSize(Arguments& a, std::string_view v, std::string_view) {
+    return ParseSize(v, a.options.duplicates.settings.minSize);
+}
+bool SetVerify(Arguments& a, std::string_view, std::string_view) {
+    a.options.duplicates.settings.verify = true;
+    return true;
+}
 bool SetDiff(Arguments& a, std::string_view older, std::string_view newer) {
     a.diffFiles = {std::string(older), std::string(newer)};
     return !older.empty() && !newer.empty();
@@ -384,6 +403,56 @@ const OptionSpec kOptions[] = {
      "or matches it when it has * ? or [...] (any case), with\n"
      "their sizes",
      SetFind},
+    {"--duplicates",
+     {},
+     0,
+     {},
+     kWalkMode,
+     true,
+     {},
+     "print the files stored twice (equal content) and the\n"
+     "directories whose whole content is another's, largest\n"
+     "reclaimable first; in a pipe the file groups as jdupes\n"
+     "prints them (a path a line, an empty line after a group)",
+     SetDuplicates},
+    {"--duplicates-dirs",
+     {},
+     0,
+     {},
+     kWalkMode,
+     false,
+     {},
+     "in a pipe, also the identical directories as groups (and\n"
+     "not the file groups they hold)",
+     SetDuplicateDirs},
+    {"--null",
+     "-0",
+     0,
+     {},
+     kWalkMode,
+     false,
+     {},
+     "in a pipe, end each path with NUL and each group with\n"
+     "another NUL",
+     SetNull},
+    {"--min-size",
+     {},
+     1,
+     "SIZE",
+     kWalkMode,
+     false,
+     "--min-size needs a size such as 4096, 64K or 1M",
+     "leave out files shorter than SIZE (K, M, G: KiB, MiB, GiB)",
+     SetMinSize},
+    {"--verify",
+     {},
+     0,
+     {},
+     kWalkMode,
+     false,
+     {},
+     "compare the bytes of every group's files before printing it",
+     SetVerify},
     {"--diff",
      {},
      2,
@@ -423,6 +492,8 @@ constexpr std::string_view kSynopsis =
     "                    [--export FILE.json] [--map FILE.png [--map-size WxH]]\n"
     "                    [--compare OLD.csv [--top N]]\n"
     "                    [--largest N] [--types] [--find PATTERN] ROOT\n"
+    "       tolvane-scan --duplicates [--duplicates-dirs] [-0] [--min-size SIZE]\n"
+    "                    [--verify] [--unit MB|KB|B] [--exclude PATTERN]... ROOT\n"
     "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
     "       tolvane-scan --browse [--threads N] [--disk-usage] [--count-links-once]\n"
     "                    [--exclude PATTERN]... [--exclude-from FILE] [--exclude-caches]\n"
@@ -634,6 +705,9 @@ std::string CombinationProblem(const Arguments& args) {
         return "--top needs --compare or --diff";
     if (args.mode == kDiffMode || args.mode == kListMode) return {};
     if (args.Given("--map-size") && o.map.path.empty()) return "--map-size needs --map";
+    if (!o.duplicates.wanted && (args.Given("--duplicates-dirs") || args.Given("--null") ||
+                                 args.Given("--min-size") || args.Given("--verify")))
+        return "--duplicates-dirs, --null, --min-size and --verify need --duplicates";
     const bool fromScan = !o.settings.scanFile.empty();
     if (fromScan && args.haveRoot) return "--from takes no ROOT";
     if (fromScan && !o.settings.exportPath.empty()) return "--from and --export do not go together";

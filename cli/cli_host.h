@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/duplicates_command.h"
 #include "cli/map_output.h"
 #include "run/walk_run.h"
 
@@ -25,8 +26,9 @@ struct Options {
     std::size_t largest = 0;  // --largest N; 0: not asked for
     bool types = false;       // --types
     std::string find;         // --find PATTERN; empty: not asked for
+    DuplicateRequest duplicates;
     // An output that asks the run's files.
-    bool FileQueries() const { return largest > 0 || types || !find.empty(); }
+    bool FileQueries() const { return largest > 0 || types || !find.empty() || duplicates.wanted; }
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.

@@ -95,6 +95,13 @@ void PrintFileQueries(const cli::Options& options, const cli::CliHost& host) {
 int RunWalk(const cli::Arguments& args) {
     cli::Options options = args.options;
     options.rootEntries = args.DefaultOutput();
+    if (options.duplicates.wanted && !options.settings.scanFile.empty()) {
+        std::fputs(
+            "tolvane-scan: --duplicates reads the files' content, which a scan read back "
+            "(--from) does not hold\n",
+            stderr);
+        return 1;
+    }
     if (options.settings.scanFile.empty()) {
         const std::optional<std::string> root = ReadableDirectory(args.root);
         if (!root) return 1;
@@ -137,9 +144,17 @@ int RunWalk(const cli::Arguments& args) {
     if (!options.map.path.empty() && !cli::WriteMap(host.MapFiles(), options.map)) return 1;
     if (then && outcome == RunOutcome::kCompleted)
         cli::PrintTreeChanges(host.TreeStore(), *then, options.comparePath, options.top);
+    int duplicatesStatus = 0;
+    if (options.duplicates.wanted && outcome == RunOutcome::kCompleted) {
+        options.duplicates.settings.threads = options.settings.threads;
+        duplicatesStatus = cli::FindAndPrintDuplicates(host.MapFiles(), options.duplicates,
+                                                       args.Given("--unit"), options.settings.unit);
+        if (duplicatesStatus > cli::kSomethingNotRead) return duplicatesStatus;  // stopped
+    }
     if (int status = FinishOutput()) return status;
     // Completed, but some of the tree is missing from the totals.
-    return run.UnreadDirectories() + run.UnreadEntries() > 0 ? cli::kSomethingNotRead : 0;
+    return run.UnreadDirectories() + run.UnreadEntries() > 0 ? cli::kSomethingNotRead
+                                                             : duplicatesStatus;
 }
 
 }  // namespace

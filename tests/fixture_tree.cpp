@@ -115,6 +115,23 @@ std::string FixtureTree::File(std::string_view rel, std::uint64_t size) {
     return p;
 }
 
+std::string FixtureTree::FileWith(std::string_view rel, std::string_view content) {
+    std::string p = Path(rel);
+    MakeDirs(rootFd_, ParentOf(rel));
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    Check(f != nullptr, "create " + p);
+    Check(std::fwrite(content.data(), 1, content.size(), f) == content.size(), "write " + p);
+    Check(std::fclose(f) == 0, "close " + p);
+    return p;
+}
+
+std::string FixtureTree::HardLink(std::string_view rel, std::string_view existing) {
+    std::string p = Path(rel);
+    MakeDirs(rootFd_, ParentOf(rel));
+    Check(link(Path(existing).c_str(), p.c_str()) == 0, "link " + p);
+    return p;
+}
+
 std::string FixtureTree::SparseFile(std::string_view rel, std::uint64_t size) {
     std::string p = Path(rel);
     MakeDirs(rootFd_, ParentOf(rel));

@@ -22,6 +22,10 @@ class FixtureTree {
     // Paths are relative to the root, "/"-separated; parents are made.
     std::string Dir(std::string_view rel);
     std::string File(std::string_view rel, std::uint64_t size);
+    // A file holding exactly `content`.
+    std::string FileWith(std::string_view rel, std::string_view content);
+    // Another name `rel` for the file at `existing` (both relative).
+    std::string HardLink(std::string_view rel, std::string_view existing);
     // A sparse file: its size without its blocks.
     std::string SparseFile(std::string_view rel, std::uint64_t size);
     std::string Symlink(std::string_view rel, std::string_view target);
