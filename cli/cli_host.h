@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/history_options.h"
 #include "cli/map_output.h"
 #include "run/walk_run.h"
 
@@ -27,6 +28,7 @@ struct Options {
     std::string find;         // --find PATTERN; empty: not asked for
     // An output that asks the run's files.
     bool FileQueries() const { return largest > 0 || types || !find.empty(); }
+    HistoryOptions history;  // --record, --since and the history's own options
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
@@ -57,7 +59,8 @@ class CliHost final : public RunHost {
     // The summary on standard output, everything else on standard error.
     void ShowMessage(std::string_view text, MessageKind kind) override;
     DirectoryTree* Tree() override {
-        return options_.printTree || !options_.comparePath.empty() || options_.rootEntries
+        return options_.printTree || !options_.comparePath.empty() || options_.rootEntries ||
+                       options_.history.NeedsTree()
                    ? &tree_
                    : nullptr;
     }
