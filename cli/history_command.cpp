@@ -1,9 +1,9 @@
 #include "cli/history_command.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <vector>
 
 #include "cli/cli_host.h"
@@ -67,8 +67,7 @@ std::optional<RememberedRun> RunOfWhen(const HistoryDatabase& db, const std::str
 
 void WarnOtherMeasure(const RememberedRun& then, Measure now) {
     if (then.facts.measure == now) return;
-    std::fprintf(stderr,
-                 "tolvane-scan: warning: %s counted %s, and this one counts %s\n",
+    std::fprintf(stderr, "tolvane-scan: warning: %s counted %s, and this one counts %s\n",
                  RunName(then).c_str(),
                  then.facts.measure == Measure::kAllocated ? "the space on disk" : "lengths",
                  now == Measure::kAllocated ? "the space on disk" : "lengths");
@@ -92,8 +91,7 @@ int PrintRuns(const HistoryDatabase& db, const Arguments& args, SizeUnit unit) {
         }
         root = absolute.path;
     }
-    const std::vector<RememberedRun> runs =
-        root ? db.Runs(std::string_view(*root)) : db.Runs();
+    const std::vector<RememberedRun> runs = root ? db.Runs(std::string_view(*root)) : db.Runs();
     // Newest first: a run's "before" is the next one of its root below it.
     std::string out;
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -142,7 +140,8 @@ int PrintTrend(const HistoryDatabase& db, const Arguments& args, SizeUnit unit) 
         return 1;
     }
     const auto points = db.Trend(absolute.path);
-    const bool any = std::any_of(points.begin(), points.end(), [](const auto& p) { return p.present; });
+    const bool any =
+        std::any_of(points.begin(), points.end(), [](const auto& p) { return p.present; });
     if (!any) {
         std::fprintf(stderr, "tolvane-scan: no remembered run holds %s\n",
                      VisibleControlCharacters(absolute.path).c_str());
@@ -161,9 +160,9 @@ int PrintTrend(const HistoryDatabase& db, const Arguments& args, SizeUnit unit) 
     std::vector<std::vector<std::string>> rows{{"time", "total", "change"}};
     for (std::size_t i = 0; i < points.size(); ++i) {
         const auto& p = points[i];
-        std::string change = i == 0 ? std::string()
-                                    : SignedChange(Rounded(p.total, unit),
-                                                   Rounded(points[i - 1].total, unit));
+        std::string change =
+            i == 0 ? std::string()
+                   : SignedChange(Rounded(p.total, unit), Rounded(points[i - 1].total, unit));
         rows.push_back({RunTimeText(p.run.facts.started),
                         p.present ? FormatNumber(Rounded(p.total, unit), patterns::kListing)
                                   : std::string("-"),
@@ -176,8 +175,7 @@ int PrintTrend(const HistoryDatabase& db, const Arguments& args, SizeUnit unit) 
     const double days =
         static_cast<double>(last.run.facts.started - first.run.facts.started) / 86400.0;
     if (points.size() > 1 && days > 0) {
-        const double change =
-            static_cast<double>(last.total) - static_cast<double>(first.total);
+        const double change = static_cast<double>(last.total) - static_cast<double>(first.total);
         char text[160];
         std::snprintf(text, sizeof text, "Growth: %+.1f %s a day over %.1f days\n",
                       change / static_cast<double>(unit.divisor) / days, unitName.c_str(), days);
@@ -283,8 +281,8 @@ int RunHistory(const Arguments& args) {
 
 std::string HistoryCombinationProblem(const Arguments& args) {
     const HistoryOptions& h = args.options.history;
-    const int asked = int{h.runs} + int{!h.trend.empty()} + int{!h.until.empty()} +
-                      int{!h.forgetBefore.empty()};
+    const int asked =
+        int{h.runs} + int{!h.trend.empty()} + int{!h.until.empty()} + int{!h.forgetBefore.empty()};
     if (args.mode != kHistoryMode) {
         if (!h.since.empty() && !args.options.comparePath.empty())
             return "--since and --compare do not go together";

@@ -183,8 +183,7 @@ void HistoryDatabase::Upgrade(int) {
         const std::int64_t version = SingleInt(db_, "PRAGMA user_version", path_);
         if (app != 0 && app != kApplicationId)
             throw HistoryError(VisibleControlCharacters(path_) + ": not a history database");
-        for (std::int64_t v = version; v < kSchemaVersion; ++v)
-            Execute(db_, kUpgrades[v], path_);
+        for (std::int64_t v = version; v < kSchemaVersion; ++v) Execute(db_, kUpgrades[v], path_);
         Execute(db_,
                 ("PRAGMA application_id=" + std::to_string(kApplicationId) +
                  "; PRAGMA user_version=" + std::to_string(kSchemaVersion))
@@ -249,8 +248,8 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
                 if (known.empty() || known.back().id != id) {
                     const std::string_view name = s.Blob(2);
                     known.push_back(Known{id, s.IsNull(1) ? 0 : s.Int(1), names.size(),
-                                          static_cast<std::uint32_t>(name.size()), false, false,
-                                          0, 0, 0});
+                                          static_cast<std::uint32_t>(name.size()), false, false, 0,
+                                          0, 0});
                     names.append(name);
                 }
                 Known& k = known.back();
@@ -263,9 +262,8 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
         std::unordered_map<KnownKey, std::size_t, KnownHash> byName(known.size() * 2 + 1);
         for (std::size_t i = 0; i < known.size(); ++i) {
             const Known& k = known[i];
-            byName.emplace(KnownKey{k.parent, std::string_view(names).substr(k.nameAt,
-                                                                             k.nameLength)},
-                           i);
+            byName.emplace(
+                KnownKey{k.parent, std::string_view(names).substr(k.nameAt, k.nameLength)}, i);
         }
 
         Statement addState(db_,
@@ -326,8 +324,8 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
 }
 
 std::vector<RememberedRun> HistoryDatabase::Runs(std::optional<std::string_view> root) const {
-    std::string sql = std::string("SELECT ") + kRunColumns +
-                      " FROM runs r JOIN paths p ON p.id = r.root";
+    std::string sql =
+        std::string("SELECT ") + kRunColumns + " FROM runs r JOIN paths p ON p.id = r.root";
     if (root) sql += " WHERE p.parent IS NULL AND p.name=?";
     sql += " ORDER BY r.started DESC, r.id DESC";
     Statement s(db_, sql, path_);
@@ -400,15 +398,13 @@ std::vector<HistoryDatabase::TrendPoint> HistoryDatabase::Trend(std::string_view
     std::int64_t root = 0;
     std::string rootPath;
     {
-        Statement s(db_,
-                    "SELECT DISTINCT p.id, p.name FROM runs r JOIN paths p ON p.id = r.root",
+        Statement s(db_, "SELECT DISTINCT p.id, p.name FROM runs r JOIN paths p ON p.id = r.root",
                     path_);
         while (s.Step()) {
             const std::string_view name = s.Blob(1);
             const bool holds =
-                path == name ||
-                (path.size() > name.size() && path.substr(0, name.size()) == name &&
-                 (name.back() == kSeparator || path[name.size()] == kSeparator));
+                path == name || (path.size() > name.size() && path.substr(0, name.size()) == name &&
+                                 (name.back() == kSeparator || path[name.size()] == kSeparator));
             if (holds && (root == 0 || name.size() > rootPath.size())) {
                 root = s.Int(0);
                 rootPath = name;
@@ -437,8 +433,8 @@ std::vector<HistoryDatabase::TrendPoint> HistoryDatabase::Trend(std::string_view
                     path_);
         s.Bind(1, root).Bind(2, *id);
         while (s.Step())
-            states.emplace_back(s.Int(0), s.IsNull(1) ? std::nullopt
-                                                      : std::optional<std::int64_t>(s.Int(1)));
+            states.emplace_back(s.Int(0),
+                                s.IsNull(1) ? std::nullopt : std::optional<std::int64_t>(s.Int(1)));
     }
     Statement s(db_,
                 std::string("SELECT ") + kRunColumns +
@@ -449,7 +445,8 @@ std::vector<HistoryDatabase::TrendPoint> HistoryDatabase::Trend(std::string_view
     std::optional<std::int64_t> now;
     while (s.Step()) {
         TrendPoint point{RunFrom(s, rootPath), 0, false};
-        while (next < states.size() && states[next].first <= point.run.id) now = states[next++].second;
+        while (next < states.size() && states[next].first <= point.run.id)
+            now = states[next++].second;
         if (now) {
             point.total = static_cast<std::uint64_t>(*now);
             point.present = true;
@@ -527,6 +524,16 @@ std::size_t HistoryDatabase::ForgetBefore(std::int64_t limit) {
         Execute(db_, "PRAGMA wal_checkpoint(TRUNCATE)", path_);
     }
     return forgotten;
+}
+
+std::string HistoryDatabase::IntegrityCheck() const {
+    Statement s(db_, "PRAGMA integrity_check", path_);
+    std::string out;
+    while (s.Step()) {
+        if (!out.empty()) out += '\n';
+        out += s.Blob(0);
+    }
+    return out;
 }
 
 std::uint64_t HistoryDatabase::FileBytes() const {

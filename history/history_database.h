@@ -92,6 +92,9 @@ class HistoryDatabase {
     // Returns how many runs were forgotten.
     std::size_t ForgetBefore(std::int64_t limit);
 
+    // SQLite's own check of the file: "ok" when it is sound.
+    std::string IntegrityCheck() const;
+
     // The file's size with its write-ahead log, in bytes.
     std::uint64_t FileBytes() const;
     const std::string& Path() const { return path_; }

@@ -68,7 +68,8 @@ std::string RunTimeText(std::int64_t seconds) {
 
 std::optional<std::int64_t> WhenLimit(std::string_view when, std::int64_t now) {
     if (const auto d = ReadDate(when)) {
-        if (d->hasTime) return LocalSeconds(d->year, d->month, d->day, d->hour, d->minute, d->second);
+        if (d->hasTime)
+            return LocalSeconds(d->year, d->month, d->day, d->hour, d->minute, d->second);
         return LocalSeconds(d->year, d->month, d->day, 23, 59, 59);
     }
     if (when.size() < 2 || when.size() > 6) return std::nullopt;
