@@ -73,8 +73,10 @@ void WarnOtherMeasure(const RememberedRun& then, Measure now) {
                  now == Measure::kAllocated ? "the space on disk" : "lengths");
 }
 
+// The total as the data file writes it, but 0 as "0" (the file leaves it
+// empty).
 std::string Exact(std::uint64_t bytes, SizeUnit unit) {
-    return FormatNumber(Ratio{bytes, unit.divisor}, patterns::kDataFile);
+    return std::to_string(RoundedQuotient(Ratio{bytes, unit.divisor}));
 }
 
 std::uint64_t Rounded(std::uint64_t bytes, SizeUnit unit) {
