@@ -1,7 +1,5 @@
 // The history of runs: runs read back exactly as their walks wrote their data
 // files, only changes kept, and a file that survives every fault whole.
-#include "history/history_database.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,6 +12,7 @@
 #include <map>
 
 #include "compare/data_file.h"
+#include "history/history_database.h"
 #include "history/run_times.h"
 #include "run/walk_run.h"
 #include "tests/fixture_tree.h"
@@ -74,7 +73,8 @@ DirectoryTree Synthetic(const std::string& root,
         const std::string& path = dirs[i].first;
         const std::size_t cut = path.rfind('/');
         const std::string parent = cut == std::string::npos ? "" : path.substr(0, cut);
-        tree.AddChild(slots.at(parent), ++next, path.substr(cut == std::string::npos ? 0 : cut + 1));
+        tree.AddChild(slots.at(parent), ++next,
+                      path.substr(cut == std::string::npos ? 0 : cut + 1));
         slots[path] = next;
     }
     // Children finish before their parents.
@@ -241,7 +241,8 @@ TEST(History, ForgettingKeepsLaterRunsWholeAndGivesSpaceBack) {
     for (int n = 0; n < 5; ++n) {
         std::vector<std::pair<std::string, std::uint64_t>> dirs{{"", 1000u + n}};
         for (int d = 0; d < 200; ++d)
-            dirs.push_back({"d" + std::to_string(d), static_cast<std::uint64_t>(d + (d < 10 ? n : 0))});
+            dirs.push_back(
+                {"d" + std::to_string(d), static_cast<std::uint64_t>(d + (d < 10 ? n : 0))});
         if (n % 2 == 0) dirs.push_back({"comes-and-goes", 9});
         const DirectoryTree tree = Synthetic("/r", dirs);
         ids.push_back(history.Record(FactsOf(tree, kFirstNight + n * kDay), tree));
@@ -296,8 +297,8 @@ TEST(HistoryFaults, ARecordKilledAnywhereLeavesEarlierRunsWhole) {
         std::map<std::string, std::uint64_t> before;
         {
             HistoryDatabase history(db, true);
-            before = Entries(history.ReadRun(history.Record(FactsOf(first, kFirstNight), first),
-                                             kBytes));
+            before = Entries(
+                history.ReadRun(history.Record(FactsOf(first, kFirstNight), first), kBytes));
         }
         const pid_t child = fork();
         if (child == 0) {
@@ -364,7 +365,9 @@ TEST(HistoryFaults, FilesThatAreNotAUsableHistoryAreRefusedAndLeftAsTheyWere) {
         {"text", [](const std::string& p) { std::ofstream(p) << "a,b\r\n1,2\r\n"; },
          "not a history database"},
         {"another program's database",
-         [](const std::string& p) { Sql(p, "CREATE TABLE notes(text); INSERT INTO notes VALUES(1)"); },
+         [](const std::string& p) {
+             Sql(p, "CREATE TABLE notes(text); INSERT INTO notes VALUES(1)");
+         },
          "not a history database"},
         {"a newer history",
          [](const std::string& p) {
