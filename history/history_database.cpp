@@ -34,7 +34,9 @@ constexpr const char* kUpgrades[] = {
     // Paths: each directory once, as its parent and its name's bytes; a
     // root's row has no parent and holds the whole root path.
     "CREATE TABLE paths(id INTEGER PRIMARY KEY, parent INTEGER, name BLOB NOT NULL);"
-    "CREATE INDEX paths_by_name ON paths(parent, name);"
+    // By parent only: a name is found among its siblings, and the index
+    // stays a third of the cost of one that holds the names again.
+    "CREATE INDEX paths_by_parent ON paths(parent);"
     "CREATE TABLE runs(id INTEGER PRIMARY KEY, root INTEGER NOT NULL, started INTEGER NOT NULL,"
     " ended INTEGER NOT NULL, measure INTEGER NOT NULL, links_once INTEGER NOT NULL,"
     " exclusions BLOB NOT NULL, total INTEGER NOT NULL, files INTEGER NOT NULL,"
@@ -165,7 +167,11 @@ HistoryDatabase::HistoryDatabase(const std::string& path, bool create, int busyM
                                std::to_string(kSchemaVersion) + "): left as it is");
         }
         // Readers go on while a recorder writes; each commit reaches the disk.
-        Execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", path_);
+        // A million directories' rows fit in the cache a record works in.
+        Execute(db_,
+                "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-131072;"
+                " PRAGMA temp_store=MEMORY",
+                path_);
         if (version < kSchemaVersion) Upgrade(static_cast<int>(version));
     } catch (...) {
         sqlite3_close(db_);
