@@ -219,24 +219,38 @@ int Forget(HistoryDatabase& db, const Arguments& args) {
 }  // namespace
 
 WalkHistory::WalkHistory() = default;
-WalkHistory::~WalkHistory() = default;
+WalkHistory::~WalkHistory() {
+    if (previous_.valid()) previous_.wait();
+}
 
 bool WalkHistory::Prepare(const Options& options, const std::string& root) {
     const HistoryOptions& h = options.history;
     db_ = OpenHistory(h, h.record);
     if (!db_) return false;
-    if (h.since.empty()) return true;
     try {
-        const auto run = RunOfWhen(*db_, root, h.since);
-        if (!run) return false;
-        WarnOtherMeasure(*run, options.settings.measure);
-        then_ = db_->ReadRun(run->id, ChooseSizeUnit(options.settings.unit));
-        thenName_ = RunName(*run);
-        return true;
+        if (!h.since.empty()) {
+            const auto run = RunOfWhen(*db_, root, h.since);
+            if (!run) return false;
+            WarnOtherMeasure(*run, options.settings.measure);
+            then_ = db_->ReadRun(run->id, ChooseSizeUnit(options.settings.unit));
+            thenName_ = RunName(*run);
+        }
     } catch (const HistoryError& e) {
         std::fprintf(stderr, "tolvane-scan: %s\n", e.what());
+        return false;
     }
-    return false;
+    // A scan read --from names its root only once read.
+    if (h.record && !root.empty()) {
+        previous_ = std::async(std::launch::async,
+                               [db = db_.get(), root]() -> std::unique_ptr<PreviousState> {
+                                   try {
+                                       return db->ReadPrevious(root);
+                                   } catch (const HistoryError&) {
+                                       return nullptr;  // the record reads it again, and says why
+                                   }
+                               });
+    }
+    return true;
 }
 
 bool WalkHistory::Record(const Options& options, const DirectoryTree& tree, std::int64_t started,
@@ -256,8 +270,10 @@ bool WalkHistory::Record(const Options& options, const DirectoryTree& tree, std:
     facts.directories = tree.Size();
     facts.unreadDirectories = unreadDirectories;
     facts.unreadEntries = unreadEntries;
+    std::unique_ptr<PreviousState> previous;
+    if (previous_.valid()) previous = previous_.get();
     try {
-        db_->Record(facts, tree);
+        db_->Record(facts, tree, previous.get());
         return true;
     } catch (const HistoryError& e) {
         std::fprintf(stderr, "tolvane-scan: %s\n", e.what());

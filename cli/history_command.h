@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,8 @@
 
 namespace tolvane {
 class HistoryDatabase;
-}
+struct PreviousState;
+}  // namespace tolvane
 
 namespace tolvane::cli {
 
@@ -36,6 +38,9 @@ class WalkHistory {
 
   private:
     std::unique_ptr<HistoryDatabase> db_;
+    // What the root's earlier runs left, read on another thread during the
+    // walk so the record after it only compares.
+    std::future<std::unique_ptr<PreviousState>> previous_;
     std::optional<DataFile> then_;
     std::string thenName_;
 };

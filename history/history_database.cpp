@@ -55,29 +55,6 @@ std::int64_t SingleInt(sqlite3* db, const char* sql, std::string_view file) {
     return s.Step() ? s.Int(0) : 0;
 }
 
-// A directory as the run before left it, found by its parent and name.
-struct Known {
-    std::int64_t id;
-    std::int64_t parent;
-    std::size_t nameAt;
-    std::uint32_t nameLength;
-    bool gone;
-    bool seen = false;
-    std::int64_t total, files, newest;
-};
-
-struct KnownKey {
-    std::int64_t parent;
-    std::string_view name;
-    bool operator==(const KnownKey&) const = default;
-};
-struct KnownHash {
-    std::size_t operator()(const KnownKey& k) const {
-        return std::hash<std::string_view>{}(k.name) ^
-               (static_cast<std::size_t>(k.parent) * 0x9e3779b97f4a7c15ull);
-    }
-};
-
 std::int64_t AsInt(std::uint64_t v) {
     return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
 }
@@ -100,6 +77,8 @@ RememberedRun RunFrom(const Statement& s, std::string_view root) {
     return r;
 }
 
+// Runs are few and paths many: every join below names its outer table with
+// CROSS JOIN, so the planner never walks the million paths to find a run.
 constexpr const char* kRunColumns =
     "r.id, r.started, r.ended, r.measure, r.links_once, r.exclusions, r.total, r.files,"
     " r.directories, r.unread_directories, r.unread_entries, p.name";
@@ -209,7 +188,60 @@ std::optional<std::int64_t> HistoryDatabase::RootId(std::string_view root) const
     return std::nullopt;
 }
 
-std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree& tree) {
+std::int64_t HistoryDatabase::LastRun(std::int64_t root) const {
+    Statement s(db_, "SELECT coalesce(max(id), 0) FROM runs WHERE root=?", path_);
+    s.Bind(1, root);
+    return s.Step() ? s.Int(0) : 0;
+}
+
+void HistoryDatabase::LoadPrevious(PreviousState& p) const {
+    p.lastRun = LastRun(p.root);
+    Statement s(db_,
+                "SELECT s.path, p.parent, p.name, s.total, s.files, s.newest FROM states s"
+                " CROSS JOIN paths p ON p.id = s.path WHERE s.root=? ORDER BY s.path, s.run",
+                path_);
+    s.Bind(1, p.root);
+    while (s.Step()) {
+        const std::int64_t id = s.Int(0);
+        if (p.known.empty() || p.known.back().id != id) {
+            const std::string_view name = s.Blob(2);
+            p.known.push_back({id, s.IsNull(1) ? 0 : s.Int(1), p.names.size(),
+                               static_cast<std::uint32_t>(name.size()), false, false, 0, 0, 0});
+            p.names.append(name);
+        }
+        PreviousState::Known& k = p.known.back();
+        k.gone = s.IsNull(3);
+        k.total = s.Int(3);
+        k.files = s.Int(4);
+        k.newest = s.IsNull(5) ? kUnknownTime : s.Int(5);
+    }
+    p.byName.reserve(p.known.size());
+    const std::string_view names(p.names);
+    for (std::size_t i = 0; i < p.known.size(); ++i) {
+        const PreviousState::Known& k = p.known[i];
+        p.byName.emplace(PreviousState::Key{k.parent, names.substr(k.nameAt, k.nameLength)}, i);
+    }
+}
+
+std::unique_ptr<PreviousState> HistoryDatabase::ReadPrevious(std::string_view root) const {
+    auto p = std::make_unique<PreviousState>();
+    // One snapshot: the last run and the states agree.
+    Execute(db_, "BEGIN", path_);
+    try {
+        if (const auto id = RootId(root)) {
+            p->root = *id;
+            LoadPrevious(*p);
+        }
+        Execute(db_, "COMMIT", path_);
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return p;
+}
+
+std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree& tree,
+                                     PreviousState* previous) {
     Execute(db_, "BEGIN IMMEDIATE", path_);
     try {
         Point("begun");
@@ -221,6 +253,7 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
             addPath.BindNull(1).BindBlob(2, facts.root).Run();
             root = sqlite3_last_insert_rowid(db_);
         }
+        const std::int64_t lastRun = LastRun(root);
         Statement addRun(db_,
                          "INSERT INTO runs(root, started, ended, measure, links_once, exclusions,"
                          " total, files, directories, unread_directories, unread_entries)"
@@ -240,37 +273,18 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
             .Run();
         const std::int64_t run = sqlite3_last_insert_rowid(db_);
 
-        // Every directory the runs before left, as the last of them saw it.
-        std::vector<Known> known;
-        std::string names;
-        {
-            Statement s(db_,
-                        "SELECT s.path, p.parent, p.name, s.total, s.files, s.newest FROM states s"
-                        " JOIN paths p ON p.id = s.path WHERE s.root=? ORDER BY s.path, s.run",
-                        path_);
-            s.Bind(1, root);
-            while (s.Step()) {
-                const std::int64_t id = s.Int(0);
-                if (known.empty() || known.back().id != id) {
-                    const std::string_view name = s.Blob(2);
-                    known.push_back(Known{id, s.IsNull(1) ? 0 : s.Int(1), names.size(),
-                                          static_cast<std::uint32_t>(name.size()), false, false, 0,
-                                          0, 0});
-                    names.append(name);
-                }
-                Known& k = known.back();
-                k.gone = s.IsNull(3);
-                k.total = s.Int(3);
-                k.files = s.Int(4);
-                k.newest = s.IsNull(5) ? kUnknownTime : s.Int(5);
-            }
+        // Every directory the runs before left, as the last of them saw it:
+        // read during the walk when nothing was recorded since.
+        PreviousState fresh;
+        PreviousState* p = previous;
+        if (!p || p->root != root || p->lastRun != lastRun) {
+            fresh.root = root;
+            LoadPrevious(fresh);
+            fresh.lastRun = lastRun;
+            p = &fresh;
         }
-        std::unordered_map<KnownKey, std::size_t, KnownHash> byName(known.size() * 2 + 1);
-        for (std::size_t i = 0; i < known.size(); ++i) {
-            const Known& k = known[i];
-            byName.emplace(
-                KnownKey{k.parent, std::string_view(names).substr(k.nameAt, k.nameLength)}, i);
-        }
+        std::vector<PreviousState::Known>& known = p->known;
+        auto& byName = p->byName;
 
         Statement addState(db_,
                            "INSERT INTO states(root, path, run, total, files, newest)"
@@ -288,12 +302,13 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
             const auto total = AsInt(tree.Shown(node));
             const auto files = AsInt(tree.Files(node));
             const FileTime newest = tree.Newest(node);
-            Known* k = nullptr;
+            PreviousState::Known* k = nullptr;
             if (parent == kNoNode) {
                 ids[node] = root;
-                auto it = byName.find(KnownKey{0, name});
+                auto it = byName.find(PreviousState::Key{0, name});
                 if (it != byName.end()) k = &known[it->second];
-            } else if (auto it = byName.find(KnownKey{parentId, name}); it != byName.end()) {
+            } else if (auto it = byName.find(PreviousState::Key{parentId, name});
+                       it != byName.end()) {
                 k = &known[it->second];
                 ids[node] = k->id;
             } else {
@@ -315,7 +330,7 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
             addState.Run();
         }
         Point("gone");
-        for (const Known& k : known) {
+        for (const PreviousState::Known& k : known) {
             if (k.seen || k.gone) continue;
             addState.Bind(1, root).Bind(2, k.id).Bind(3, run).BindNull(4).BindNull(5).BindNull(6);
             addState.Run();
@@ -331,7 +346,7 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
 
 std::vector<RememberedRun> HistoryDatabase::Runs(std::optional<std::string_view> root) const {
     std::string sql =
-        std::string("SELECT ") + kRunColumns + " FROM runs r JOIN paths p ON p.id = r.root";
+        std::string("SELECT ") + kRunColumns + " FROM runs r CROSS JOIN paths p ON p.id = r.root";
     if (root) sql += " WHERE p.parent IS NULL AND p.name=?";
     sql += " ORDER BY r.started DESC, r.id DESC";
     Statement s(db_, sql, path_);
@@ -345,7 +360,7 @@ std::optional<RememberedRun> HistoryDatabase::RunAtOrBefore(std::string_view roo
                                                             std::int64_t limit) const {
     Statement s(db_,
                 std::string("SELECT ") + kRunColumns +
-                    " FROM runs r JOIN paths p ON p.id = r.root WHERE p.parent IS NULL AND"
+                    " FROM runs r CROSS JOIN paths p ON p.id = r.root WHERE p.parent IS NULL AND"
                     " p.name=? AND r.started<=? ORDER BY r.started DESC, r.id DESC LIMIT 1",
                 path_);
     s.BindBlob(1, root).Bind(2, limit);
@@ -359,7 +374,7 @@ DataFile HistoryDatabase::ReadRun(std::int64_t run, SizeUnit unit) const {
     if (!r.Step()) throw HistoryError(VisibleControlCharacters(path_) + ": no such run");
     const std::int64_t root = r.Int(0);
     Statement s(db_,
-                "SELECT s.path, p.parent, p.name, s.total FROM states s JOIN paths p"
+                "SELECT s.path, p.parent, p.name, s.total FROM states s CROSS JOIN paths p"
                 " ON p.id = s.path WHERE s.root=? AND s.run<=? ORDER BY s.path, s.run",
                 path_);
     s.Bind(1, root).Bind(2, run);
@@ -404,7 +419,8 @@ std::vector<HistoryDatabase::TrendPoint> HistoryDatabase::Trend(std::string_view
     std::int64_t root = 0;
     std::string rootPath;
     {
-        Statement s(db_, "SELECT DISTINCT p.id, p.name FROM runs r JOIN paths p ON p.id = r.root",
+        Statement s(db_,
+                    "SELECT DISTINCT p.id, p.name FROM runs r CROSS JOIN paths p ON p.id = r.root",
                     path_);
         while (s.Step()) {
             const std::string_view name = s.Blob(1);
@@ -444,7 +460,7 @@ std::vector<HistoryDatabase::TrendPoint> HistoryDatabase::Trend(std::string_view
     }
     Statement s(db_,
                 std::string("SELECT ") + kRunColumns +
-                    " FROM runs r JOIN paths p ON p.id = r.root WHERE r.root=? ORDER BY r.id",
+                    " FROM runs r CROSS JOIN paths p ON p.id = r.root WHERE r.root=? ORDER BY r.id",
                 path_);
     s.Bind(1, root);
     std::size_t next = 0;

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "compare/data_file.h"
@@ -45,6 +47,37 @@ struct RememberedRun {
     RunFacts facts;
 };
 
+// What the runs before left of one root, every directory as the last of
+// them saw it, found by its parent and name: read while a walk goes on, so
+// the record after it only compares.
+struct PreviousState {
+    struct Known {
+        std::int64_t id;
+        std::int64_t parent;  // 0 for the root's own row
+        std::size_t nameAt;
+        std::uint32_t nameLength;
+        bool gone;
+        bool seen;
+        std::int64_t total, files, newest;
+    };
+    struct Key {
+        std::int64_t parent;
+        std::string_view name;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::string_view>{}(k.name) ^
+                   (static_cast<std::size_t>(k.parent) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    std::int64_t root = 0;     // 0: the root has no run yet
+    std::int64_t lastRun = 0;  // what this was read from
+    std::vector<Known> known;
+    std::string names;
+    std::unordered_map<Key, std::size_t, KeyHash> byName;  // views into `names`
+};
+
 class HistoryDatabase {
   public:
     // The schema this program writes; a file of a newer one is refused.
@@ -66,9 +99,14 @@ class HistoryDatabase {
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
     ~HistoryDatabase();
 
+    // Reads what the root's runs so far left, for Record; may run on
+    // another thread while this one does nothing else with the history.
+    std::unique_ptr<PreviousState> ReadPrevious(std::string_view root) const;
     // Remembers a finished tree as one run; returns its id. `facts.root`
-    // must be the tree's root path.
-    std::int64_t Record(const RunFacts& facts, const DirectoryTree& tree);
+    // must be the tree's root path. `previous`, read before, is used when
+    // no other record came in since, and read again otherwise.
+    std::int64_t Record(const RunFacts& facts, const DirectoryTree& tree,
+                        PreviousState* previous = nullptr);
 
     // The remembered runs, newest first; of one root when given.
     std::vector<RememberedRun> Runs(std::optional<std::string_view> root = std::nullopt) const;
@@ -105,6 +143,9 @@ class HistoryDatabase {
 
   private:
     std::optional<std::int64_t> RootId(std::string_view root) const;
+    std::int64_t LastRun(std::int64_t root) const;
+    // Fills `p` for `p.root` (set by the caller) inside a transaction.
+    void LoadPrevious(PreviousState& p) const;
     void Upgrade(int from);
     // Deletes the rows forgotten runs leave of one root; `firstKept` is the
     // first run of the root that stays (0: none stays).

@@ -268,6 +268,34 @@ TEST(History, ForgettingKeepsLaterRunsWholeAndGivesSpaceBack) {
     EXPECT_TRUE(history.Runs().empty());
 }
 
+TEST(History, WhatTheRunsBeforeLeftIsReadDuringTheWalkAndAgainWhenStale) {
+    FixtureTree t;
+    HistoryDatabase history(t.Path("h.sqlite"), true);
+    const DirectoryTree one = Synthetic("/r", {{"", 3}, {"a", 1}, {"b", 2}});
+    const DirectoryTree two = Synthetic("/r", {{"", 5}, {"a", 5}});
+    // a as the first run had it: a stale read would take it as unchanged.
+    const DirectoryTree three = Synthetic("/r", {{"", 5}, {"a", 1}, {"c", 4}});
+    struct Case {
+        const char* what;
+        bool recordBetween;  // another record comes in after the read
+    };
+    for (const Case& c : {Case{"fresh", false}, Case{"stale", true}}) {
+        history.Record(FactsOf(one, kFirstNight), one);
+        auto previous = history.ReadPrevious("/r");
+        if (c.recordBetween) history.Record(FactsOf(two, kFirstNight + 1), two);
+        const std::int64_t id =
+            history.Record(FactsOf(three, kFirstNight + 2), three, previous.get());
+        EXPECT_EQ(Entries(history.ReadRun(id, kBytes)), Entries(DataFile::FromTree(three)))
+            << c.what;
+        // What the next run builds on is right too.
+        const std::int64_t next = history.Record(FactsOf(one, kFirstNight + 3), one);
+        EXPECT_EQ(Entries(history.ReadRun(next, kBytes)), Entries(DataFile::FromTree(one)))
+            << c.what;
+    }
+    auto none = history.ReadPrevious("/never");
+    EXPECT_EQ(none->root, 0);
+}
+
 TEST(RunTimes, WhenNamesTheLatestMomentItCovers) {
     setenv("TZ", "UTC", 1);
     tzset();
