@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     unlink((db + "-shm").c_str());
     std::mt19937_64 random(20261214);
     MadeUpTree t = MakeTree(leaves, random);
+    const std::size_t leafFrom = 1 + 50 + 50 * 50;
     std::printf("directories: %zu, nights: %d\n", t.own.size(), nights);
     const std::int64_t first = 1764558000;  // 2025-12-01T03:00:00 UTC
     double firstRecord = 0, later = 0, slowest = 0;
@@ -115,12 +116,12 @@ int main(int argc, char** argv) {
         HistoryDatabase history(db, true);
         for (int n = 0; n < nights; ++n) {
             if (n > 0) {
-                // 1 % of the directories change size; one in a thousand goes
-                // or comes back.
+                // 1 % of the directories change size; one in a thousand (a
+                // leaf, so the tree keeps its size) goes or comes back.
                 for (std::size_t c = 0; c < t.own.size() / 100; ++c)
                     t.own[1 + random() % (t.own.size() - 1)] += random() % 1000000;
                 for (std::size_t c = 0; c < t.own.size() / 1000; ++c) {
-                    const std::size_t i = 51 + random() % (t.own.size() - 51);
+                    const std::size_t i = leafFrom + random() % (t.own.size() - leafFrom);
                     t.there[i] = !t.there[i];
                 }
             }
