@@ -7,6 +7,8 @@
 
 #include "base/open_for_reading.h"
 #include "cli/command_line.h"
+#include "cli/history_command.h"
+#include "history/run_times.h"
 #include "outputs/output_file.h"
 #include "scan/exclusions.h"
 #include "scan/pattern_file.h"
@@ -16,7 +18,7 @@ namespace tolvane::cli {
 namespace {
 
 constexpr std::uint8_t kWalkOrBrowse = kWalkMode | kBrowseMode;
-constexpr std::uint8_t kEveryMode = kWalkMode | kDiffMode | kListMode | kBrowseMode;
+constexpr std::uint8_t kEveryMode = kWalkMode | kDiffMode | kListMode | kBrowseMode | kHistoryMode;
 
 bool ParseWhole(std::string_view text, unsigned long long low, unsigned long long high,
                 unsigned long long& out) {
@@ -175,6 +177,36 @@ bool SetList(Arguments& a, std::string_view v, std::string_view) {
     return true;
 }
 bool SetBrowse(Arguments&, std::string_view, std::string_view) { return true; }
+bool SetRecord(Arguments& a, std::string_view, std::string_view) {
+    a.options.history.record = true;
+    return true;
+}
+bool SetHistoryDb(Arguments& a, std::string_view v, std::string_view) {
+    a.options.history.database = v;
+    return !v.empty();
+}
+bool SetRuns(Arguments& a, std::string_view, std::string_view) {
+    a.options.history.runs = true;
+    return true;
+}
+// Checked against a fixed time: only the form matters here.
+bool GoodWhen(std::string_view v) { return WhenLimit(v, 1 << 30).has_value(); }
+bool SetSince(Arguments& a, std::string_view v, std::string_view) {
+    a.options.history.since = v;
+    return GoodWhen(v);
+}
+bool SetUntil(Arguments& a, std::string_view v, std::string_view) {
+    a.options.history.until = v;
+    return GoodWhen(v);
+}
+bool SetTrend(Arguments& a, std::string_view v, std::string_view) {
+    a.options.history.trend = v;
+    return !v.empty();
+}
+bool SetForgetBefore(Arguments& a, std::string_view v, std::string_view) {
+    a.options.history.forgetBefore = v;
+    return DateStart(v).has_value();
+}
 bool SetHelp(Arguments& a, std::string_view, std::string_view) {
     a.help = true;
     return true;
@@ -193,6 +225,10 @@ constexpr std::array kModeOptions = {
     ModeOption{kDiffMode, "--diff"},
     ModeOption{kListMode, "--list"},
     ModeOption{kBrowseMode, "--browse"},
+    ModeOption{kHistoryMode, "--runs"},
+    ModeOption{kHistoryMode, "--trend"},
+    ModeOption{kHistoryMode, "--until"},
+    ModeOption{kHistoryMode, "--forget-before"},
 };
 
 // Row order is the order of --help.
@@ -201,7 +237,7 @@ const OptionSpec kOptions[] = {
      {},
      1,
      "MB|KB|B",
-     kWalkMode | kDiffMode,
+     kWalkMode | kDiffMode | kHistoryMode,
      false,
      "--unit needs MB, KB or B",
      "unit of the totals (default B)",
@@ -368,7 +404,7 @@ const OptionSpec kOptions[] = {
      {},
      1,
      "N",
-     kWalkMode | kDiffMode,
+     kWalkMode | kDiffMode | kHistoryMode,
      false,
      "--top needs a number from 1 to 1000000",
      "how many of each to print (default 20)",
@@ -481,6 +517,74 @@ const OptionSpec kOptions[] = {
      "browse ROOT (default: the working directory) or the scan\n"
      "--from reads in the terminal, largest first; ? lists the keys",
      SetBrowse},
+    {"--record",
+     {},
+     0,
+     {},
+     kWalkMode,
+     false,
+     {},
+     "also remember the run in the history (see --history-db)",
+     SetRecord},
+    {"--since",
+     {},
+     1,
+     "WHEN",
+     kWalkMode | kHistoryMode,
+     true,
+     "--since needs a run's time (2026-12-01T03:00:12), a date\n"
+     "(2026-12-01) or an age (7d, 4w, 6m)",
+     "after the walk, print what changed since the latest\n"
+     "remembered run of ROOT at or before WHEN, as --compare does\n"
+     "(WHEN: a run's time, a date, or an age such as 7d, 4w, 6m)",
+     SetSince},
+    {"--until",
+     {},
+     1,
+     "WHEN",
+     kHistoryMode,
+     false,
+     "--until needs a run's time, a date or an age",
+     "with --since: compare two remembered runs, without a walk",
+     SetUntil},
+    {"--runs",
+     {},
+     0,
+     {},
+     kHistoryMode,
+     false,
+     {},
+     "list the remembered runs (of ROOT when given), newest first:\n"
+     "time, root, total and change since the run before",
+     SetRuns},
+    {"--trend",
+     {},
+     1,
+     "PATH",
+     kHistoryMode,
+     false,
+     "--trend needs a directory",
+     "PATH's total at every remembered run, oldest first",
+     SetTrend},
+    {"--forget-before",
+     {},
+     1,
+     "DATE",
+     kHistoryMode,
+     false,
+     "--forget-before needs a date (2026-12-01)",
+     "forget the runs made before DATE and give the space back",
+     SetForgetBefore},
+    {"--history-db",
+     {},
+     1,
+     "FILE",
+     kWalkMode | kHistoryMode,
+     false,
+     "--history-db needs a file name",
+     "the history to use (default\n"
+     "$XDG_DATA_HOME/tolvane/history.sqlite)",
+     SetHistoryDb},
     {"--help", "-h", 0, {}, kEveryMode, false, {}, "print this text and exit", SetHelp},
     {"--version", {}, 0, {}, kEveryMode, false, {}, "print the version and exit", SetVersion},
 };
@@ -500,6 +604,9 @@ constexpr std::string_view kSynopsis =
     "                    [ROOT | --from FILE.json[.gz]]\n"
     "       tolvane-scan --diff OLD.csv NEW.csv [--top N] [--unit MB|KB|B]\n"
     "       tolvane-scan --list DIR [--unsorted] [--threads N]\n"
+    "       tolvane-scan [walk options] --record [--since WHEN [--top N]] ROOT\n"
+    "       tolvane-scan --runs [ROOT] | --trend PATH | --forget-before DATE\n"
+    "       tolvane-scan --since WHEN --until WHEN [--top N] ROOT\n"
     "       tolvane-scan --help | --version\n"
     "\n"
     "Walks every directory below ROOT and rolls file sizes up into each\n"
@@ -694,16 +801,18 @@ std::string CombinationProblem(const Arguments& args) {
     const Options& o = args.options;
     for (const ModeOption& m : kModeOptions) {
         if (m.mode != args.mode) continue;
-        // A ROOT goes with --browse only.
-        const bool rootTaken = m.mode == kBrowseMode;
+        // A ROOT goes with --browse and the history only.
+        const bool rootTaken = m.mode == kBrowseMode || m.mode == kHistoryMode;
         if (args.haveRoot && !rootTaken && m.mode == kListMode) return "--list takes no ROOT";
         const bool stray = std::any_of(args.given.begin(), args.given.end(),
                                        [&](const OptionSpec* g) { return !(g->modes & m.mode); });
         if ((args.haveRoot && !rootTaken) || stray) return TakesOnly(m.mode, m.name);
     }
-    if (args.Given("--top") && o.comparePath.empty() && args.mode != kDiffMode)
+    if (std::string problem = HistoryCombinationProblem(args); !problem.empty()) return problem;
+    if (args.Given("--top") && o.comparePath.empty() && o.history.since.empty() &&
+        args.mode != kDiffMode)
         return "--top needs --compare or --diff";
-    if (args.mode == kDiffMode || args.mode == kListMode) return {};
+    if (args.mode == kDiffMode || args.mode == kListMode || args.mode == kHistoryMode) return {};
     if (args.Given("--map-size") && o.map.path.empty()) return "--map-size needs --map";
     if (!o.duplicates.wanted && (args.Given("--duplicates-dirs") || args.Given("--null") ||
                                  args.Given("--min-size") || args.Given("--verify")))

@@ -15,10 +15,11 @@ namespace tolvane::cli {
 
 // What a command line asks for: bits, so a row can name every mode it fits.
 enum Mode : std::uint8_t {
-    kWalkMode = 1,    // walk ROOT (or read --from) and write the outputs
-    kDiffMode = 2,    // --diff: two data files, no walk
-    kListMode = 4,    // --list: one directory's listing
-    kBrowseMode = 8,  // --browse: the terminal browser
+    kWalkMode = 1,      // walk ROOT (or read --from) and write the outputs
+    kDiffMode = 2,      // --diff: two data files, no walk
+    kListMode = 4,      // --list: one directory's listing
+    kBrowseMode = 8,    // --browse: the terminal browser
+    kHistoryMode = 16,  // --runs, --trend, --until, --forget-before: the history, no walk
 };
 
 struct Arguments;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/duplicates_command.h"
+#include "cli/history_options.h"
 #include "cli/map_output.h"
 #include "run/walk_run.h"
 
@@ -29,6 +30,7 @@ struct Options {
     DuplicateRequest duplicates;
     // An output that asks the run's files.
     bool FileQueries() const { return largest > 0 || types || !find.empty() || duplicates.wanted; }
+    HistoryOptions history;  // --record, --since and the history's own options
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
@@ -59,7 +61,8 @@ class CliHost final : public RunHost {
     // The summary on standard output, everything else on standard error.
     void ShowMessage(std::string_view text, MessageKind kind) override;
     DirectoryTree* Tree() override {
-        return options_.printTree || !options_.comparePath.empty() || options_.rootEntries
+        return options_.printTree || !options_.comparePath.empty() || options_.rootEntries ||
+                       options_.history.NeedsTree()
                    ? &tree_
                    : nullptr;
     }

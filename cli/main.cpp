@@ -1,6 +1,7 @@
 // tolvane-scan: the walk of the window, from the command line.
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
+#include "cli/history_command.h"
 #include "cli/root_entries.h"
 #include "cli/terminal_text.h"
 #include "listing/contents_listing.h"
@@ -121,9 +123,15 @@ int RunWalk(const cli::Arguments& args) {
         then = cli::ReadDataFile(options.comparePath);
         if (!then) return 1;
     }
+    // The history too: one that cannot be used stops the program here.
+    std::optional<cli::WalkHistory> history;
+    if (options.history.NeedsTree() &&
+        !history.emplace().Prepare(options, options.settings.rootDirectory))
+        return 1;
     cli::InstallStopHandlers();
     cli::CliHost host(options);
     WalkRun run(host);
+    const auto started = static_cast<std::int64_t>(std::time(nullptr));
     RunOutcome outcome = run.Run();
     if (outcome == RunOutcome::kFailed) return 1;
     // A stop asked for, even one that came after the last directory (while
@@ -151,6 +159,14 @@ int RunWalk(const cli::Arguments& args) {
                                                        args.Given("--unit"), options.settings.unit);
         if (duplicatesStatus > cli::kSomethingNotRead) return duplicatesStatus;  // stopped
     }
+    if (history && history->Then() && outcome == RunOutcome::kCompleted)
+        cli::PrintTreeChanges(host.TreeStore(), *history->Then(), history->ThenName(), options.top);
+    // Only a walk that went to the end is remembered: a stopped one would
+    // show every directory it did not reach as gone.
+    if (history && outcome == RunOutcome::kCompleted &&
+        !history->Record(options, host.TreeStore(), started, run.UnreadDirectories(),
+                         run.UnreadEntries()))
+        return 1;
     if (int status = FinishOutput()) return status;
     // Completed, but some of the tree is missing from the totals.
     return run.UnreadDirectories() + run.UnreadEntries() > 0 ? cli::kSomethingNotRead
@@ -199,6 +215,8 @@ int main(int argc, char** argv) {
                        stderr);
             return 1;
 #endif
+        case cli::kHistoryMode:
+            return cli::RunHistory(args) != 0 ? 1 : FinishOutput();
         case cli::kWalkMode:
             break;
     }

@@ -4,7 +4,8 @@
 # map painter module, which depends on tolvane-cli. Each install() rule names
 # its component (cli or window). Library dependencies come from dpkg-shlibdeps
 # reading each package's programs, never from a list kept by hand that would
-# drift from what the programs link.
+# drift from what the programs link (libsqlite3-0, for the history, among
+# them: tests/package_test.sh checks it is there).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -32,7 +33,10 @@ CSV of every directory's total or a paged report.
 
 It counts the length of files or the space they take on disk, can count hard
 links once, leaves out what matches a pattern, and exchanges scans with ncdu
-in its JSON export format. It needs no graphical library, for servers; the
+in its JSON export format. It remembers its runs in an SQLite history, so
+what grew since last week and how a directory has grown are one command,
+and brings a systemd timer that records a directory every night. It needs
+no graphical library, for servers; the
 package tolvane adds the desktop window and the treemap picture.")
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION
   "disk-usage browser: which directories take the space

@@ -36,12 +36,13 @@ complete_words() {
 }
 
 check "an option" "--export" "$(complete_words tolvane-scan --exp)"
-check "options sharing a start" "$(printf '%s\n' --unit --unsorted)" "$(complete_words tolvane-scan --un)"
+check "options sharing a start" "$(printf '%s\n' --unit --unsorted --until)" "$(complete_words tolvane-scan --un)"
 check "an option's words" "$(printf '%s\n' B KB MB)" "$(complete_words tolvane-scan --unit "")"
 check "an option's word by its start" "KB" "$(complete_words tolvane-scan --unit K)"
 check "ROOT: directories, not files" "$(printf '%s\n' "tree/a dir with spaces" tree/alpha)" \
     "$(complete_words tolvane-scan tree/a)"
 check "ROOT after an option" "tree/beta" "$(complete_words tolvane-scan --tree tree/b)"
+check "--trend's PATH: directories" "tree/beta" "$(complete_words tolvane-scan --trend tree/b)"
 check "a file argument: files and directories" \
     "$(printf '%s\n' "tree/a dir with spaces" "tree/a file.csv" tree/afile tree/alpha)" \
     "$(complete_words tolvane-scan --csv tree/a)"

@@ -26,7 +26,7 @@ done
 # the command line's package of the same version; the command line no Qt.
 cli_depends="$(dpkg-deb --field "$cli" Depends)"
 window_depends="$(dpkg-deb --field "$window" Depends)"
-for lib in libc6 libstdc++6; do
+for lib in libc6 libstdc++6 libsqlite3-0; do
   grep -q "$lib" <<<"$cli_depends" || fail "tolvane-cli's Depends lacks $lib: $cli_depends"
 done
 grep -qi qt <<<"$cli_depends" && fail "tolvane-cli depends on Qt: $cli_depends"
@@ -54,6 +54,21 @@ lintian --fail-on error --tag-display-limit 0 "$cli" "$window"
 trap 'apt remove tolvane tolvane-cli >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 dpkg-deb --extract "$cli" "$work/cli"
 dpkg-deb --extract "$window" "$work/window"
+# The nightly record's timer and service, for the system and for a user.
+for kind in system user; do
+  for unit in tolvane-record@.service tolvane-record@.timer; do
+    [[ -f "$work/cli/usr/lib/systemd/$kind/$unit" ]] || fail "tolvane-cli lacks $kind unit $unit"
+  done
+done
+if command -v systemd-analyze >/dev/null; then
+  # A template is checked through an instance of it.
+  mkdir -p "$work/units"
+  for unit in service timer; do
+    cp "$work/cli/usr/lib/systemd/system/tolvane-record@.$unit" "$work/units/tolvane-record@srv.$unit"
+  done
+  systemd-analyze verify --man=no "$work/units/tolvane-record@srv.timer" 2>&1 |
+    grep -v "is not executable" | grep . && fail "systemd-analyze finds fault with the units"
+fi
 # The program itself links no Qt library, whatever the package says.
 objdump -p "$work/cli/usr/bin/tolvane-scan" | grep NEEDED | grep -i qt &&
   fail "tolvane-scan links Qt"
@@ -78,6 +93,10 @@ out="$(/usr/bin/tolvane-scan --tree --summary "$work/tree")"
 echo "$out"
 grep -q "^  a    5,000 $" <<<"$out" || fail "unexpected walk output"
 grep -q "Total number of files:" <<<"$out"
+# The history, as the nightly service records it.
+/usr/bin/tolvane-scan --record --summary --history-db "$work/h.sqlite" "$work/tree" >/dev/null
+[[ "$(/usr/bin/tolvane-scan --runs --history-db "$work/h.sqlite" | cut -f 3)" == 5000 ]] ||
+  fail "the installed tolvane-scan does not remember a run"
 # --map needs the window's package, and says so before walking.
 code=0
 msg="$(/usr/bin/tolvane-scan --map "$work/map.png" "$work/tree" 2>&1 >/dev/null)" || code=$?

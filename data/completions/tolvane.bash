@@ -4,7 +4,7 @@
 # (completions/tolvane-scan, completions/tolvane). The options and what each
 # takes are read from the program's own --help, so the completion knows
 # exactly the options of the program installed: an option's argument written
-# A|B|C completes to those words, DIR or ROOT to directories, FILE (or a name
+# A|B|C completes to those words, DIR, ROOT or PATH to directories, FILE (or a name
 # with a dot, FILE.json, OLD.csv) to files, anything else (N, WxH, PATTERN) to
 # nothing. A word that is no option's argument completes to directories, the
 # ROOT or DIR the programs walk.
@@ -34,7 +34,7 @@ _tolvane() {
             mapfile -t COMPREPLY < <(compgen -W "${argument//|/ }" -- "$cur")
             return 0
             ;;
-        DIR* | ROOT*)
+        DIR* | ROOT* | PATH*)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return 0

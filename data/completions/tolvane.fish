@@ -1,7 +1,7 @@
 # fish completion for tolvane-scan and tolvane, installed once for each
 # program, under its name, in vendor_completions.d. The options and what each
 # takes are read from the program's own --help when the completion loads: an
-# argument written A|B|C completes to those words, DIR or ROOT to directories,
+# argument written A|B|C completes to those words, DIR, ROOT or PATH to directories,
 # FILE (or a name with a dot) to files, anything else to nothing; a word that
 # is no option's argument completes to directories.
 
@@ -19,7 +19,7 @@ for line in (command $program --help 2>/dev/null)
             complete -c $program -l $option
         case '*|*'
             complete -c $program -l $option -x -a (string join ' ' -- (string split '|' -- $argument))
-        case 'DIR*' 'ROOT*'
+        case 'DIR*' 'ROOT*' 'PATH*'
             complete -c $program -l $option -x -a '(__fish_complete_directories (commandline -ct))'
         case '*FILE*' '*.*'
             complete -c $program -l $option -r -F
