@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/query_text.h"
@@ -15,6 +16,7 @@
 #include "cli/command_line.h"
 #include "cli/compare_command.h"
 #include "cli/root_entries.h"
+#include "cli/source_seam.h"
 #include "cli/terminal_text.h"
 #include "listing/contents_listing.h"
 #include "scan/walkable.h"
@@ -115,6 +117,7 @@ int RunWalk(const cli::Arguments& args) {
     cli::InstallStopHandlers();
     cli::CliHost host(options);
     WalkRun run(host);
+    if (WalkRun::SourceMaker maker = cli::WalkSourceMaker()) run.SetSourceMaker(std::move(maker));
     RunOutcome outcome = run.Run();
     if (outcome == RunOutcome::kFailed) return 1;
     // A stop asked for, even one that came after the last directory (while
