@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
     window.cmdSelect->click();
     while (window.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const long switches = after - before;
-    std::printf("window thread, %.1f s waiting for one listing: %ld voluntary context switches "
-                "(%.0f a second)\n",
-                seconds, switches, static_cast<double>(switches) / seconds);
+    std::printf(
+        "window thread, %.1f s waiting for one listing: %ld voluntary context switches "
+        "(%.0f a second)\n",
+        seconds, switches, static_cast<double>(switches) / seconds);
     return 0;
 }
