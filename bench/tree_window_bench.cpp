@@ -146,6 +146,8 @@ int main(int argc, char** argv) {
     const std::size_t idle = ResidentBytes();
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.cmdOK->click(); });
     window.cmdSelect->click();
+    // The run goes on from the event loop, a slice at a time.
+    while (window.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Settle(&window);
     const std::size_t after = ResidentBytes();
     const std::size_t dirs = window.Store().Size();
