@@ -2,8 +2,9 @@
 // source makes the directories up, so only the window's own costs count.
 // Prints, for the real window (frmWalk) offscreen:
 //   - the time from an action to the end of the repaint it causes: expanding
-//     a directory of 200,000 subdirectories, each order of the header, and
-//     scrolling to the middle and the end of the expanded rows;
+//     a directory of 200,000 subdirectories, each order of the header,
+//     scrolling to the middle and the end of the expanded rows, and switching
+//     the total shown (View -> Space on Disk / Length of Files);
 //   - the window's memory: resident memory after the run minus before it,
 //     per directory;
 //   - the longest time the event loop went without a turn while a directory
@@ -12,6 +13,7 @@
 // Usage: QT_QPA_PLATFORM=offscreen tree_window_bench
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -144,6 +146,8 @@ int main(int argc, char** argv) {
     const std::size_t idle = ResidentBytes();
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.cmdOK->click(); });
     window.cmdSelect->click();
+    // The run goes on from the event loop, a slice at a time.
+    while (window.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Settle(&window);
     const std::size_t after = ResidentBytes();
     const std::size_t dirs = window.Store().Size();
@@ -194,6 +198,20 @@ int main(int argc, char** argv) {
     std::printf("  scroll to the middle: %.1f ms\n", median(middle));
     std::printf("  scroll to the end: %.1f ms\n", median(end));
     std::printf("  scroll one page up: %.1f ms\n", median(pageUp));
+
+    // View -> Space on Disk and back: every total shown changes, with the
+    // big directory expanded (200,000 rows the view knows).
+    view->expand(big);
+    Settle(view);
+    auto* disk = window.findChild<QAction*>(QStringLiteral("actionSpaceOnDisk"));
+    auto* length = window.findChild<QAction*>(QStringLiteral("actionLengthOfFiles"));
+    std::vector<double> toDisk, toLength;
+    for (int i = 0; i < kRepeats; ++i) {
+        toDisk.push_back(Timed(view, [&] { disk->trigger(); }));
+        toLength.push_back(Timed(view, [&] { length->trigger(); }));
+    }
+    std::printf("  View -> Space on Disk: %.1f ms\n", median(toDisk));
+    std::printf("  View -> Length of Files: %.1f ms\n", median(toLength));
 
     // The event loop's longest pause while a directory of 200,000 files is
     // read and shown.

@@ -6,10 +6,12 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "cli/browser.h"
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
+#include "cli/source_seam.h"
 #include "cli/terminal_screen.h"
 #include "run/walk_run.h"
 #include "scan/walkable.h"
@@ -147,6 +149,7 @@ int RunBrowse(const Arguments& args) {
     std::string messages;
     try {
         WalkRun run(host);
+        if (WalkRun::SourceMaker maker = WalkSourceMaker()) run.SetSourceMaker(std::move(maker));
         host.DrawProgress();
         const RunOutcome outcome = run.Run();
         if (outcome == RunOutcome::kFailed) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/query_text.h"
@@ -17,6 +18,7 @@
 #include "cli/compare_command.h"
 #include "cli/history_command.h"
 #include "cli/root_entries.h"
+#include "cli/source_seam.h"
 #include "cli/terminal_text.h"
 #include "listing/contents_listing.h"
 #include "scan/walkable.h"
@@ -132,6 +134,7 @@ int RunWalk(const cli::Arguments& args) {
     cli::CliHost host(options);
     WalkRun run(host);
     const auto started = static_cast<std::int64_t>(std::time(nullptr));
+    if (WalkRun::SourceMaker maker = cli::WalkSourceMaker()) run.SetSourceMaker(std::move(maker));
     RunOutcome outcome = run.Run();
     if (outcome == RunOutcome::kFailed) return 1;
     // A stop asked for, even one that came after the last directory (while

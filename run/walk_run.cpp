@@ -93,8 +93,22 @@ RunOutcome WalkRun::Run() {
     if (!Start()) return outcome_;
     // Progress is shown between slices, never from inside the walk.
     host_.ShowProgress(Progress());
-    if (walk_) walk_->SetWaitForListings(true);
-    while (Step(0.1)) host_.ShowProgress(Progress());
+    // The walk never waits inside a step for a reader, which might be stuck
+    // in the kernel for good: it sleeps here, where a cancel (which the host
+    // reads at every step) still reaches it within a progress interval.
+    if (walk_) walk_->SetWaitForListings(false);
+    constexpr double kProgressSeconds = 0.1;
+    using std::chrono::steady_clock;
+    const auto interval = std::chrono::duration_cast<steady_clock::duration>(
+        std::chrono::duration<double>(kProgressSeconds));
+    auto shown = steady_clock::now();
+    while (Step(kProgressSeconds)) {
+        if (Waiting()) wake_.Wait(kProgressSeconds);
+        const auto now = steady_clock::now();
+        if (now - shown < interval) continue;
+        shown = now;
+        host_.ShowProgress(Progress());
+    }
     return outcome_;
 }
 
@@ -201,6 +215,7 @@ void WalkRun::Begin() {
     } else {
         source_ = makeSource_(settings_.threads);
         if (exclusions_->Any()) source_->SetExclusions(exclusions_.get());
+        source_->SetReadyNotice([this] { wake_.Raise(); });
         walk_ = std::make_unique<SizeWalk>(*source_);
         walk_->Begin(settings_.rootDirectory);
         walk_->SetCountLinksOnce(settings_.countLinksOnce);
@@ -247,6 +262,13 @@ WalkStep WalkRun::Walk(double seconds, std::size_t entries) {
     using std::chrono::steady_clock;
     const auto end = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
                                                std::chrono::duration<double>(seconds));
+    if (Waiting()) {
+        wake_.Lower();
+        if (host_.CancelRequested()) {
+            if (tree_) tree_->Reset();
+            return walk_->Stop(*this);
+        }
+    }
     WalkStep walked;
     do {
         walked = walk_ ? walk_->Step(*this, perLook) : import_->Step(*this, perLook);

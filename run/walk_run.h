@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/run_error.h"
+#include "base/wake_signal.h"
 #include "format/numeric_pattern.h"
 #include "model/directory_tree.h"
 #include "model/file_store.h"
@@ -90,7 +91,8 @@ class RunHost {
     virtual void ShowProgress(const RunProgress& /*progress*/) {}
     virtual void ShowCancelButton(bool visible) = 0;
     // CancelFlag: true once the user asked to cancel. Read at the end of
-    // every directory's listing, so it must be cheap.
+    // every directory's listing, and at every step while the walk waits for
+    // a listing, so it must be cheap.
     virtual bool CancelRequested() = 0;
     virtual void ClearCancelRequest() = 0;
     virtual void SetBusyPointer(bool busy) = 0;
@@ -156,13 +158,21 @@ class WalkRun final : private WalkSink {
     // `entries` entries of the walk (at least that many a step), and ends it
     // (outputs closed, summary shown) once the walk is done or stopped. True
     // while more steps are due. A cancel is seen at the end of the next
-    // directory's listing within the step.
+    // directory's listing within the step, and at once by a step that starts
+    // while the walk waits for a listing: a directory that never answers
+    // cannot keep a cancelled run going.
     bool Step(double seconds, std::size_t entries = 512);
     // False (before Start): a step also ends early, true and Waiting, when
     // the walk's next listing is still being read by the source's threads,
-    // so the caller never waits for them (Run always waits).
+    // so the caller never waits for them. Run never waits for them either:
+    // it sleeps on the wake signal between steps, so a cancel still ends it.
     void SetWaitForListings(bool wait) { waitForListings_ = wait; }
     bool Waiting() const { return walk_ && walk_->Waiting(); }
+    // Raised by the source's threads once the listing a Waiting step stopped
+    // before is read: readable on this descriptor (-1 where there is none),
+    // for an event loop to watch instead of asking again and again. A step
+    // lowers it.
+    int WakeFd() const { return wake_.Fd(); }
     bool Running() const { return running_; }
     // How the last run that ended ended.
     RunOutcome Outcome() const { return outcome_; }
@@ -222,6 +232,7 @@ class WalkRun final : private WalkSink {
     std::unique_ptr<ReportPrinter> report_;
     // The walk under way: of the disk (the source first, as the walk holds
     // its leases) or of a scan read back.
+    WakeSignal wake_;                         // outlives the source, which raises it
     std::unique_ptr<Exclusions> exclusions_;  // outlives the source, which reads with them
     std::unique_ptr<ListingSource> source_;
     std::unique_ptr<SizeWalk> walk_;

@@ -28,13 +28,15 @@
 //   wait for another of the source's threads; a caller that must not wait
 //   (a window's event loop) comes back later instead. It is asked on the
 //   caller's thread, like Read, with the parent's lease open. A source that
-//   reads only on the caller's thread is always ready.
+//   reads only on the caller's thread is always ready. Such a caller sleeps
+//   until the source's ready notice says the listing it waits for is read.
 // - Exclusions, when set, are set before the first Read and outlive the
 //   source's reading (its destruction). Every listing a source lends then
 //   lacks what they leave out, which it never sized nor read ahead, and
 //   holds it apart in Listing::Excluded (see exclusions.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +110,12 @@ class ListingSource {
     // Whether Read(path, &parent, name) would start at once rather than wait
     // for a listing another thread of the source is reading. Never waits.
     virtual bool Ready(const ListingLease& /*parent*/, std::string_view /*name*/) { return true; }
+    // Called once after each Ready that said no, when that listing can be
+    // read without waiting: on one of the source's own threads, with its
+    // lock held, so it must be quick and touch nothing of the source (it
+    // raises a WakeSignal). Set before the first Ready; never called once the
+    // source's destruction has begun. A source always ready never calls it.
+    virtual void SetReadyNotice(std::function<void()> /*notice*/) {}
 
     // What to leave out of every listing from now on (null: nothing, the
     // default). A source in front of another passes them on.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "scan/directory_search.h"
 #ifndef _WIN32
@@ -35,6 +36,10 @@ class StorageAwareSource final : public ListingSource {
         ListingSource::SetExclusions(exclusions);
         if (inner_) inner_->SetExclusions(exclusions);
     }
+    void SetReadyNotice(std::function<void()> notice) override {
+        notice_ = std::move(notice);
+        if (inner_) inner_->SetReadyNotice(notice_);
+    }
     // The root is read before any subdirectory is asked about.
     bool Ready(const ListingLease& parent, std::string_view name) override {
         return !inner_ || inner_->Ready(parent, name);
@@ -48,12 +53,14 @@ class StorageAwareSource final : public ListingSource {
             const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
             inner_ = MakeSourceFor(PlanReaders(0, StorageOfPath(path), cores), readAhead_);
             inner_->SetExclusions(Excluding());
+            if (notice_) inner_->SetReadyNotice(notice_);
         }
         return inner_->Read(path, parent, name);
     }
     bool TakeBack(ListedDirectory&) noexcept override { return true; }
 
     bool readAhead_;
+    std::function<void()> notice_;
     std::unique_ptr<ListingSource> inner_;
 };
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "scan/descriptor_cache.h"
+#include "scan/exclusions.h"
 #include "scan/posix_listing_source.h"
 #include "scan/read_ahead_queue.h"
 #include "scan/reader_policy.h"
@@ -30,7 +33,8 @@ using read_ahead::ChunkJob;
 using read_ahead::Node;
 using read_ahead::WorkQueue;
 
-class ReadAheadSource final : public ListingSource {
+class ReadAheadSource final : public ListingSource,
+                              public std::enable_shared_from_this<ReadAheadSource> {
   public:
     ReadAheadSource(unsigned threads, const ReadAheadLimits& limits, ReadAheadCounters* counters)
         : limits_(limits),
@@ -48,24 +52,48 @@ class ReadAheadSource final : public ListingSource {
         wanted_ = threads;
         // Too little room for the walk's own reading: no readers at all.
         if (threads_.Most() > 0 && !reserve_.Take(kWalkReserveBytes)) refused_ = true;
+    }
+
+    // Starts the readers, each holding its own reference to the source.
+    void Launch() {
+        std::unique_lock lock(mutex_);
         StartReaders(lock);
     }
 
-    ~ReadAheadSource() override {
-        {
-            std::unique_lock lock(mutex_);
-            stop_ = true;
-            doneCv_.wait(lock, [&] { return !starting_; });
-        }
+    // Once every reader has ended, or on the last one out when the walk left
+    // some behind (Stop).
+    ~ReadAheadSource() override { FreeAll(); }
+
+    // The end of the walk's use (the handle's destruction, on the walk's
+    // thread): readers stop taking work, and those that end within a moment
+    // are waited for, so that normally everything the source held is freed
+    // here. A reader still in the kernel then (a hard-mounted share that no
+    // longer answers, a dying disk) is left where it is: it holds the source
+    // until it comes back, if ever, and the last reader out frees it.
+    void Stop() {
+        std::unique_lock lock(mutex_);
+        stop_ = true;
+        notice_ = nullptr;
+        counters_ = nullptr;
+        doneCv_.wait(lock, [&] { return !starting_; });
         workCv_.notify_all();
         doneCv_.notify_all();
         parkCv_.notify_all();
-        threads_.JoinAll();
-        while (Node* n = queue_.AnyLive()) {
-            WorkQueue::Unlink(n);
-            Unref(n);
-        }
-        delete spare_;
+        if (!doneCv_.wait_for(lock, kAbandonAfter, [&] { return running_ == 0; })) return;
+        lock.unlock();
+        FreeAll();
+    }
+
+    void SetExclusions(const Exclusions* exclusions) override {
+        // A copy: a reader left behind may read with them after the caller's
+        // are gone.
+        ownExclusions_ = exclusions ? std::make_unique<Exclusions>(*exclusions) : nullptr;
+        ListingSource::SetExclusions(ownExclusions_.get());
+    }
+
+    void SetReadyNotice(std::function<void()> notice) override {
+        std::lock_guard lock(mutex_);
+        notice_ = std::move(notice);
     }
 
   private:
@@ -151,13 +179,34 @@ class ReadAheadSource final : public ListingSource {
         if (spare_ == nullptr) spare_ = new Node;
         std::lock_guard lock(mutex_);
         const Node* node = parent->children[index];
-        if (node != nullptr) return node->ready;
+        if (node != nullptr) {
+            if (!node->ready) awaited_ = node;
+            return node->ready;
+        }
         if (started_ == 0 || !limits_.readAhead || asked_ != nullptr) return true;
         asked_ = queue_.Dispatch(*parent, index, spare_);
+        awaited_ = asked_;
         spare_ = nullptr;
         workCv_.notify_all();
         parkCv_.notify_all();
         return false;
+    }
+
+    // (lock) `node` became ready: the walk is told when it waits for it.
+    void TellReady(const Node& node) {
+        if (&node != awaited_) return;
+        awaited_ = nullptr;
+        if (notice_ && !stop_) notice_();
+    }
+
+    // (no lock) What the source still holds, once no reader will touch it.
+    void FreeAll() {
+        while (Node* n = queue_.AnyLive()) {
+            WorkQueue::Unlink(n);
+            Unref(n);
+        }
+        delete spare_;
+        spare_ = nullptr;
     }
 
     bool TakeBack(ListedDirectory& directory) noexcept override {
@@ -335,6 +384,7 @@ class ReadAheadSource final : public ListingSource {
             }
         }
         if (walkWaiting_ > 0) doneCv_.notify_all();
+        TellReady(node);
     }
 
     // On the walk's thread: errors reach the walk as they would without
@@ -491,6 +541,8 @@ class ReadAheadSource final : public ListingSource {
             ReadAhead(*node, lock, plan);
         }
         delete spare;
+        // Stop waits for this, under the lock, before it frees everything.
+        if (--running_ == 0) doneCv_.notify_all();
     }
 
     // (lock, released while reading) Reads a dispatched node for the walk to
@@ -545,6 +597,7 @@ class ReadAheadSource final : public ListingSource {
             node.failed = true;
             node.ready = true;
             if (walkWaiting_ > 0) doneCv_.notify_all();
+            TellReady(node);
         } else if (!stop_) {
             Publish(node, guard.Release(), true);
         }
@@ -573,6 +626,8 @@ class ReadAheadSource final : public ListingSource {
         starting_ = true;
         while (!stop_ && started_ < wanted_) {
             const unsigned i = started_;
+            // Counted before it can run, so that its end is never counted first.
+            ++running_;
             lock.unlock();
             bool ok = true;
             try {
@@ -580,9 +635,10 @@ class ReadAheadSource final : public ListingSource {
             } catch (const std::system_error&) {
                 ok = false;
             }
-            ok = ok && threads_.Start(i);
+            ok = ok && threads_.Start(i, shared_from_this());
             lock.lock();
             if (!ok) {
+                --running_;
                 refused_ = true;
                 break;
             }
@@ -596,6 +652,9 @@ class ReadAheadSource final : public ListingSource {
     }
 
     static constexpr int kAttempts = 3;
+    // Readers still going this long after the walk's end are left behind: a
+    // healthy read ends far sooner, and the walk's end may not wait longer.
+    static constexpr std::chrono::milliseconds kAbandonAfter{100};
     posix::ShortagePatience shortage_;  // (walk)
     static constexpr std::size_t kWalkReserveBytes = std::size_t{8} << 20;
     ReadAheadLimits limits_;
@@ -607,23 +666,57 @@ class ReadAheadSource final : public ListingSource {
     read_ahead::StatChunks chunks_;  // (lock)
     ReadAheadCounters* counters_;
     mutable std::mutex mutex_;
-    std::condition_variable workCv_;     // readers: a task or a chunk
-    std::condition_variable doneCv_;     // a listing or a chunk job finished
-    std::condition_variable parkCv_;     // readers past the governor's count
-    int idle_ = 0;                       // (lock)
-    int walkWaiting_ = 0;                // (lock)
-    int reading_ = 0;                    // (lock) readers between plan and publish
-    bool paused_ = false;                // (lock) the walk is giving things back
-    bool stop_ = false;                  // (lock)
-    unsigned wanted_ = 0;                // (lock) reader threads to have started
-    unsigned started_ = 0;               // (lock)
-    bool starting_ = false;              // (lock) a thread is starting readers
-    bool refused_ = false;               // (lock) the system started no more
-    Node* asked_ = nullptr;              // (lock) asked for by Ready, for a reader
+    std::condition_variable workCv_;  // readers: a task or a chunk
+    std::condition_variable doneCv_;  // a listing or a chunk job finished
+    std::condition_variable parkCv_;  // readers past the governor's count
+    int idle_ = 0;                    // (lock)
+    int walkWaiting_ = 0;             // (lock)
+    int reading_ = 0;                 // (lock) readers between plan and publish
+    bool paused_ = false;             // (lock) the walk is giving things back
+    bool stop_ = false;               // (lock)
+    unsigned wanted_ = 0;             // (lock) reader threads to have started
+    unsigned started_ = 0;            // (lock)
+    bool starting_ = false;           // (lock) a thread is starting readers
+    bool refused_ = false;            // (lock) the system started no more
+    Node* asked_ = nullptr;           // (lock) asked for by Ready, for a reader
+    const Node* awaited_ = nullptr;   // (lock) Ready said no to it
+    std::function<void()> notice_;    // (lock) tells the walk it is ready
+    int running_ = 0;                 // (lock) reader threads not yet ended
+    std::unique_ptr<Exclusions> ownExclusions_;
     Node* spare_ = nullptr;              // (walk) allocated outside the lock
     ReopenPlan walkPlan_;                // (walk)
     read_ahead::WalkReserve reserve_;    // (lock)
     read_ahead::ReaderThreads threads_;  // last: its threads use the rest
+};
+
+// What the walk holds of a read-ahead source. Its destruction ends the walk's
+// use of the source without waiting for a reader stuck in the kernel; the
+// readers keep the source itself until they have all ended.
+class ReadAheadHandle final : public ListingSource {
+  public:
+    explicit ReadAheadHandle(std::shared_ptr<ReadAheadSource> source)
+        : source_(std::move(source)) {}
+    ~ReadAheadHandle() override { source_->Stop(); }
+
+    bool Ready(const ListingLease& parent, std::string_view name) override {
+        return static_cast<ListingSource&>(*source_).Ready(parent, name);
+    }
+    void SetExclusions(const Exclusions* exclusions) override {
+        source_->SetExclusions(exclusions);
+    }
+    void SetReadyNotice(std::function<void()> notice) override {
+        source_->SetReadyNotice(std::move(notice));
+    }
+
+  private:
+    // The source lends the directories and takes them back itself.
+    ListingLease Open(const std::string& path, const ListingLease* parent,
+                      std::string_view name) override {
+        return source_->Read(path, parent, name);
+    }
+    bool TakeBack(ListedDirectory&) noexcept override { return true; }
+
+    std::shared_ptr<ReadAheadSource> source_;
 };
 
 }  // namespace
@@ -633,8 +726,10 @@ std::unique_ptr<ListingSource> MakeReadAheadSource(unsigned threads, const ReadA
     ReadAheadLimits capped = limits;
     if (capped.maxThreads > 0)
         capped.maxThreads = std::max(1u, posix::ReadersForDescriptorLimit(capped.maxThreads));
-    return std::make_unique<ReadAheadSource>(
+    auto source = std::make_shared<ReadAheadSource>(
         std::max(1u, posix::ReadersForDescriptorLimit(std::max(threads, 1u))), capped, counters);
+    source->Launch();
+    return std::make_unique<ReadAheadHandle>(std::move(source));
 }
 
 }  // namespace tolvane

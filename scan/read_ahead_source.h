@@ -38,8 +38,13 @@
 //   the room set aside for it, and tries again.
 // - Stopping. A lease given back before all its subdirectories were asked
 //   for stops their reading ahead; those already read, or being read, are
-//   kept until the source is destroyed, which stops and joins the readers and
-//   frees them.
+//   kept until the source is destroyed, which stops the readers, waits a
+//   moment for them and frees them. A reader still in the kernel after that
+//   moment (a dead mount) is left behind, detached: it holds the source's
+//   state until it returns, and frees it if it is the last.
+// - Waking the walk. Ready's no is followed by the ready notice once that
+//   listing is published (or left to the walk), so a walk that must not
+//   wait sleeps until then instead of asking again and again.
 #pragma once
 
 #include <atomic>

@@ -26,15 +26,16 @@ ReaderThreads::ReaderThreads(unsigned most, std::function<void(unsigned)> body)
     }
 }
 
-ReaderThreads::~ReaderThreads() { JoinAll(); }
-
 void* ReaderThreads::Run(void* p) {
     Slot* slot = static_cast<Slot*>(p);
+    std::shared_ptr<void> keep = std::move(slot->keep);
     slot->owner->body_(slot->index);
+    // May free this object, the slot among it: nothing of it is touched after.
+    keep.reset();
     return nullptr;
 }
 
-bool ReaderThreads::Start(unsigned i) noexcept {
+bool ReaderThreads::Start(unsigned i, std::shared_ptr<void> keep) noexcept {
     Slot& slot = slots_[i];
     pthread_attr_t attr;
     if (int e = pthread_attr_init(&attr); e != 0) {
@@ -42,22 +43,17 @@ bool ReaderThreads::Start(unsigned i) noexcept {
         return false;
     }
     int e = pthread_attr_setstacksize(&attr, kStackBytes);
-    if (e == 0) e = pthread_create(&slot.thread, &attr, &Run, &slot);
+    if (e == 0) e = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    slot.keep = std::move(keep);
+    pthread_t thread{};
+    if (e == 0) e = pthread_create(&thread, &attr, &Run, &slot);
     pthread_attr_destroy(&attr);
     if (e != 0) {
+        slot.keep.reset();
         errno = e;
         return false;
     }
-    slot.started = true;
     return true;
-}
-
-void ReaderThreads::JoinAll() noexcept {
-    for (unsigned i = 0; i < most_; ++i) {
-        if (!slots_[i].started) continue;
-        pthread_join(slots_[i].thread, nullptr);
-        slots_[i].started = false;
-    }
 }
 
 bool WalkReserve::Take(std::size_t bytes) noexcept {

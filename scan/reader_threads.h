@@ -1,7 +1,10 @@
 // The read-ahead source's reader threads. A reader needs little stack (its
 // listings live on the heap), so each gets a small one: under a low
 // address-space limit (ulimit -v) eight default stacks of 8 MiB would take
-// the room the listings need.
+// the room the listings need. They are detached, never joined: a reader
+// stuck in the kernel on a dead mount must not hold up whoever ends the walk,
+// nor the program's exit. Each holds its own reference to what it uses, this
+// object among it, and lets go of it last.
 #pragma once
 
 #include <pthread.h>
@@ -9,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace tolvane::read_ahead {
 
@@ -18,22 +22,21 @@ class ReaderThreads {
     ReaderThreads(unsigned most, std::function<void(unsigned)> body);
     ReaderThreads(const ReaderThreads&) = delete;
     ReaderThreads& operator=(const ReaderThreads&) = delete;
-    ~ReaderThreads();  // joins those started
+    ~ReaderThreads() = default;
 
     unsigned Most() const { return most_; }
-    // Starts thread `i` (below Most, not started before). Allocates nothing,
-    // touches only slot `i`: several may start at once, without a lock.
-    // False (errno set) when the system will not start it.
-    bool Start(unsigned i) noexcept;
-    // Waits for every thread started; their bodies must be returning.
-    void JoinAll() noexcept;
+    // Starts thread `i` (below Most, not started before), which holds `keep`
+    // (what owns this object) until its body has returned, and drops it as
+    // the last thing it does. Allocates nothing, touches only slot `i`:
+    // several may start at once, without a lock. False (errno set) when the
+    // system will not start it.
+    bool Start(unsigned i, std::shared_ptr<void> keep) noexcept;
 
   private:
     struct Slot {
         ReaderThreads* owner = nullptr;
         unsigned index = 0;
-        pthread_t thread{};
-        bool started = false;
+        std::shared_ptr<void> keep;  // taken over by the thread
     };
     static void* Run(void* slot);
 

@@ -60,6 +60,13 @@ WalkStep SizeWalk::Step(WalkSink& sink, std::size_t budget) {
     return Walk(sink, budget, waitForListings_);
 }
 
+WalkStep SizeWalk::Stop(WalkSink& sink) {
+    for (std::size_t n = level_; n >= 1; --n) CloseSearch(levels_[n], &sink);
+    level_ = 0;
+    waiting_ = false;
+    return WalkStep::kStopped;
+}
+
 WalkCounts SizeWalk::Counts() const {
     WalkCounts counts;
     counts.directories = directoryCount_;
@@ -129,11 +136,7 @@ WalkStep SizeWalk::Walk(WalkSink& sink, std::size_t budget, bool wait) {
             if (entry.modified > cur->newest) cur->newest = entry.modified;
             haveEntry_ = ++cur->position < cur->Entries().Size();
         } else {
-            if (!sink.LevelExhausted(directoryCount_)) {
-                for (std::size_t n = level_; n >= 1; --n) CloseSearch(levels_[n], &sink);
-                level_ = 0;
-                return WalkStep::kStopped;
-            }
+            if (!sink.LevelExhausted(directoryCount_)) return Stop(sink);
             sink.DirectoryModified(cur->slot, cur->newest);
             sink.DirectoryAllocated(cur->slot, cur->allocated);
             sink.DirectoryFinished(level_, std::string_view(path_).substr(0, cur->pathLength),

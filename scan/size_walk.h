@@ -131,6 +131,12 @@ class SizeWalk {
     void SetWaitForListings(bool wait) { waitForListings_ = wait; }
     // The last Step returned for that reason.
     bool Waiting() const { return waiting_; }
+    // Ends the walk where it is, as a false LevelExhausted does: every open
+    // directory given back, deepest first (SearchCloseFailed for each that
+    // failed), none finished. Returns kStopped; Step has nothing left to do.
+    // For a caller that learns of a cancel while the walk waits for a
+    // listing, which may never come.
+    WalkStep Stop(WalkSink& sink);
 
     // The counts so far, cheap enough to read a few times a second (it adds
     // up the open levels, not the directories).

@@ -88,11 +88,13 @@ class ScanWindowTest : public WindowTest {
     }
 
     // The switch changes every text at once and walks nothing again; the title
-    // says which total is shown.
+    // says which total is shown. The view is told in one layout change, not a
+    // change per directory (which froze a window of a million directories).
     void switchMeasureWithoutWalking() {
         FixtureTree t;
         t.SparseFile("d/hole", 50'000'000);
         t.File("d/full", 10'000);
+        for (int i = 0; i < 20; ++i) t.File("many/m" + std::to_string(i) + "/f", 1);
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);
         w_->WalkDirectory(t.Root());
@@ -103,7 +105,10 @@ class ScanWindowTest : public WindowTest {
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
 
         QSignalSpy changed(w_->Model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy layouts(w_->Model(), &QAbstractItemModel::layoutChanged);
         Action("actionSpaceOnDisk")->trigger();
+        QCOMPARE(layouts.count(), 1);
+        QCOMPARE(changed.count(), 0);
         const std::uint64_t disk = Allocated(t.Path("d/hole")) + Allocated(t.Path("d/full"));
         QVERIFY(disk < 1'000'000);
         QCOMPARE(Plain(d), QStringLiteral("d    ") + Grouped(disk) + QLatin1Char(' '));
@@ -111,16 +116,14 @@ class ScanWindowTest : public WindowTest {
         QCOMPARE(d.siblingAtColumn(tolvane::ui::kSizeColumn).data().toString(),
                  Q(tolvane::FormatBinarySize(disk, ".")));
         QVERIFY(d.data(Qt::ToolTipRole).toString().contains(Grouped(disk) + " bytes"));
-        QVERIFY(changed.count() >= 2);  // the root and its children
-        QVERIFY(std::any_of(changed.begin(), changed.end(), [](const QList<QVariant>& args) {
-            return args[1].value<QModelIndex>().column() >= tolvane::ui::kSizeColumn;
-        }));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel - Space on Disk"));
         QCOMPARE(w_->LastRunSeconds(), runSeconds);
 
         Action("actionLengthOfFiles")->trigger();
         QCOMPARE(Plain(d), QStringLiteral("d    50,010,000 "));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Tolvane - Ostrevel"));
+        QCOMPARE(layouts.count(), 2);
+        QCOMPARE(changed.count(), 0);
     }
 
     // Largest or smallest first is by the total shown, and a switch of the

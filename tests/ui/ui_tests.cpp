@@ -19,12 +19,16 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "base/run_error.h"
 #include "outputs/report_printer.h"
 #include "scan/drive_of.h"
+#include "scan/read_ahead_source.h"
 #include "tests/fixture_tree.h"
 #include "tests/ui/run_wait.h"
 #include "tests/ui/tree_rows.h"
@@ -719,6 +723,83 @@ class WindowTest : public QObject {
         for (qsizetype i = 0; i + 1 < lines.size(); ++i)
             QVERIFY2(record.match(lines[i]).hasMatch(), qPrintable(lines[i]));
         QVERIFY(messages_.empty());
+    }
+
+    void endWhileReaderStuck_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("window closed") << "close";
+    }
+
+    // A directory that never answers (a dead mount): its reader blocks for
+    // good, here on a latch only the test's end opens. The walk stands before
+    // it, waiting, and Cancel, Esc or closing the window still end the run,
+    // without waiting for that reader, and then the program.
+    void endWhileReaderStuck() {
+        QFETCH(QString, how);
+        struct Latch {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool open = false;
+            std::atomic<bool> reached{false};
+        };
+        auto latch = std::make_shared<Latch>();
+        const auto openLatch = [latch] {
+            std::lock_guard lock(latch->mutex);
+            latch->open = true;
+            latch->cv.notify_all();
+        };
+        w_->SetWalkSourceFactory([latch] {
+            tolvane::ReadAheadLimits limits;
+            limits.beforeOpen = [latch](std::size_t, std::string_view name) {
+                if (name != "a-stuck") return;
+                std::unique_lock lock(latch->mutex);
+                latch->reached = true;
+                latch->cv.wait(lock, [&] { return latch->open; });
+            };
+            return tolvane::MakeReadAheadSource(2, limits);
+        });
+        FixtureTree t;
+        t.Dir("a-stuck");  // the root's first entry: the walk waits before anything ends
+        t.File("b/f", 10);
+        bool runningAtEnd = true;
+        w_->SetEndProgram([&] {
+            ++ended_;
+            runningAtEnd = w_->Running();
+        });
+        bool openAtEnd = true;
+        connect(w_.get(), &frmWalk::RunEnded, this, [&] {
+            std::lock_guard lock(latch->mutex);
+            openAtEnd = latch->open;
+        });
+        QTimer ender;
+        ender.setInterval(0);
+        connect(&ender, &QTimer::timeout, this, [&] {
+            if (!w_->cmdCancel->isVisible() || !latch->reached) return;
+            ender.stop();
+            if (how == QLatin1String("cancel")) {
+                QTest::mouseClick(w_->cmdCancel, Qt::LeftButton);
+            } else if (how == QLatin1String("esc")) {
+                QTest::keyClick(w_->tbFiles, Qt::Key_Escape);
+            } else {
+                w_->close();
+            }
+        });
+        ender.start();
+        const RunOutcome outcome = RunThroughDialog(t.Root(), [](frmSelect& d) {
+            NoSummary(d);
+            d.cbInterupt->setChecked(true);
+        });
+        openLatch();
+        QCOMPARE(outcome, RunOutcome::kCancelled);
+        // It ended while the reader was still stuck, not once it answered.
+        QVERIFY(!openAtEnd);
+        // Esc and closing end the program once the run has ended; Cancel
+        // leaves it open.
+        QCOMPARE(ended_, how == QLatin1String("cancel") ? 0 : 1);
+        if (ended_ > 0) QVERIFY(!runningAtEnd);
+        QVERIFY(!w_->Running());
     }
 
     void resizeRules() {

@@ -18,9 +18,11 @@ constexpr double kSliceSeconds = 0.010;
 // New rows are told to the view at this pace, as other disk-usage browsers
 // do: more often costs the walk and shows nothing anyone can follow.
 constexpr std::chrono::milliseconds kPublishInterval{333};
-// A listing takes a reader well under a millisecond to a few; asking again
-// after one costs nothing noticeable and keeps the walk close behind them.
-constexpr int kWaitingPauseMs = 1;
+// While the walk waits for a listing, the reader that reads it wakes the
+// window; slices come only this often meanwhile, for the progress. Where
+// there is no wake descriptor, a slice a millisecond asks again instead.
+constexpr int kWaitingSampleMs = 100;
+constexpr int kWaitingPollMs = 1;
 
 bool IsInput(QEvent::Type type) {
     switch (type) {
@@ -63,6 +65,10 @@ void WindowRun::Start(WalkRun& run) {
         qApp->installEventFilter(this);
         holdingInput_ = true;
     }
+    if (run.WakeFd() >= 0) {
+        wake_ = std::make_unique<QSocketNotifier>(run.WakeFd(), QSocketNotifier::Read);
+        connect(wake_.get(), &QSocketNotifier::activated, this, &WindowRun::SliceSoon);
+    }
     // The cancel button keeps its caption until the first directory is
     // finished: the first slices go before the window's next turn, until
     // one is (a slice's time at most), so it shows a count when it first
@@ -93,14 +99,30 @@ void WindowRun::Slice() {
         End(run_->Outcome());
         return;
     }
-    // The walk's next listing is still being read: the next slice comes a
-    // moment later rather than at once, so the thread sleeps in the event
-    // loop instead of asking again and again.
-    const int pause = run_->Waiting() ? kWaitingPauseMs : 0;
+    // The walk's next listing is still being read: the thread sleeps in the
+    // event loop until the reader wakes it (SliceSoon), or until the next
+    // sample of the progress.
+    const int pause = !run_->Waiting() ? 0 : wake_ ? kWaitingSampleMs : kWaitingPollMs;
     if (slices_.interval() != pause) slices_.setInterval(pause);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastProgress_ >= turnInterval_) ShowProgress();
     if (fine || now - lastPublish_ >= kPublishInterval) Publish();
+}
+
+void WindowRun::SliceSoon() {
+    if (run_ == nullptr) return;
+    if (slices_.interval() != 0) slices_.setInterval(0);
+    slices_.start();
+}
+
+void WindowRun::RequestCancel() {
+    cancelFlag_ = true;
+    SliceSoon();
+}
+
+void WindowRun::RequestEnd() {
+    endRequested_ = true;
+    SliceSoon();
 }
 
 void WindowRun::ShowProgress() {
@@ -121,6 +143,7 @@ void WindowRun::Publish() {
 
 void WindowRun::End(RunOutcome outcome) {
     slices_.stop();
+    wake_.reset();
     run_ = nullptr;
     if (holdingInput_) {
         qApp->removeEventFilter(this);

@@ -3,8 +3,13 @@
 // run never calls back into the event loop: a slice of about 10 ms of the
 // walk, then the event loop has its turn, again and again until the run ends.
 // Nor does a slice wait for the source's reader threads: when the walk's next
-// listing is still being read, the slice ends there and the next one comes a
-// millisecond later, the thread asleep in the event loop meanwhile.
+// listing is still being read, the slice ends there and the thread sleeps in
+// the event loop until the reader that reads it wakes it (the run's wake
+// descriptor, watched by a socket notifier); only the progress is sampled
+// meanwhile. A reader that never answers (a dead mount) therefore never
+// holds up the window: Cancel, Esc and closing the window end the run at the
+// next slice, which they ask for at once, and the run leaves the reader
+// behind.
 // Progress is sampled, not told: the cancel button's count ten times a
 // second, the tree's new rows three times a second (and the root's running
 // totals with them).
@@ -20,6 +25,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -63,10 +69,10 @@ class WindowRun final : public QObject, public RunHost {
     void Start(WalkRun& run);
     bool Running() const { return run_ != nullptr; }
     // cmdCancel_Click: CancelFlag becomes "-1".
-    void RequestCancel() { cancelFlag_ = true; }
+    void RequestCancel();
     bool CancelFlag() const { return cancelFlag_; }
     // Closing the window or Esc during a run: it stops at the next slice.
-    void RequestEnd() { endRequested_ = true; }
+    void RequestEnd();
     // The pause between two publications of the tree and two samples of the
     // progress; 0 (for tests) also makes a slice one entry of the walk, so a
     // small tree takes many turns of the event loop.
@@ -96,6 +102,8 @@ class WindowRun final : public QObject, public RunHost {
 
   private:
     void Slice();
+    // The next slice at once, also while the walk waits for a listing.
+    void SliceSoon();
     void ShowProgress();
     void Publish();
     void End(RunOutcome outcome);
@@ -108,6 +116,7 @@ class WindowRun final : public QObject, public RunHost {
     bool cancelFlag_ = false;  // CancelFlag: true is "-1"
     bool endRequested_ = false;
     QTimer slices_;
+    std::unique_ptr<QSocketNotifier> wake_;  // the run's listing is ready
     std::chrono::milliseconds turnInterval_{100};
     std::chrono::steady_clock::time_point lastProgress_{};
     std::chrono::steady_clock::time_point lastPublish_{};

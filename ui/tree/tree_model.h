@@ -61,8 +61,9 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
 
     // Every directory's children in `order` of `key`, as one layout change.
     void SetChildOrder(ChildOrder order, OrderKey key = OrderKey::kTotal);
-    // The total the texts show; children ordered by size are put in the
-    // order of the new total, as one layout change. MeasureChanged follows.
+    // The total the texts show. Every text changes and children ordered by
+    // size are put in the order of the new total, told to the view as one
+    // layout change whatever the tree's size. MeasureChanged follows.
     void SetMeasure(Measure measure);
     // Shows `overlay` in the Share column's place (nullptr: the Share column
     // again); the caller keeps it alive while it is shown.

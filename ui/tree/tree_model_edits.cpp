@@ -43,12 +43,14 @@ void DirectoryTreeModel::SetChildOrder(ChildOrder order, OrderKey key) {
 
 void DirectoryTreeModel::SetMeasure(Measure measure) {
     if (measure == tree_.ShownMeasure()) return;
-    // Below directories still being walked, rows sorted by text move too:
-    // the texts hold the total.
-    const bool byTotal = tree_.Order() != ChildOrder::kRun && tree_.OrderedBy() == OrderKey::kTotal;
-    if (rows_.empty() || (!byTotal && live_.empty())) {
+    if (rows_.empty()) {
         tree_.SetMeasure(measure);
     } else {
+        // Every text and share the view shows changes, and rows ordered by
+        // total move (below directories still being walked too: the texts
+        // hold the total). One layout change tells the view all of it, and
+        // it asks again only for the rows it shows: a change of data per
+        // directory kept a window of a million directories busy for seconds.
         ChangeLayout(
             [&] {
                 tree_.SetMeasure(measure);

@@ -15,30 +15,6 @@
 #include "ui/window/frm_walk.h"
 
 namespace tolvane::ui {
-namespace {
-
-// Every shown text changes with the measure (the order of children does not:
-// names come first and siblings never share one).
-void RefreshTexts(frmWalk& window) {
-    DirectoryTreeModel* model = window.Model();
-    const DirectoryTree& tree = window.Store();
-    if (tree.Empty()) return;
-    const QModelIndex root = model->IndexOf(tree.Root());
-    // Every column: Size and Share follow the total shown as the text does.
-    const int lastColumn = kTreeColumnCount - 1;
-    if (root.isValid()) emit model->dataChanged(root, root.siblingAtColumn(lastColumn));
-    for (NodeId node = 0; node < tree.Size(); ++node) {
-        const std::size_t children = tree.ChildCount(node);
-        if (children == 0) continue;
-        const QModelIndex first = model->IndexOf(tree.Child(node, 0));
-        const QModelIndex last = model->IndexOf(tree.Child(node, children - 1));
-        if (first.isValid() && last.isValid()) {
-            emit model->dataChanged(first, last.siblingAtColumn(lastColumn));
-        }
-    }
-}
-
-}  // namespace
 
 QString TitleFor(Measure measure) {
     // The length of files is what the window always showed: its title stays.
@@ -98,9 +74,9 @@ void AddScanActions(frmWalk& window, QMenu& file, QMenu& view) {
         // The data file compared with holds the other total: the comparison
         // would mix the two.
         if (measure != window.TreeStore().ShownMeasure()) window.Comparison()->Stop();
+        // The model tells the view of every text that changed.
         window.Model()->SetMeasure(measure);
         window.setWindowTitle(TitleFor(measure));
-        RefreshTexts(window);
     };
     QObject::connect(disk, &QAction::triggered, &window, [show] { show(Measure::kAllocated); });
     QObject::connect(length, &QAction::triggered, &window, [show] { show(Measure::kLength); });
