@@ -23,9 +23,9 @@
 #include <thread>
 
 #include "scan/read_ahead_source.h"
-#include "ui/frm_select.h"
-#include "ui/frm_walk.h"
-#include "ui/message_box.h"
+#include "ui/base/message_box.h"
+#include "ui/dialogs/frm_select.h"
+#include "ui/window/frm_walk.h"
 
 namespace {
 
