@@ -10,9 +10,13 @@ ReaderPlan PlanReaders(unsigned requested, StorageKind storage, unsigned cores) 
     if (requested > 0) return {requested, requested};
     if (storage == StorageKind::kRotational) return {1, 1};
     cores = std::max(cores, 1u);
+    // One more reader than cores: the walk's own thread sleeps while the
+    // listing it needs is read (so that a reader stuck in the kernel cannot
+    // hold up a cancel), and leaves its core to the readers; one per core
+    // walked /usr 11 % slower than the walk reading beside them had.
     // Measured on a cold tree: 32 readers on 2 cores read 5.6 times as fast
     // as 2; sleeping readers cost a stack each and no CPU.
-    return {cores, std::clamp(16 * cores, 32u, 128u)};
+    return {cores + 1, std::clamp(16 * cores, 32u, 128u)};
 }
 
 ReaderGovernor::ReaderGovernor(unsigned initial, unsigned max)

@@ -22,13 +22,14 @@ TEST(ReaderPolicy, PlansFromTheUsersNumberOrTheStorage) {
         // A spinning disk: one reader.
         {0, StorageKind::kRotational, 2, 1, 1},
         {0, StorageKind::kRotational, 16, 1, 1},
-        // Anything else: a reader per core, room to grow.
-        {0, StorageKind::kSolidState, 2, 2, 32},
-        {0, StorageKind::kNetwork, 2, 2, 32},
-        {0, StorageKind::kUnknown, 4, 4, 64},
-        {0, StorageKind::kSolidState, 1, 1, 32},
-        {0, StorageKind::kSolidState, 0, 1, 32},
-        {0, StorageKind::kSolidState, 64, 64, 128},
+        // Anything else: a reader per core and one for the walk's own core,
+        // room to grow.
+        {0, StorageKind::kSolidState, 2, 3, 32},
+        {0, StorageKind::kNetwork, 2, 3, 32},
+        {0, StorageKind::kUnknown, 4, 5, 64},
+        {0, StorageKind::kSolidState, 1, 2, 32},
+        {0, StorageKind::kSolidState, 0, 2, 32},
+        {0, StorageKind::kSolidState, 64, 65, 128},
     };
     for (const Case& c : cases) {
         ReaderPlan plan = PlanReaders(c.requested, c.storage, c.cores);
