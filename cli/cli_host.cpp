@@ -83,9 +83,10 @@ void InstallStopHandlers() {
 
 CliHost::CliHost(const Options& options) : options_(options) {
     progressOnTerminal_ = isatty(STDERR_FILENO) != 0;
-    // The root's entries need its files, not every file below it.
+    // The root's entries need its files, not every file below it, unless
+    // they count files by their time.
     files_.SetRootFilesOnly(options_.rootEntries && options_.map.path.empty() &&
-                            !options_.FileQueries());
+                            !options_.FileQueries() && !options_.age.Any());
 }
 
 CliHost::~CliHost() { ClearProgress(); }

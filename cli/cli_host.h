@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/age_limit.h"
 #include "cli/map_output.h"
 #include "run/walk_run.h"
 
@@ -25,8 +26,12 @@ struct Options {
     std::size_t largest = 0;  // --largest N; 0: not asked for
     bool types = false;       // --types
     std::string find;         // --find PATTERN; empty: not asked for
+    // -0: the lists printed end each record with a NUL, in their exact form.
+    bool nullRecords = false;
+    AgeFilter age;          // --older-than, --newer-than
+    bool ageChart = false;  // --age
     // An output that asks the run's files.
-    bool FileQueries() const { return largest > 0 || types || !find.empty(); }
+    bool FileQueries() const { return largest > 0 || types || !find.empty() || ageChart; }
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.
