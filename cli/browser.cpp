@@ -81,6 +81,7 @@ void Browser::Load(NodeId node, NodeId select) {
     search_.clear();
     typing_ = false;
     unfiltered_.clear();
+    unfilteredStale_ = false;
     rows_.clear();
     const std::size_t kids = tree_.ChildCount(node);
     rows_.reserve(kids);
@@ -147,36 +148,38 @@ void Browser::Open(const std::vector<std::string>& names) {
 }
 
 std::vector<BrowseRow> Browser::NameOrder(const std::vector<BrowseRow>& rows) const {
-    // Each name's natural key made once, in one buffer; its first eight
-    // bytes in a number, so most comparisons touch no string at all.
-    std::string keys;
-    std::vector<std::size_t> ends(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        AppendNaturalKey(keys, Name(rows[i]));
-        ends[i] = keys.size();
-    }
-    const std::string_view all(keys);
-    const auto key = [&](std::uint32_t i) {
-        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-        return all.substr(begin, ends[i] - begin);
-    };
+    // Each name's natural key cut to its first sixteen bytes, in two
+    // numbers: most comparisons touch no name at all, and no buffer of every
+    // key is made (fresh memory is what a million names cost most). Equal
+    // beginnings are told apart by the names themselves.
     struct Keyed {
-        std::uint64_t prefix;
+        std::uint64_t high, low;
         std::uint32_t at;
     };
     std::vector<Keyed> keyed(rows.size());
+    std::string key;
     for (std::uint32_t i = 0; i < keyed.size(); ++i) {
-        const std::string_view k = key(i);
-        std::uint64_t prefix = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            prefix = prefix << 8 | (b < k.size() ? static_cast<unsigned char>(k[b]) : 0u);
-        keyed[i] = {prefix, i};
+        const std::string_view name = Name(rows[i]);
+        // A cut inside a run of digits would change how the run is coded:
+        // the cut goes after it.
+        std::size_t cut = std::min<std::size_t>(name.size(), 16);
+        while (cut < name.size() && cut > 0 && name[cut - 1] >= '0' && name[cut - 1] <= '9' &&
+               name[cut] >= '0' && name[cut] <= '9')
+            ++cut;
+        key.clear();
+        AppendNaturalKey(key, name.substr(0, cut));
+        const auto bytes = [&](std::size_t from) {
+            std::uint64_t n = 0;
+            for (std::size_t b = from; b < from + 8; ++b)
+                n = n << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+            return n;
+        };
+        keyed[i] = {bytes(0), bytes(8), i};
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int c = key(a.at).compare(key(b.at));
-        // Equal keys: the names' bytes, as NaturalLess breaks ties.
-        return c != 0 ? c < 0 : Name(rows[a.at]) < Name(rows[b.at]);
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return NaturalLess(Name(rows[a.at]), Name(rows[b.at]));
     });
     std::vector<BrowseRow> ordered(rows.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) ordered[i] = rows[keyed[i].at];
@@ -194,14 +197,21 @@ void Browser::Sort() {
     if (order_ == BrowseOrder::kName) {
         // The names' order is made once for a directory and read either way
         // round after: a million names' natural keys are the costly part.
-        if (nameOrderOf_ != current_ || nameOrder_.size() != rows_.size()) {
+        // Only every entry's order is kept: the matches of a search are
+        // sorted as they are.
+        const bool all = search_.empty() || rows_.size() == unfiltered_.size();
+        std::vector<BrowseRow> once;
+        if (!all) {
+            once = NameOrder(rows_);
+        } else if (nameOrderOf_ != current_ || nameOrder_.size() != rows_.size()) {
             nameOrder_ = NameOrder(rows_);
             nameOrderOf_ = current_;
         }
+        const std::vector<BrowseRow>& order = all ? nameOrder_ : once;
         if (descending_)
-            std::copy(nameOrder_.rbegin(), nameOrder_.rend(), rows_.begin());
+            std::copy(order.rbegin(), order.rend(), rows_.begin());
         else
-            std::copy(nameOrder_.begin(), nameOrder_.end(), rows_.begin());
+            std::copy(order.begin(), order.end(), rows_.begin());
     } else if (order_ == BrowseOrder::kModified) {
         struct Timed {
             FileTime time;
@@ -250,16 +260,21 @@ void Browser::Sort() {
 void Browser::Resort() {
     // A new order or count applies to every entry, matching the search or
     // not.
-    if (search_.empty()) {
-        Sort();
-        return;
-    }
-    const std::string text = search_;
-    EndSearch();
+    // While a search keeps some, those are sorted now and the rest when
+    // the search ends (or the text changes): the key costs what is shown.
     Sort();
-    unfiltered_ = rows_;
-    search_ = text;
-    ApplySearch();
+    if (!search_.empty()) unfilteredStale_ = true;
+}
+
+void Browser::SortUnfiltered() {
+    if (!unfilteredStale_) return;
+    unfilteredStale_ = false;
+    std::swap(rows_, unfiltered_);
+    const std::size_t cursor = cursor_;
+    cursor_ = 0;
+    Sort();
+    cursor_ = cursor;
+    std::swap(rows_, unfiltered_);
 }
 
 void Browser::SetOrder(BrowseOrder order) {
@@ -322,6 +337,7 @@ void Browser::StartSearch() {
 }
 
 void Browser::ApplySearch() {
+    SortUnfiltered();
     const BrowseRow keep = rows_.empty() ? BrowseRow{false, ~std::uint64_t{0}} : rows_[cursor_];
     rows_.clear();
     for (const BrowseRow& r : unfiltered_) {
@@ -337,6 +353,7 @@ void Browser::ApplySearch() {
 void Browser::EndSearch() {
     if (!typing_ && search_.empty()) return;
     const BrowseRow keep = rows_.empty() ? BrowseRow{false, ~std::uint64_t{0}} : rows_[cursor_];
+    SortUnfiltered();
     rows_ = std::move(unfiltered_);
     unfiltered_.clear();
     search_.clear();

@@ -147,6 +147,7 @@ class Browser {
     void Leave();
     void Sort();
     void Resort();
+    void SortUnfiltered();
     std::vector<BrowseRow> NameOrder(const std::vector<BrowseRow>& rows) const;
     void SetOrder(BrowseOrder order);
     void Move(std::int64_t delta);
@@ -181,6 +182,9 @@ class Browser {
     std::string search_;
     bool typing_ = false;
     std::vector<BrowseRow> unfiltered_;
+    // unfiltered_ is in an order asked for while searching: sort it before
+    // it is shown or searched again.
+    bool unfilteredStale_ = false;
     std::vector<std::string> unreadable_;
     // Directories with something unreadable below them (not themselves),
     // by NodeId: marked '.' as ncdu marks them.

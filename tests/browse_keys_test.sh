@@ -2,9 +2,9 @@
 # The terminal browser's keys as ncdu's and gdu's users reach for them, in
 # tmux: the '.' mark above what could not be read and u's list of it (and
 # standard error after), '@' on a link only and i's link lines, search,
-# directories first, the time column, G, an unknown key's hint, help
-# scrolling at 40x10, b's shell, and the screen cleared on exit where the
-# terminal has no alternate screen (TERM=vt100).
+# directories first, the time column, G, an unknown key's hint, b's shell,
+# r after a file is added, help scrolling at 40x10, and the screen cleared on
+# exit where the terminal has no alternate screen (TERM=vt100).
 set -uo pipefail
 scan="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
@@ -28,6 +28,7 @@ head -c 100 /dev/zero >"$root/zdir/z"
 ln -s middle-file "$root/link"
 touch -d '2021-03-04 05:06:00 UTC' "$root/middle-file"
 chmod 000 "$root/outer/locked"
+mkdir -m 777 "$work/out"
 as_user=""
 if [[ $(id -u) -eq 0 ]]; then
     # root reads everything: the walk runs as nobody.
@@ -129,15 +130,25 @@ press x "? lists the keys"
 
 # b: a shell in the current directory; the browser waits and redraws.
 press b "exit returns to Tolvane"
-tm send-keys -t b -l 'pwd > shell-was-in; exit'
+tm send-keys -t b -l "pwd > '$work/out/shell-was-in'; exit"
 tm send-keys -t b Enter
 wait_for "Items:" || exit 1
-check "b: the shell ran in the directory" "$root" "$(cat "$root/shell-was-in" 2>/dev/null)"
-rm -f "$root/shell-was-in"
+check "b: the shell ran in the directory" "$root" "$(cat "$work/out/shell-was-in" 2>/dev/null)"
+
+# r walks again: a file added meanwhile shows, in the directory r was
+# pressed in.
+tm send-keys -t b Home
+tm send-keys -t b Down
+press Right "--- $root/middle "
+head -c 5000 /dev/zero >"$root/middle/added-later"
+chmod a+r "$root/middle/added-later"
+press r "added-later"
+check "r: back in the directory" "--- $root/middle " "$(line 2 | sed 's/-*$//')"
+press Left "--- $root "
 
 # The help scrolls on a small screen.
 tm resize-window -t b -x 40 -y 10
-wait_for "Disk:" || exit 1
+wait_for "Tolvane ~ ? for help" || exit 1
 press '?' "-- Down: more"
 press Down "  Up, Down, k, j"
 press End "Any key closes this help."
