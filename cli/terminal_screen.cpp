@@ -210,6 +210,9 @@ std::string TerminalScreen::RunShell(const std::string& directory) {
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
         if (gKeysDescriptor != STDIN_FILENO) dup2(gKeysDescriptor, STDIN_FILENO);
+        // The shell is the user's, on the terminal: its prompt and errors
+        // must not go where the browser's messages are kept (2>file).
+        if (!isatty(STDERR_FILENO)) dup2(STDOUT_FILENO, STDERR_FILENO);
         if (chdir(directory.c_str()) != 0) {
             std::fprintf(stderr, "tolvane-scan: %s: %s\n", directory.c_str(), std::strerror(errno));
             _exit(127);
