@@ -277,6 +277,7 @@ std::vector<std::string> Browser::HelpLines() {
         "                      holds the text; n next, Esc ends",
         "  u                   what could not be read",
         "  b                   a shell in this directory ($SHELL)",
+        "  r                   walk again, back to this directory",
         "  q                   quit",
         "",
         "Marks: ! not read  . something below not read",
