@@ -160,6 +160,10 @@ bool SetAge(Arguments& a, std::string_view, std::string_view) {
     a.options.ageChart = true;
     return true;
 }
+bool SetProgress(Arguments& a, std::string_view, std::string_view) {
+    a.options.progress = true;
+    return true;
+}
 bool SetNull(Arguments& a, std::string_view, std::string_view) {
     a.options.nullRecords = true;
     return true;
@@ -427,6 +431,16 @@ const OptionSpec kOptions[] = {
      "--newer-than needs an age: 30d, 2w, 6m, 2y or a date YYYY-MM-DD",
      "the same, files modified since AGE ago or since a date",
      SetNewerThan},
+    {"--progress",
+     {},
+     0,
+     {},
+     kWalkMode,
+     false,
+     {},
+     "show the progress line on a terminal's standard error also\n"
+     "when standard output goes to a pipe or a file",
+     SetProgress},
     {"--null",
      "-0",
      0,

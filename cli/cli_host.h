@@ -29,6 +29,7 @@ struct Options {
     // -0: the lists printed end each record with a NUL, in their exact form.
     bool nullRecords = false;
     AgeFilter age;          // --older-than, --newer-than
+    bool progress = false;  // --progress: also when standard output is no terminal
     bool ageChart = false;  // --age
     // An output that asks the run's files.
     bool FileQueries() const { return largest > 0 || types || !find.empty() || ageChart; }

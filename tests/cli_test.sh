@@ -51,6 +51,14 @@ if command -v script >/dev/null; then
     expected="$(printf '%s    11,878 \n  a,b    1,536 \n  bad\xef\xbf\xbd    0 \n  esc\xe2\x90\x9b[31mred    0 \n  line\xe2\x90\x8afeed    0 \n  say "hi"    0 \n  z    102 ' "$root")"
     check "tree on a terminal" "$expected" "$onterm"
 fi
+# Progress on a terminal's standard error only while standard output is one
+# too, or when asked: a producer in a pipe must not paint over the reader.
+if command -v script >/dev/null; then
+    check "no progress into a pipe" "" \
+        "$(script -qec "$(printf '%q ' "$scan" --tree "$root") > /dev/null" /dev/null | tr -d '\r')"
+    check "--progress into a pipe" 1 \
+        "$(script -qec "$(printf '%q ' "$scan" --progress --tree "$root") > /dev/null" /dev/null | grep -c 'Directories Processed')"
+fi
 check "tree in a pipe keeps the bytes" 1 \
     "$("$scan" --tree "$root" | grep -c -F "$(printf '  esc\e[31mred    0 ')")"
 rmdir "$root/$(printf 'esc\e[31mred')"
