@@ -25,18 +25,26 @@ void AppendLeft(std::string& line, const std::string& text, std::size_t width) {
     if (text.size() < width) line.append(width - text.size(), ' ');
 }
 
-std::string ShownPath(std::string_view path, PathShown shown) {
-    return shown == PathShown::kTerminal ? VisibleName(path) : VisibleControlCharacters(path);
-}
-
-void AppendRecord(std::string& out, std::uint64_t size, std::string_view path, PathShown shown) {
-    AppendRight(out, FormatBinarySize(size), kSizeWidth);
-    out += "  ";
-    out += ShownPath(path, shown);
-    out += '\n';
+void AppendRecord(std::string& out, std::uint64_t size, std::string_view path,
+                  const RecordStyle& style) {
+    if (style.exact) {
+        out += WholeUnits(size, style.unit);
+        out += '\t';
+        out += path;
+    } else {
+        AppendRight(out, FormatBinarySize(size), kSizeWidth);
+        out += "  ";
+        out += VisibleName(path);
+    }
+    out += style.end;
 }
 
 }  // namespace
+
+std::string WholeUnits(std::uint64_t bytes, SizeUnit unit) {
+    const std::uint64_t d = unit.divisor == 0 ? 1 : unit.divisor;
+    return std::to_string(bytes / d + (bytes % d >= d - d / 2 ? 1 : 0));
+}
 
 std::string FilePath(const FileStore& store, FileRef file) {
     std::string path = store.Path(file.dir);
@@ -45,14 +53,31 @@ std::string FilePath(const FileStore& store, FileRef file) {
 }
 
 std::string LargestFilesText(const FileScope& scope, const std::vector<FileRef>& files,
-                             PathShown shown) {
+                             const RecordStyle& style) {
     std::string out;
     for (const FileRef f : files)
-        AppendRecord(out, scope.Size(f.file), FilePath(scope.store, f), shown);
+        AppendRecord(out, scope.Size(f.file), FilePath(scope.store, f), style);
     return out;
 }
 
-std::string TypeTableText(const FileScope& scope, const TypeTable& table, PathShown shown) {
+std::string TypeTableText(const FileScope& scope, const TypeTable& table,
+                          const RecordStyle& style) {
+    if (style.exact) {
+        std::string out;
+        for (const TypeRow& row : table.rows) {
+            out += TypeLabel(scope.store.TypeName(row.type));
+            out += '\t';
+            out += WholeUnits(row.total, style.unit);
+            out += '\t';
+            out += FormatShare(row.total, table.total);
+            out += '\t';
+            out += std::to_string(row.files);
+            out += '\t';
+            out += FilePath(scope.store, row.largest);
+            out += style.end;
+        }
+        return out;
+    }
     struct Cells {
         std::string type, total, share, files;
     };
@@ -78,14 +103,14 @@ std::string TypeTableText(const FileScope& scope, const TypeTable& table, PathSh
         out += "  ";
         AppendRight(out, cells[i].files, filesWidth);
         out += "  ";
-        out += ShownPath(FilePath(scope.store, table.rows[i].largest), shown);
+        out += VisibleName(FilePath(scope.store, table.rows[i].largest));
         out += '\n';
     }
     return out;
 }
 
 std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>& found,
-                           PathShown shown) {
+                           const RecordStyle& style) {
     const bool anyDirectory =
         std::any_of(found.begin(), found.end(), [](const FoundName& n) { return n.directory; });
     const std::vector<std::uint64_t> totals =
@@ -95,10 +120,37 @@ std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>&
         if (n.directory) {
             std::string path = scope.store.Path(n.dir);
             path += kSeparator;
-            AppendRecord(out, totals[n.dir], path, shown);
+            AppendRecord(out, totals[n.dir], path, style);
         } else {
-            AppendRecord(out, scope.Size(n.file), FilePath(scope.store, {n.file, n.dir}), shown);
+            AppendRecord(out, scope.Size(n.file), FilePath(scope.store, {n.file, n.dir}), style);
         }
+    }
+    return out;
+}
+
+std::string AgeChartText(const AgeChart& chart, const RecordStyle& style) {
+    std::vector<const AgeBar*> bars;
+    for (const AgeBar& bar : chart.years) bars.push_back(&bar);
+    if (chart.unknown.files > 0) bars.push_back(&chart.unknown);
+    std::string out;
+    for (const AgeBar* bar : bars) {
+        const std::string year = bar->year == 0 ? "unknown" : std::to_string(bar->year);
+        std::string share = FormatShare(bar->total, chart.total);
+        if (share.empty()) share = "-";
+        if (style.exact) {
+            out += year + '\t' + WholeUnits(bar->total, style.unit) + '\t' + share + '\t' +
+                   std::to_string(bar->files);
+        } else {
+            AppendLeft(out, year, 7);
+            out += "  ";
+            AppendRight(out, FormatBinarySize(bar->total), kSizeWidth);
+            out += "  ";
+            AppendRight(out, share, 6);
+            out += "  ";
+            out += FormatNumber(bar->files, patterns::kListing);
+            out += bar->files == 1 ? " file" : " files";
+        }
+        out += style.end;
     }
     return out;
 }

@@ -7,32 +7,48 @@
 #include <string>
 #include <vector>
 
+#include "analysis/age_chart.h"
 #include "analysis/largest_files.h"
 #include "analysis/name_find.h"
 #include "analysis/type_table.h"
+#include "model/size_unit.h"
 
 namespace tolvane {
 
-// How paths are written: on a terminal also with the spaces at their names'
-// ends marked (VisibleName), as every view shows them; into a pipe or a
-// file with those spaces as they are, for what reads the records.
-enum class PathShown { kRecord, kTerminal };
+// A size as a whole number of `unit`, rounded half up, without grouping: the
+// form scripts and `sort -n` read.
+std::string WholeUnits(std::uint64_t bytes, SizeUnit unit);
+
+// How the records are written. Readable (for a terminal, the default): as
+// described below. Exact (for a pipe or a file): every field separated by a
+// tab, sizes as whole numbers of `unit`, paths as their bytes, so a script
+// gets names that exist and numbers `sort -n` reads.
+struct RecordStyle {
+    bool exact = false;
+    SizeUnit unit;    // when exact: bytes unless asked otherwise
+    char end = '\n';  // '\0' for -0
+};
 
 // The file's full path, joined with the platform's separator.
 std::string FilePath(const FileStore& store, FileRef file);
 
 // "  12.3 MiB  /path/to/file": the size, then the path.
 std::string LargestFilesText(const FileScope& scope, const std::vector<FileRef>& files,
-                             PathShown shown = PathShown::kRecord);
+                             const RecordStyle& style = {});
 
 // The type, its total, its share of all files, its number of files and its
 // largest file's path, in aligned columns.
 std::string TypeTableText(const FileScope& scope, const TypeTable& table,
-                          PathShown shown = PathShown::kRecord);
+                          const RecordStyle& style = {});
 
 // The size (a directory's: everything below it) and the path; a
 // directory's path ends in the separator.
 std::string FoundNamesText(const FileScope& scope, const std::vector<FoundName>& found,
-                           PathShown shown = PathShown::kRecord);
+                           const RecordStyle& style = {});
+
+// Each year of the chart, oldest first (empty years too), then the files
+// whose time is not known when there are any: the year ("unknown"), its
+// total, its share of all files and its number of files.
+std::string AgeChartText(const AgeChart& chart, const RecordStyle& style = {});
 
 }  // namespace tolvane

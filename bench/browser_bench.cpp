@@ -4,6 +4,9 @@
 //
 // Usage: browser_bench [DIRECTORIES [FAN_OUT [FILES_PER_DIRECTORY]]]
 //   defaults 1000000 10 2; FAN_OUT 1000000 makes one flat directory.
+//        browser_bench --flat [FILES]
+//   one directory of FILES files (default 1000000) with sizes and times:
+//   each ordering and search key on its own, the row it takes.
 #include <time.h>
 #include <unistd.h>
 
@@ -85,9 +88,88 @@ double CpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+// One directory of `count` files, named as a camera or a cache names them,
+// with sizes and times in no order; each key timed alone.
+int FlatDirectory(std::uint64_t count) {
+    const SizeUnit unit = ChooseSizeUnit(UnitChoice::kBytes);
+    DirectoryTree tree;
+    FileStore files;
+    tree.AddRoot("/bench/flat");
+    files.Reset("/bench/flat");
+    std::uint64_t seed = 12345, bytes = 0;
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (std::uint64_t f = 0; f < count; ++f) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        names.push_back("IMG_" + std::to_string((seed >> 20) % 100000000) + "_" +
+                        std::to_string(f) + ".jpg");
+    }
+    // A walk gives a directory's names in byte order.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const std::uint64_t size = (seed >> 33) % 10000000;
+        const FileTime time = 1000000000 + static_cast<FileTime>((seed >> 13) % 700000000);
+        files.AddFile(1, name, size, (size + 4095) / 4096 * 4096, 0, time);
+        bytes += size;
+    }
+    tree.SetAllocated(1, bytes);
+    tree.FinishNode(1, bytes, unit, false, false, count);
+
+    cli::Browser browser(tree, files, Measure::kLength);
+    browser.Resize(80, 24);
+    (void)browser.Lines();
+    using K = cli::BrowseKey;
+    struct Step {
+        const char* what;
+        K key;
+        int typed;
+    };
+    const Step steps[] = {
+        {"n  order by name", K::kOrderName, 'n'},
+        {"n  name, the other way", K::kOrderName, 'n'},
+        {"s  order by size", K::kOrderSize, 's'},
+        {"s  size, the other way", K::kOrderSize, 's'},
+        {"M  order by time", K::kOrderModified, 'M'},
+        {"C  order by items", K::kOrderItems, 'C'},
+        {"t  directories first", K::kDirectoriesFirst, 't'},
+        {"a  space on disk", K::kToggleMeasure, 'a'},
+        {"End", K::kEnd, 0},
+        {"/  search", K::kSearch, '/'},
+        {"   typed 7", K::kOther, '7'},
+        {"   typed 7", K::kOther, '7'},
+        {"   Backspace", K::kLeave, 127},
+        {"   Enter", K::kEnter, '\r'},
+        {"n  next match", K::kOrderName, 'n'},
+        {"s  order by size, searching", K::kOrderSize, 's'},
+        {"Esc  every entry again", K::kEscape, 27},
+        {"i  details", K::kDetails, 'i'},
+    };
+    std::printf("one directory of %llu files, 80x24; each key with its screen drawn\n",
+                static_cast<unsigned long long>(count));
+    std::printf("%-30s %12s %12s\n", "key", "processor ms", "wall ms");
+    double worst = 0;
+    for (const Step& step : steps) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = CpuMs();
+        browser.Press(step.key, step.typed);
+        (void)browser.Lines();
+        const double cpu = CpuMs() - c0;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        worst = std::max(worst, cpu);
+        std::printf("%-30s %12.1f %12.1f\n", step.what, cpu, ms);
+    }
+    std::printf("worst key: %.1f ms processor\n", worst);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--flat")
+        return FlatDirectory(argc > 2 ? std::stoull(argv[2]) : 1000000);
     const std::uint64_t total = argc > 1 ? std::stoull(argv[1]) : 1000000;
     const int fanOut = argc > 2 ? std::stoi(argv[2]) : 10;
     const int filesEach = argc > 3 ? std::stoi(argv[3]) : 2;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 
 #include "base/open_for_reading.h"
 #include "cli/command_line.h"
@@ -157,15 +159,32 @@ bool SetDuplicateDirs(Arguments& a, std::string_view, std::string_view) {
     a.options.duplicates.directories = true;
     return true;
 }
-bool SetNull(Arguments& a, std::string_view, std::string_view) {
-    a.options.duplicates.nullEnded = true;
-    return true;
-}
 bool SetMinSize(Arguments& a, std::string_view v, std::string_view) {
     return ParseSize(v, a.options.duplicates.settings.minSize);
 }
 bool SetVerify(Arguments& a, std::string_view, std::string_view) {
     a.options.duplicates.settings.verify = true;
+    return true;
+}
+bool SetOlderThan(Arguments& a, std::string_view v, std::string_view) {
+    a.options.age.olderThan = AgeLimit(v, static_cast<FileTime>(std::time(nullptr)));
+    return a.options.age.olderThan.has_value();
+}
+bool SetNewerThan(Arguments& a, std::string_view v, std::string_view) {
+    a.options.age.newerThan = AgeLimit(v, static_cast<FileTime>(std::time(nullptr)));
+    return a.options.age.newerThan.has_value();
+}
+bool SetAge(Arguments& a, std::string_view, std::string_view) {
+    a.options.ageChart = true;
+    return true;
+}
+bool SetProgress(Arguments& a, std::string_view, std::string_view) {
+    a.options.progress = true;
+    return true;
+}
+bool SetNull(Arguments& a, std::string_view, std::string_view) {
+    a.options.nullRecords = true;
+    a.options.duplicates.nullEnded = true;
     return true;
 }
 bool SetDiff(Arguments& a, std::string_view older, std::string_view newer) {
@@ -439,6 +458,35 @@ const OptionSpec kOptions[] = {
      "or matches it when it has * ? or [...] (any case), with\n"
      "their sizes",
      SetFind},
+    {"--age",
+     {},
+     0,
+     {},
+     kWalkMode,
+     true,
+     {},
+     "print where the space is by the files' last modification:\n"
+     "each year's total, share and number of files, oldest first",
+     SetAge},
+    {"--older-than",
+     {},
+     1,
+     "AGE",
+     kWalkMode,
+     false,
+     "--older-than needs an age: 30d, 2w, 6m, 2y or a date YYYY-MM-DD",
+     "--largest, --find and the default output count only files\n"
+     "modified before AGE ago (30d, 2w, 6m, 2y) or before a date",
+     SetOlderThan},
+    {"--newer-than",
+     {},
+     1,
+     "AGE",
+     kWalkMode,
+     false,
+     "--newer-than needs an age: 30d, 2w, 6m, 2y or a date YYYY-MM-DD",
+     "the same, files modified since AGE ago or since a date",
+     SetNewerThan},
     {"--duplicates",
      {},
      0,
@@ -461,6 +509,16 @@ const OptionSpec kOptions[] = {
      "in a pipe, also the identical directories as groups (and\n"
      "not the file groups they hold)",
      SetDuplicateDirs},
+    {"--progress",
+     {},
+     0,
+     {},
+     kWalkMode,
+     false,
+     {},
+     "show the progress line on a terminal's standard error also\n"
+     "when standard output goes to a pipe or a file",
+     SetProgress},
     {"--null",
      "-0",
      0,
@@ -468,8 +526,10 @@ const OptionSpec kOptions[] = {
      kWalkMode,
      false,
      {},
-     "in a pipe, end each path with NUL and each group with\n"
-     "another NUL",
+     "end each record of the lists printed (the default output,\n"
+     "--largest, --types, --find, --age) with a NUL instead of a\n"
+     "line feed, in their exact form, for xargs -0; with\n"
+     "--duplicates each path, and each group with another NUL",
      SetNull},
     {"--min-size",
      {},
@@ -595,7 +655,8 @@ constexpr std::string_view kSynopsis =
     "                    [--exclude PATTERN]... [--exclude-from FILE] [--exclude-caches]\n"
     "                    [--export FILE.json] [--map FILE.png [--map-size WxH]]\n"
     "                    [--compare OLD.csv [--top N]]\n"
-    "                    [--largest N] [--types] [--find PATTERN] ROOT\n"
+    "                    [--largest N] [--types] [--find PATTERN] [--age]\n"
+    "                    [--older-than AGE] [--newer-than AGE] [-0] ROOT\n"
     "       tolvane-scan --duplicates [--duplicates-dirs] [-0] [--min-size SIZE]\n"
     "                    [--verify] [--unit MB|KB|B] [--exclude PATTERN]... ROOT\n"
     "       tolvane-scan [outputs and counting options] --from FILE.json[.gz]\n"
@@ -613,7 +674,9 @@ constexpr std::string_view kSynopsis =
     "directory's total. Without an output option it prints the root's total and\n"
     "its largest entries, largest first: on a terminal in binary units with a\n"
     "share bar, otherwise as \"size<TAB>path\" lines (sizes in binary units, or\n"
-    "in --unit's when given).\n";
+    "in --unit's when given). --largest, --types and --find print, off a\n"
+    "terminal, tab-separated records with exact sizes in --unit (bytes unless\n"
+    "given) and names as their bytes. --name=VALUE is read as --name VALUE.\n";
 
 constexpr std::size_t kHelpColumn = 18;
 
@@ -759,9 +822,21 @@ ParsedArguments ParseArguments(const std::vector<std::string>& argv) {
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* option = FindOption(arg);
+        // "--name=value" as du and find's users type it: the value is
+        // whatever follows the first "=", even "" or "-x".
+        std::string_view name = arg;
+        std::optional<std::string_view> attached;
+        if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != name.npos) {
+            attached = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        const OptionSpec* option = FindOption(name);
         if (!option) {
-            parsed.problem = "unknown option " + arg;
+            parsed.problem = "unknown option " + std::string(name);
+            return parsed;
+        }
+        if (attached && option->values == 0) {
+            parsed.problem = std::string(name) + " takes no value";
             return parsed;
         }
         if (option->values > 0 && !option->repeatable && args.Given(option->name)) {
@@ -770,9 +845,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& argv) {
         }
         // An option's value; an option in its place means the value is
         // missing ("--csv --tree DIR" must not write a file named --tree).
-        // A name that starts with "-" can be given as "./-name".
+        // A name that starts with "-" can be given as "./-name", or as
+        // "--csv=-name".
         std::string_view values[2];
         for (int v = 0; v < option->values; ++v) {
+            if (v == 0 && attached) {
+                values[v] = *attached;
+                continue;
+            }
             const bool have =
                 i + 1 < argv.size() && !(argv[i + 1].size() > 1 && argv[i + 1][0] == '-');
             if (!have) {
@@ -814,9 +894,11 @@ std::string CombinationProblem(const Arguments& args) {
         return "--top needs --compare or --diff";
     if (args.mode == kDiffMode || args.mode == kListMode || args.mode == kHistoryMode) return {};
     if (args.Given("--map-size") && o.map.path.empty()) return "--map-size needs --map";
-    if (!o.duplicates.wanted && (args.Given("--duplicates-dirs") || args.Given("--null") ||
-                                 args.Given("--min-size") || args.Given("--verify")))
-        return "--duplicates-dirs, --null, --min-size and --verify need --duplicates";
+    if (!o.duplicates.wanted && (args.Given("--duplicates-dirs") || args.Given("--min-size") ||
+                                 args.Given("--verify")))
+        return "--duplicates-dirs, --min-size and --verify need --duplicates";
+    if (o.age.Any() && !args.DefaultOutput() && o.largest == 0 && o.find.empty())
+        return "--older-than and --newer-than need --largest, --find or the default output";
     const bool fromScan = !o.settings.scanFile.empty();
     if (fromScan && args.haveRoot) return "--from takes no ROOT";
     if (fromScan && !o.settings.exportPath.empty()) return "--from and --export do not go together";

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "cli/source_seam.h"
 #include "cli/terminal_screen.h"
 #include "run/walk_run.h"
+#include "scan/scan_input.h"
 #include "scan/walkable.h"
 
 namespace tolvane::cli {
@@ -49,8 +52,13 @@ class BrowseHost final : public RunHost, private TreeListener {
     std::unique_ptr<PrintDevice> OpenPrinter() override {
         throw RunError(482, "The browser prints no report");
     }
-    void ReportUnreadable(std::string_view, int, bool directory) override {
+    // Kept for the u list and for standard error once the terminal is
+    // given back, in the plain walk's words.
+    void ReportUnreadable(std::string_view path, int error, bool directory) override {
         ++(directory ? unreadDirectories_ : unreadEntries_);
+        unreadable_.push_back(
+            std::string(directory ? "cannot read directory '" : "cannot access '") +
+            std::string(path) + "': " + std::strerror(error));
     }
 
     void DrawProgress() {
@@ -73,6 +81,7 @@ class BrowseHost final : public RunHost, private TreeListener {
     const std::string& Messages() const { return messages_; }
     std::uint64_t UnreadDirectories() const { return unreadDirectories_; }
     std::uint64_t UnreadEntries() const { return unreadEntries_; }
+    const std::vector<std::string>& Unreadable() const { return unreadable_; }
 
   private:
     void TreeReset() override { last_ = kNoNode; }
@@ -90,15 +99,17 @@ class BrowseHost final : public RunHost, private TreeListener {
     std::string messages_;
     std::uint64_t unreadDirectories_ = 0;
     std::uint64_t unreadEntries_ = 0;
+    std::vector<std::string> unreadable_;
 };
 
 int StoppedBySignal() { return 128 + gStopSignal.load(); }
 
-// Keys until q; a stop signal ends it too.
-void Browse(TerminalScreen& screen, Browser& browser) {
+// Keys until q (false) or r (true, when `canReread`); a stop signal ends it
+// too.
+bool Browse(TerminalScreen& screen, Browser& browser, bool canReread) {
     bool dirty = true;
     for (;;) {
-        if (gStopSignal.load() != 0) return;
+        if (gStopSignal.load() != 0) return false;
         if (dirty) {
             const TerminalSize size = screen.Size();
             browser.Resize(size.columns, size.rows);
@@ -107,7 +118,20 @@ void Browse(TerminalScreen& screen, Browser& browser) {
         // A quarter of a second at most between looks at the stop signal.
         const std::optional<BrowseKey> key = screen.ReadKey(250);
         dirty = key.has_value();
-        if (key && !browser.Press(*key)) return;
+        // b: the browser stays read-only; the shell is the user's.
+        const bool boxed = browser.TypingSearch() || browser.ShowingHelp() ||
+                           browser.ShowingDetails() || browser.ShowingUnreadList();
+        if (key == BrowseKey::kShell && !boxed) {
+            browser.SetNote(screen.RunShell(browser.CurrentPath()));
+            continue;
+        }
+        // Walk Again, read-only as the window's.
+        if (key == BrowseKey::kReread && !boxed) {
+            if (canReread) return true;
+            browser.SetNote("r: a scan read back cannot be read again");
+            continue;
+        }
+        if (key && !browser.Press(*key, screen.LastCharacter())) return false;
     }
 }
 
@@ -126,6 +150,15 @@ int RunBrowse(const Arguments& args) {
             return 1;
         }
         settings.rootDirectory = absolute.path;
+    } else if (settings.scanFile != ScanInput::kStandardInputName) {
+        // Said as every other error is, before the screen is taken: the
+        // run's own error stop would show only a number there. Not opened:
+        // a FIFO would give its one stream to this look.
+        if (access(settings.scanFile.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "tolvane-scan: %s: %s\n", settings.scanFile.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
     }
     // The browser orders entries itself, and a walk it can stop.
     settings.sortedTree = false;
@@ -144,22 +177,42 @@ int RunBrowse(const Arguments& args) {
         std::fprintf(stderr, "tolvane-scan: %s\n", problem.c_str());
         return 1;
     }
-    BrowseHost host(settings, *screen, utf8);
+    auto hostOwner = std::make_unique<BrowseHost>(settings, *screen, utf8);
     int status = 0;
     std::string messages;
     try {
-        WalkRun run(host);
-        if (WalkRun::SourceMaker maker = WalkSourceMaker()) run.SetSourceMaker(std::move(maker));
-        host.DrawProgress();
-        const RunOutcome outcome = run.Run();
-        if (outcome == RunOutcome::kFailed) {
-            status = 1;
-        } else if (gStopSignal.load() != 0) {
-            status = StoppedBySignal();
-        } else if (outcome == RunOutcome::kCompleted && !host.Cancelled()) {
-            Browser browser(host.TreeStore(), host.FileStoreOf(), settings.measure, utf8);
-            Browse(*screen, browser);
-            if (gStopSignal.load() != 0) status = StoppedBySignal();
+        // r walks again and comes back to the directory it was pressed in
+        // (as far as it is still there), in a browser over the new stores.
+        std::vector<std::string> back;
+        Measure measure = settings.measure;
+        for (bool again = true; again;) {
+            again = false;
+            BrowseHost& host = *hostOwner;
+            WalkRun run(host);
+            if (WalkRun::SourceMaker maker = WalkSourceMaker()) {
+                run.SetSourceMaker(std::move(maker));
+            }
+            host.DrawProgress();
+            const RunOutcome outcome = run.Run();
+            if (outcome == RunOutcome::kFailed) {
+                status = 1;
+            } else if (gStopSignal.load() != 0) {
+                status = StoppedBySignal();
+            } else if (outcome == RunOutcome::kCompleted && !host.Cancelled()) {
+                Browser browser(host.TreeStore(), host.FileStoreOf(), measure, utf8);
+                browser.SetUnreadable(host.Unreadable());
+                browser.SetOnDisk(settings.scanFile.empty());
+                browser.Open(back);
+                const bool reread = Browse(*screen, browser, settings.scanFile.empty());
+                if (gStopSignal.load() != 0) status = StoppedBySignal();
+                if (reread && status == 0) {
+                    back = browser.CurrentNames();
+                    measure = browser.ShownMeasure();
+                    hostOwner.reset();
+                    hostOwner = std::make_unique<BrowseHost>(settings, *screen, utf8);
+                    again = true;
+                }
+            }
         }
     } catch (const std::exception& error) {
         screen.reset();
@@ -167,8 +220,11 @@ int RunBrowse(const Arguments& args) {
         return 1;
     }
     // The terminal as it was, then what the walk had to say.
+    const BrowseHost& host = *hostOwner;
     screen.reset();
     std::fputs(host.Messages().c_str(), stderr);
+    for (const std::string& line : host.Unreadable())
+        std::fprintf(stderr, "tolvane-scan: %s\n", line.c_str());
     const std::uint64_t dirs = host.UnreadDirectories(), entries = host.UnreadEntries();
     if (dirs + entries == 0) return status;
     std::string text;

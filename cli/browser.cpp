@@ -8,7 +8,38 @@ namespace tolvane::cli {
 
 Browser::Browser(const DirectoryTree& tree, const FileStore& files, Measure measure, bool utf8)
     : tree_(tree), files_(files), utf8_(utf8), measure_(measure) {
+    // Once: every directory above one that could not be read, or above a
+    // file that could not be looked at, up to the root.
+    unreadBelow_.assign(tree_.Size(), false);
+    const auto markAbove = [&](NodeId node) {
+        for (NodeId up = node; up != kNoNode && !unreadBelow_[up]; up = tree_.Parent(up))
+            unreadBelow_[up] = true;
+    };
+    for (NodeId n = 0; n < tree_.Size(); ++n) {
+        if ((tree_.Marks(n) & node_marks::kUnreadable) && tree_.Parent(n) != kNoNode)
+            markAbove(tree_.Parent(n));
+    }
+    for (DirIndex d = 0; d < files_.DirectoryCount() && d < tree_.Size(); ++d) {
+        const FileIndex first = files_.FirstFile(d);
+        for (FileIndex f = first; f < first + files_.FilesIn(d); ++f) {
+            if (files_.FileMarks(f) & file_marks::kUnreadable) {
+                // The file's own directory holds it; the mark is for above.
+                markAbove(static_cast<NodeId>(d));
+                break;
+            }
+        }
+    }
     if (!tree_.Empty()) Load(tree_.Root(), kNoNode);
+}
+
+bool Browser::HoldsUnreadable(const BrowseRow& row) const {
+    return row.directory && row.index < unreadBelow_.size() && unreadBelow_[row.index];
+}
+
+void Browser::SetCurrent(NodeId node) {
+    current_ = node;
+    currentPath_ = node == kNoNode ? std::string() : tree_.Tag(node);
+    fittedColumns_ = 0;
 }
 
 std::string_view Browser::Name(const BrowseRow& row) const {
@@ -36,8 +67,8 @@ FileTime Browser::Modified(const BrowseRow& row) const {
 }
 
 std::string Browser::Path(const BrowseRow& row) const {
-    if (row.directory) return tree_.Tag(static_cast<NodeId>(row.index));
-    return JoinPath(tree_.Tag(current_), files_.FileName(row.index));
+    if (row.directory) return JoinPath(currentPath_, tree_.Name(static_cast<NodeId>(row.index)));
+    return JoinPath(currentPath_, files_.FileName(row.index));
 }
 
 std::uint64_t Browser::CurrentTotal() const {
@@ -46,7 +77,11 @@ std::uint64_t Browser::CurrentTotal() const {
 }
 
 void Browser::Load(NodeId node, NodeId select) {
-    current_ = node;
+    SetCurrent(node);
+    search_.clear();
+    typing_ = false;
+    unfiltered_.clear();
+    unfilteredStale_ = false;
     rows_.clear();
     const std::size_t kids = tree_.ChildCount(node);
     rows_.reserve(kids);
@@ -74,11 +109,13 @@ void Browser::Leave() {
     const NodeId left = current_;
     // The directory above as it was shown, unless its order has changed
     // since: leaving a directory of a million entries sorts nothing.
+    EndSearch();
     if (!above_.empty() && above_.back().node == parent && above_.back().order == order_ &&
-        above_.back().descending == descending_ && above_.back().measure == measure_) {
+        above_.back().descending == descending_ && above_.back().measure == measure_ &&
+        above_.back().directoriesFirst == directoriesFirst_) {
         rows_ = std::move(above_.back().rows);
         above_.pop_back();
-        current_ = parent;
+        SetCurrent(parent);
         cursor_ = 0;
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             if (rows_[i].directory && rows_[i].index == left) cursor_ = i;
@@ -91,6 +128,64 @@ void Browser::Leave() {
     Load(parent, left);
 }
 
+std::vector<std::string> Browser::CurrentNames() const {
+    std::vector<std::string> names;
+    for (NodeId n = current_; n != kNoNode && tree_.Parent(n) != kNoNode; n = tree_.Parent(n))
+        names.emplace_back(tree_.Name(n));
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+
+void Browser::Open(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const BrowseRow& r) {
+            return r.directory && Name(r) == name;
+        });
+        if (found == rows_.end()) return;
+        cursor_ = static_cast<std::size_t>(found - rows_.begin());
+        Press(BrowseKey::kEnter);
+    }
+}
+
+std::vector<BrowseRow> Browser::NameOrder(const std::vector<BrowseRow>& rows) const {
+    // Each name's natural key cut to its first sixteen bytes, in two
+    // numbers: most comparisons touch no name at all, and no buffer of every
+    // key is made (fresh memory is what a million names cost most). Equal
+    // beginnings are told apart by the names themselves.
+    struct Keyed {
+        std::uint64_t high, low;
+        std::uint32_t at;
+    };
+    std::vector<Keyed> keyed(rows.size());
+    std::string key;
+    for (std::uint32_t i = 0; i < keyed.size(); ++i) {
+        const std::string_view name = Name(rows[i]);
+        // A cut inside a run of digits would change how the run is coded:
+        // the cut goes after it.
+        std::size_t cut = std::min<std::size_t>(name.size(), 16);
+        while (cut < name.size() && cut > 0 && name[cut - 1] >= '0' && name[cut - 1] <= '9' &&
+               name[cut] >= '0' && name[cut] <= '9')
+            ++cut;
+        key.clear();
+        AppendNaturalKey(key, name.substr(0, cut));
+        const auto bytes = [&](std::size_t from) {
+            std::uint64_t n = 0;
+            for (std::size_t b = from; b < from + 8; ++b)
+                n = n << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+            return n;
+        };
+        keyed[i] = {bytes(0), bytes(8), i};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return NaturalLess(Name(rows[a.at]), Name(rows[b.at]));
+    });
+    std::vector<BrowseRow> ordered(rows.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) ordered[i] = rows[keyed[i].at];
+    return ordered;
+}
+
 void Browser::Sort() {
     const BrowseRow keep = rows_.empty() ? BrowseRow{false, 0} : rows_[cursor_];
     // Equal sizes and counts keep the order the walk found them in (byte
@@ -100,18 +195,23 @@ void Browser::Sort() {
         return a.directory != b.directory ? a.directory : a.index < b.index;
     };
     if (order_ == BrowseOrder::kName) {
-        // Each name found once in its store, not at every comparison.
-        struct Named {
-            std::string_view name;
-            BrowseRow row;
-        };
-        std::vector<Named> named;
-        named.reserve(rows_.size());
-        for (const BrowseRow& r : rows_) named.push_back({Name(r), r});
-        std::sort(named.begin(), named.end(), [&](const Named& a, const Named& b) {
-            return descending_ ? NaturalLess(b.name, a.name) : NaturalLess(a.name, b.name);
-        });
-        for (std::size_t i = 0; i < named.size(); ++i) rows_[i] = named[i].row;
+        // The names' order is made once for a directory and read either way
+        // round after: a million names' natural keys are the costly part.
+        // Only every entry's order is kept: the matches of a search are
+        // sorted as they are.
+        const bool all = search_.empty() || rows_.size() == unfiltered_.size();
+        std::vector<BrowseRow> once;
+        if (!all) {
+            once = NameOrder(rows_);
+        } else if (nameOrderOf_ != current_ || nameOrder_.size() != rows_.size()) {
+            nameOrder_ = NameOrder(rows_);
+            nameOrderOf_ = current_;
+        }
+        const std::vector<BrowseRow>& order = all ? nameOrder_ : once;
+        if (descending_)
+            std::copy(order.rbegin(), order.rend(), rows_.begin());
+        else
+            std::copy(order.begin(), order.end(), rows_.begin());
     } else if (order_ == BrowseOrder::kModified) {
         struct Timed {
             FileTime time;
@@ -146,11 +246,35 @@ void Browser::Sort() {
         });
         for (std::size_t i = 0; i < keyed.size(); ++i) rows_[i] = keyed[i].row;
     }
+    if (directoriesFirst_) {
+        std::stable_partition(rows_.begin(), rows_.end(),
+                              [](const BrowseRow& r) { return r.directory; });
+    }
     // The cursor stays on the entry it was on.
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
     }
     KeepCursorInView();
+}
+
+void Browser::Resort() {
+    // A new order or count applies to every entry, matching the search or
+    // not.
+    // While a search keeps some, those are sorted now and the rest when
+    // the search ends (or the text changes): the key costs what is shown.
+    Sort();
+    if (!search_.empty()) unfilteredStale_ = true;
+}
+
+void Browser::SortUnfiltered() {
+    if (!unfilteredStale_) return;
+    unfilteredStale_ = false;
+    std::swap(rows_, unfiltered_);
+    const std::size_t cursor = cursor_;
+    cursor_ = 0;
+    Sort();
+    cursor_ = cursor;
+    std::swap(rows_, unfiltered_);
 }
 
 void Browser::SetOrder(BrowseOrder order) {
@@ -161,7 +285,7 @@ void Browser::SetOrder(BrowseOrder order) {
     else
         descending_ = order != BrowseOrder::kName;
     order_ = order;
-    Sort();
+    Resort();
 }
 
 std::size_t Browser::ListRows() const {
@@ -193,13 +317,101 @@ void Browser::Resize(std::size_t columns, std::size_t rows) {
     KeepCursorInView();
 }
 
-bool Browser::Press(BrowseKey key) {
+namespace {
+
+// Whether `name` holds `text`, A to Z in either case: what a user typing a
+// part of a name expects.
+bool HoldsText(std::string_view name, std::string_view text) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return std::search(name.begin(), name.end(), text.begin(), text.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != name.end();
+}
+
+}  // namespace
+
+void Browser::StartSearch() {
+    if (!typing_ && search_.empty()) unfiltered_ = rows_;
+    typing_ = true;
+}
+
+void Browser::ApplySearch() {
+    SortUnfiltered();
+    const BrowseRow keep = rows_.empty() ? BrowseRow{false, ~std::uint64_t{0}} : rows_[cursor_];
+    rows_.clear();
+    for (const BrowseRow& r : unfiltered_) {
+        if (HoldsText(Name(r), search_)) rows_.push_back(r);
+    }
+    cursor_ = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
+    }
+    KeepCursorInView();
+}
+
+void Browser::EndSearch() {
+    if (!typing_ && search_.empty()) return;
+    const BrowseRow keep = rows_.empty() ? BrowseRow{false, ~std::uint64_t{0}} : rows_[cursor_];
+    SortUnfiltered();
+    rows_ = std::move(unfiltered_);
+    unfiltered_.clear();
+    search_.clear();
+    typing_ = false;
+    cursor_ = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
+    }
+    KeepCursorInView();
+}
+
+// A key while the search line is open: characters are its text, Backspace
+// takes the last back, Enter keeps the matches and gives the keys back,
+// Esc ends the search; moves move among the matches.
+void Browser::Type(BrowseKey key, int typed) {
+    const bool character = (typed >= 32 && typed < 127) || (typed >= 128 && typed < 256);
+    if (character && key != BrowseKey::kEscape) {
+        search_ += static_cast<char>(typed);
+        ApplySearch();
+    } else if (key == BrowseKey::kLeave) {
+        if (!search_.empty()) {
+            search_.pop_back();
+            ApplySearch();
+        }
+    } else if (key == BrowseKey::kEnter) {
+        typing_ = false;
+        if (search_.empty()) EndSearch();
+    } else if (key == BrowseKey::kEscape) {
+        EndSearch();
+    } else if (key == BrowseKey::kUp || key == BrowseKey::kDown) {
+        Move(key == BrowseKey::kUp ? -1 : 1);
+    }
+}
+
+bool Browser::Press(BrowseKey key, int typed) {
     note_.clear();
+    if (typing_) {
+        Type(key, typed);
+        return true;
+    }
     const bool moves = key == BrowseKey::kUp || key == BrowseKey::kDown ||
                        key == BrowseKey::kPageUp || key == BrowseKey::kPageDown ||
                        key == BrowseKey::kHome || key == BrowseKey::kEnd;
-    if (help_) {
-        help_ = false;
+    if (help_ || unreadList_) {
+        // Moves scroll a box taller than the screen; any other key closes it.
+        if (!moves) {
+            help_ = unreadList_ = false;
+            return true;
+        }
+        const std::size_t lines = help_ ? HelpLines().size() : UnreadLines().size();
+        const std::size_t page = ListRows() > 1 ? ListRows() - 1 : 1;
+        const std::size_t last = lines > page ? lines - page : 0;
+        if (key == BrowseKey::kUp) boxTop_ = boxTop_ > 0 ? boxTop_ - 1 : 0;
+        if (key == BrowseKey::kDown) boxTop_ = std::min(boxTop_ + 1, last);
+        if (key == BrowseKey::kPageUp) boxTop_ = boxTop_ > page ? boxTop_ - page : 0;
+        if (key == BrowseKey::kPageDown) boxTop_ = std::min(boxTop_ + page, last);
+        if (key == BrowseKey::kHome) boxTop_ = 0;
+        if (key == BrowseKey::kEnd) boxTop_ = last;
         return true;
     }
     if (details_ && !moves) {
@@ -228,8 +440,10 @@ bool Browser::Press(BrowseKey key) {
             break;
         case BrowseKey::kEnter:
             if (!rows_.empty() && rows_[cursor_].directory) {
+                EndSearch();
                 const auto child = static_cast<NodeId>(rows_[cursor_].index);
-                above_.push_back({current_, std::move(rows_), order_, descending_, measure_});
+                above_.push_back(
+                    {current_, std::move(rows_), order_, descending_, measure_, directoriesFirst_});
                 Load(child, kNoNode);
             }
             break;
@@ -240,6 +454,12 @@ bool Browser::Press(BrowseKey key) {
             SetOrder(BrowseOrder::kSize);
             break;
         case BrowseKey::kOrderName:
+            // With a search kept, n goes to the next match, as in less.
+            if (!search_.empty()) {
+                if (!rows_.empty()) cursor_ = cursor_ + 1 < rows_.size() ? cursor_ + 1 : 0;
+                KeepCursorInView();
+                break;
+            }
             SetOrder(BrowseOrder::kName);
             break;
         case BrowseKey::kOrderItems:
@@ -255,18 +475,41 @@ bool Browser::Press(BrowseKey key) {
             break;
         case BrowseKey::kToggleMeasure:
             measure_ = measure_ == Measure::kLength ? Measure::kAllocated : Measure::kLength;
-            if (order_ == BrowseOrder::kSize) Sort();
+            if (order_ == BrowseOrder::kSize) Resort();
+            break;
+        case BrowseKey::kDirectoriesFirst:
+            directoriesFirst_ = !directoriesFirst_;
+            Resort();
+            note_ = directoriesFirst_ ? "directories first" : "directories and files mixed";
+            break;
+        case BrowseKey::kTimeColumn:
+            times_ = !times_;
+            break;
+        case BrowseKey::kSearch:
+            StartSearch();
+            break;
+        case BrowseKey::kUnreadList:
+            unreadList_ = true;
+            boxTop_ = 0;
             break;
         case BrowseKey::kDetails:
             details_ = !rows_.empty();
             break;
         case BrowseKey::kHelp:
             help_ = true;
+            boxTop_ = 0;
             break;
         case BrowseKey::kQuit:
             return false;
         case BrowseKey::kEscape:
+            EndSearch();
+            break;
+        case BrowseKey::kShell:
+        case BrowseKey::kReread:
+        case BrowseKey::kResize:
+            break;
         case BrowseKey::kOther:
+            note_ = "That key does nothing here: ? lists the keys";
             break;
     }
     return true;

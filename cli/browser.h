@@ -52,8 +52,15 @@ enum class BrowseKey {
     kToggleMeasure,
     kDetails,
     kHelp,
+    kDirectoriesFirst,  // t
+    kTimeColumn,        // m
+    kSearch,            // /: the search line takes the keys typed after it
+    kUnreadList,        // u: what could not be read
+    kShell,             // b: handled by the screen's loop, not here
+    kReread,            // r: so is this: the walk runs again
     kQuit,
     kEscape,  // closes the details or the help; stops a walk
+    kResize,  // the screen took a new size
     kOther,
 };
 
@@ -64,8 +71,9 @@ class Browser {
 
     // Answers a key; false once the browser is to end. A key while the
     // details or the help show closes them first (moves keep the details
-    // open, following the cursor).
-    bool Press(BrowseKey key);
+    // open, following the cursor; they scroll the help). `typed` is the
+    // character the key sent, which the search line takes as text.
+    bool Press(BrowseKey key, int typed = 0);
     // The screen's size in cells; the list gets what the header, path and
     // status lines leave.
     void Resize(std::size_t columns, std::size_t rows);
@@ -86,6 +94,27 @@ class Browser {
     Measure ShownMeasure() const { return measure_; }
     bool ShowingDetails() const { return details_; }
     bool ShowingHelp() const { return help_; }
+    bool ShowingUnreadList() const { return unreadList_; }
+    bool DirectoriesFirst() const { return directoriesFirst_; }
+    bool ShowingTimes() const { return times_; }
+    // The text searched for; rows then hold only the entries whose name
+    // holds it (in any case of A to Z).
+    const std::string& Search() const { return search_; }
+    bool TypingSearch() const { return typing_; }
+
+    // What the walk could not read, as "path: reason", for the u list. The
+    // marks show where; this says what.
+    void SetUnreadable(std::vector<std::string> lines) { unreadable_ = std::move(lines); }
+    // Entries are on this machine's disk (a walk, not a scan read back):
+    // details then also look at the entry itself (a link's target, its
+    // inode and links).
+    void SetOnDisk(bool onDisk) { onDisk_ = onDisk; }
+    // The current directory's path.
+    const std::string& CurrentPath() const { return currentPath_; }
+    // The names from the root down to the current directory, and back to
+    // them (as far as they still are) in a browser over a new walk.
+    std::vector<std::string> CurrentNames() const;
+    void Open(const std::vector<std::string>& names);
 
     std::string_view Name(const BrowseRow& row) const;
     std::uint64_t Size(const BrowseRow& row) const;
@@ -100,14 +129,26 @@ class Browser {
     std::uint64_t CurrentTotal() const;
     // A note for the status line, until the next key.
     const std::string& Note() const { return note_; }
+    void SetNote(std::string note) { note_ = std::move(note); }
 
   private:
     static constexpr std::size_t kHeadLines = 2;  // title, path
     static constexpr std::size_t kFootLines = 1;  // status
 
     void Load(NodeId node, NodeId select);
+    void SetCurrent(NodeId node);
+    void StartSearch();
+    void EndSearch();
+    void ApplySearch();
+    void Type(BrowseKey key, int typed);
+    bool HoldsUnreadable(const BrowseRow& row) const;
+    std::vector<std::string> UnreadLines() const;
+    std::string StatusLine() const;
     void Leave();
     void Sort();
+    void Resort();
+    void SortUnfiltered();
+    std::vector<BrowseRow> NameOrder(const std::vector<BrowseRow>& rows) const;
     void SetOrder(BrowseOrder order);
     void Move(std::int64_t delta);
     void KeepCursorInView();
@@ -131,6 +172,28 @@ class Browser {
     std::size_t screenRows_ = 24;
     bool details_ = false;
     bool help_ = false;
+    bool unreadList_ = false;
+    std::size_t boxTop_ = 0;  // the first line of the help or list shown
+    bool directoriesFirst_ = false;
+    bool times_ = false;
+    bool onDisk_ = false;
+    // The search: its text, whether keys still go to it, and every row of
+    // the directory while the rows hold only the matches.
+    std::string search_;
+    bool typing_ = false;
+    std::vector<BrowseRow> unfiltered_;
+    // unfiltered_ is in an order asked for while searching: sort it before
+    // it is shown or searched again.
+    bool unfilteredStale_ = false;
+    std::vector<std::string> unreadable_;
+    // Directories with something unreadable below them (not themselves),
+    // by NodeId: marked '.' as ncdu marks them.
+    std::vector<bool> unreadBelow_;
+    // The current directory's path, made once: a path of hundreds of long
+    // names must not be rebuilt at every key.
+    std::string currentPath_;
+    mutable std::size_t fittedColumns_ = 0;
+    mutable std::string fittedPath_;
     std::string note_;
     // The rows of the directories above the current one, as they were
     // shown, to go back to without sorting again.
@@ -140,8 +203,12 @@ class Browser {
         BrowseOrder order;
         bool descending;
         Measure measure;
+        bool directoriesFirst;
     };
     std::vector<Above> above_;
+    // The current directory's rows by name, A first, once made.
+    NodeId nameOrderOf_ = kNoNode;
+    std::vector<BrowseRow> nameOrder_;
 };
 
 // What the screen shows while the walk goes.

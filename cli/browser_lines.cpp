@@ -1,5 +1,10 @@
 // What the browser draws: its entries' lines, the details, the help, the
 // title, path and status lines, and the walk's progress.
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <ctime>
 
@@ -14,9 +19,10 @@
 namespace tolvane::cli {
 namespace {
 
-constexpr std::size_t kSizeCells = 9;  // "1023 GiB", "12.3 MiB"
-constexpr std::size_t kItemCells = 8;  // "  12,345", "1,234,567"
-constexpr std::size_t kBarCells = 10;  // "##########"
+constexpr std::size_t kSizeCells = 9;   // "1023 GiB", "12.3 MiB"
+constexpr std::size_t kItemCells = 8;   // "  12,345", "1,234,567"
+constexpr std::size_t kBarCells = 10;   // "##########"
+constexpr std::size_t kTimeCells = 16;  // "2025-10-09 08:53"
 // The cells a name keeps before the columns beside it give way.
 constexpr std::size_t kNameRoom = 20;
 
@@ -60,21 +66,59 @@ std::string TimeText(FileTime time) {
     return text;
 }
 
+// The m column: to the minute, as ncdu's.
+std::string ShortTime(FileTime time) {
+    if (time == kUnknownTime) return "-";
+    std::tm parts{};
+    char text[40];
+    if (!CalendarParts(static_cast<std::time_t>(time), false, parts) ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts) == 0) {
+        return "-";
+    }
+    return text;
+}
+
+// What the entry itself says on disk, looked at when its details are shown:
+// a link's target, its inode and how many names it has.
+std::vector<std::string> OnDiskLines(const std::string& path, bool utf8) {
+    std::vector<std::string> lines;
+#ifdef _WIN32
+    (void)path;
+    (void)utf8;
+#else
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return lines;
+    if (S_ISLNK(st.st_mode)) {
+        std::string target(4096, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n >= 0) {
+            target.resize(static_cast<std::size_t>(n));
+            lines.push_back("Link to:         " + TerminalText(target, utf8).text);
+        }
+    }
+    lines.push_back("Inode:           " + std::to_string(st.st_ino) + " on device " +
+                    std::to_string(st.st_dev));
+    lines.push_back("Links:           " + std::to_string(st.st_nlink));
+#endif
+    return lines;
+}
+
 }  // namespace
 
 std::string Browser::EntryLine(const BrowseRow& row) const {
     const std::uint64_t size = Size(row);
     const std::uint64_t total = CurrentTotal();
     std::string line;
-    // One mark as ncdu shows them: ! not read, > another file system, @ a
-    // link (or a directory holding links, counted but not followed), e a
-    // directory with nothing in it, H a file with more names.
+    // One mark as ncdu shows them: ! not read, . something below not read,
+    // > another file system, @ the entry is a link, e a directory with
+    // nothing in it, H a file with more names. A directory holding links
+    // says so only in its details: most of /usr does.
     char mark = ' ';
     if (row.directory) {
         const std::uint8_t m = tree_.Marks(static_cast<NodeId>(row.index));
         mark = (m & node_marks::kUnreadable)   ? '!'
+               : HoldsUnreadable(row)          ? '.'
                : (m & node_marks::kMountPoint) ? '>'
-               : (m & node_marks::kHoldsLinks) ? '@'
                : Items(row) == 0               ? 'e'
                                                : ' ';
     } else {
@@ -91,14 +135,16 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
     bool showPercent = share_ != ShareStyle::kBar;
     bool showBar = share_ != ShareStyle::kPercent;
     bool showItems = true;
+    bool showTime = times_;
     const auto width = [&] {
         std::size_t w = 1 + kSizeCells + 1;
         if (showPercent || showBar) {
             w += 1 + (showPercent ? 6 : 0) + (showPercent && showBar ? 1 : 0) +
                  (showBar ? kBarCells : 0) + 2;
         }
-        return w + (showItems ? kItemCells + 1 : 0);
+        return w + (showItems ? kItemCells + 1 : 0) + (showTime ? kTimeCells + 1 : 0);
     };
+    if (width() + kNameRoom > columns_) showTime = false;
     if (width() + kNameRoom > columns_) showBar = false;
     if (width() + kNameRoom > columns_) showItems = false;
     if (width() + kNameRoom > columns_) showPercent = false;
@@ -124,6 +170,10 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
             line.append(kItemCells, ' ');
         line += ' ';
     }
+    if (showTime) {
+        AppendRightAligned(line, ShortTime(Modified(row)), kTimeCells);
+        line += ' ';
+    }
     const std::size_t used = CharacterCount(line);
     const std::size_t nameCells = columns_ > used + 1 ? columns_ - used : 1;
     // Directories start with the separator, as ncdu shows them.
@@ -135,22 +185,31 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
 std::vector<std::string> Browser::DetailLines() const {
     const BrowseRow& row = rows_[cursor_];
     std::vector<std::string> lines;
+    // A line too wide loses its label, never its number.
     const auto add = [&](std::string_view label, const std::string& value) {
-        lines.push_back(std::string(label) + value);
+        std::string line = std::string(label) + value;
+        if (CharacterCount(line) > columns_) line = value;
+        lines.push_back(std::move(line));
     };
     const auto sizes = [&](std::uint64_t bytes) {
         return FormatBinarySize(bytes) + " (" + Grouped(bytes) +
                (bytes == 1 ? " byte)" : " bytes)");
     };
-    const CellText name = TerminalText(Name(row), utf8_);
-    add("Name:            ", name.text);
-    // The whole path, over as many lines as it takes: the one place it is
-    // shown uncut.
     const std::size_t label = 17;
-    const std::vector<CellText> path =
-        WrapCells(Path(row), columns_ > label + 8 ? columns_ - label : 8, utf8_);
-    for (std::size_t i = 0; i < path.size(); ++i)
-        add(i == 0 ? "Path:            " : "                 ", path[i].text);
+    const std::size_t room = columns_ > label + 8 ? columns_ - label : 8;
+    // The name and the path whole over a few lines; a longer one loses its
+    // middle, so the lines after them stay on the screen.
+    const auto long_ = [&](std::string_view first, std::string_view text) {
+        std::vector<CellText> wrapped = WrapCells(text, room, utf8_);
+        if (wrapped.size() > 3) {
+            wrapped = WrapCells(FitCells(text, room * 3, utf8_).text, room, true);
+            // FitCells made it safe already; WrapCells keeps it as it is.
+        }
+        for (std::size_t i = 0; i < wrapped.size(); ++i)
+            lines.push_back(std::string(i == 0 ? first : "                 ") + wrapped[i].text);
+    };
+    long_("Name:            ", Name(row));
+    long_("Path:            ", Path(row));
     add("Type:            ", row.directory ? "directory" : "file");
     std::uint64_t length = 0, disk = 0;
     std::string state;
@@ -160,6 +219,7 @@ std::vector<std::string> Browser::DetailLines() const {
         disk = tree_.Allocated(node);
         const std::uint8_t m = tree_.Marks(node);
         if (m & node_marks::kUnreadable) state += "could not be read; ";
+        if (HoldsUnreadable(row)) state += "something below could not be read (u lists it); ";
         if (m & node_marks::kMountPoint) state += "mount point, not entered; ";
         if (m & node_marks::kHoldsLinks) state += "holds links, counted but not followed; ";
     } else {
@@ -184,36 +244,94 @@ std::vector<std::string> Browser::DetailLines() const {
     else
         state.resize(state.size() - 2);
     add("State:           ", state);
+    if (onDisk_) {
+        for (std::string& line : OnDiskLines(Path(row), utf8_)) {
+            if (CharacterCount(line) > columns_) line.erase(0, label);
+            lines.push_back(std::move(line));
+        }
+    }
     lines.push_back({});
     lines.push_back("i or Esc closes; arrows move to the next entry");
     return lines;
 }
 
 std::vector<std::string> Browser::HelpLines() {
-    // At most 60 columns and 20 lines: whole in 80x24, and in 60x20 but for
-    // its last lines.
+    // At most 60 columns; on a screen too short for it, it scrolls.
     return {
         "Keys",
         "  Up, Down, k, j      move",
         "  Page Up, Page Down  move a screen",
-        "  Home, End           first, last entry",
+        "  Home, End, G        first, last entry",
         "  Right, Enter, l     enter the directory",
         "  Left, Bksp, h, <    go up",
         "  s, n, C             order by size, name, number of items",
         "  M                   order by modification, newest first",
         "                      (a directory: its newest file)",
         "                      the same key again: the other way",
+        "  t                   directories first, or mixed in",
         "  g                   percentage, bar, or both",
+        "  m                   modification time column",
         "  a                   length of files or space on disk",
         "  i                   details of the entry",
+        "  /                   search: keep the entries whose name",
+        "                      holds the text; n next, Esc ends",
+        "  u                   what could not be read",
+        "  b                   a shell in this directory ($SHELL)",
+        "  r                   walk again, back to this directory",
         "  q                   quit",
         "",
-        "Marks: ! not read  > mount point, not entered  e empty",
-        "       @ link, or holds links  H file with several names",
+        "Marks: ! not read  . something below not read",
+        "       > mount point, not entered  e empty  @ link",
+        "       H file with several names",
         "Tolvane only reads: nothing is deleted or changed.",
         "",
         "Any key closes this help.",
     };
+}
+
+std::vector<std::string> Browser::UnreadLines() const {
+    std::vector<std::string> lines = {"Could not be read (also on standard error at the end)", ""};
+    if (unreadable_.empty()) lines.push_back("  everything was read");
+    for (const std::string& u : unreadable_) lines.push_back("  " + TerminalText(u, utf8_).text);
+    lines.push_back({});
+    lines.push_back("Any key closes this list.");
+    return lines;
+}
+
+std::string Browser::StatusLine() const {
+    if (typing_ || !search_.empty()) {
+        std::string line = " /" + TerminalText(search_, utf8_).text + (typing_ ? "_" : "") + "  " +
+                           Grouped(rows_.size()) + " of " + Grouped(unfiltered_.size());
+        line += typing_ ? "  Enter keeps, Esc ends" : "  n next, Esc ends";
+        return line;
+    }
+    if (!note_.empty()) return " " + note_;
+    const std::uint64_t disk = current_ == kNoNode ? 0 : tree_.Allocated(current_);
+    const std::uint64_t length = current_ == kNoNode ? 0 : tree_.Bytes(current_);
+    const std::string items = Grouped(current_ == kNoNode ? 0 : Items({true, current_}));
+    const std::string order = std::string("Order: ") + OrderName(order_) +
+                              (descending_ ? " v" : " ^") + (directoriesFirst_ ? ", dirs" : "");
+    // Both measures, as ncdu shows them; on a narrow line the labels go
+    // before any number is cut, and what is counted goes first.
+    const std::string forms[] = {
+        " Total disk usage: " + FormatBinarySize(disk) +
+            "  Apparent size: " + FormatBinarySize(length) + "  Items: " + items + "  " + order +
+            "  (" + MeasureName(measure_) + ")",
+        " Total disk usage: " + FormatBinarySize(disk) +
+            "  Apparent size: " + FormatBinarySize(length) + "  Items: " + items + "  " + order,
+        " Disk: " + FormatBinarySize(disk) + "  Apparent: " + FormatBinarySize(length) +
+            "  Items: " + items + "  " + order,
+        " Total disk usage: " + FormatBinarySize(disk) +
+            "  Apparent size: " + FormatBinarySize(length) + "  Items: " + items,
+        " Disk: " + FormatBinarySize(disk) + "  Apparent: " + FormatBinarySize(length) +
+            "  Items: " + items,
+        " " + FormatBinarySize(disk) + " / " + FormatBinarySize(length) + "  " + items,
+        " " + FormatBinarySize(disk) + " / " + FormatBinarySize(length),
+    };
+    for (const std::string& form : forms) {
+        if (CharacterCount(form) <= columns_) return form;
+    }
+    return forms[std::size(forms) - 1];
 }
 
 std::vector<ScreenLine> Browser::Lines() const {
@@ -222,22 +340,34 @@ std::vector<ScreenLine> Browser::Lines() const {
         "Tolvane ~ arrows move, Right enters, Left goes up, ? for help";
     lines.push_back(
         {FillLine(columns_ >= kTitle.size() ? kTitle : "Tolvane ~ ? for help", columns_), true});
-    std::string path = "--- ";
-    if (current_ != kNoNode) {
+    if (fittedColumns_ != columns_) {
         const std::size_t room = columns_ > 10 ? columns_ - 10 : 4;
-        path += FitCells(tree_.Tag(current_), room, utf8_).text;
+        fittedPath_ = "--- " + FitCells(currentPath_, room, utf8_).text + ' ';
+        fittedPath_ = FillLine(fittedPath_, columns_, '-');
+        fittedColumns_ = columns_;
     }
-    path += ' ';
-    lines.push_back({FillLine(path, columns_, '-'), false});
+    lines.push_back({fittedPath_, false});
 
     const std::size_t page = ListRows();
     std::vector<std::string> box;
-    if (help_) box = HelpLines();
+    bool scrolls = false;
+    if (help_) box = HelpLines(), scrolls = true;
+    if (unreadList_) box = UnreadLines(), scrolls = true;
     if (details_ && !rows_.empty()) box = DetailLines();
     if (!box.empty()) {
-        // Too tall for the screen: its last line, which says how to close
-        // it, stays in sight.
-        if (box.size() > page) {
+        if (scrolls && box.size() > page) {
+            // Too tall for the screen: it scrolls, and its last line says how.
+            const std::size_t shown = page > 1 ? page - 1 : 1;
+            const std::size_t top = std::min(boxTop_, box.size() - shown);
+            std::vector<std::string> part(box.begin() + static_cast<std::ptrdiff_t>(top),
+                                          box.begin() + static_cast<std::ptrdiff_t>(top + shown));
+            if (page > 1) {
+                part.push_back(top + shown < box.size() ? "-- Down: more; other keys close --"
+                                                        : "-- Up: back; other keys close --");
+            }
+            box = std::move(part);
+        } else if (box.size() > page) {
+            // Its last line, which says how to close it, stays in sight.
             box[page - 1] = box.back();
             box.resize(page);
         }
@@ -247,28 +377,15 @@ std::vector<ScreenLine> Browser::Lines() const {
         for (std::size_t i = 0; i < page; ++i) {
             const std::size_t r = top_ + i;
             if (r >= rows_.size()) {
-                lines.push_back({FillLine(i == 0 ? " (empty directory)" : "", columns_), false});
+                const char* empty = search_.empty() && !typing_ ? " (empty directory)"
+                                                                : " (no name holds the text)";
+                lines.push_back({FillLine(i == 0 ? empty : "", columns_), false});
                 continue;
             }
             lines.push_back({FillLine(EntryLine(rows_[r]), columns_), r == cursor_});
         }
     }
-
-    std::string status;
-    if (!note_.empty()) {
-        status = " " + note_;
-    } else {
-        const std::string items =
-            "  Items: " + Grouped(current_ == kNoNode ? 0 : Items({true, current_})) +
-            "  Order: " + OrderName(order_) + (descending_ ? " v" : " ^");
-        status = " Total " + FormatBinarySize(CurrentTotal());
-        // What is counted goes first when the line is narrow: the order
-        // stays whole.
-        const std::string measure = " (" + MeasureName(measure_) + ")";
-        if (CharacterCount(status + measure + items) <= columns_) status += measure;
-        status += items;
-    }
-    lines.push_back({FillLine(status, columns_), true});
+    lines.push_back({FillLine(StatusLine(), columns_), true});
     return lines;
 }
 

@@ -82,10 +82,15 @@ void InstallStopHandlers() {
 }
 
 CliHost::CliHost(const Options& options) : options_(options) {
-    progressOnTerminal_ = isatty(STDERR_FILENO) != 0;
-    // The root's entries need its files, not every file below it.
+    // A producer in a pipe (`--export - / | tolvane-scan --browse --from -`)
+    // would paint over what the other end draws: progress only when standard
+    // output is a terminal too, or when asked.
+    progressOnTerminal_ =
+        isatty(STDERR_FILENO) != 0 && (isatty(STDOUT_FILENO) != 0 || options_.progress);
+    // The root's entries need its files, not every file below it, unless
+    // they count files by their time.
     files_.SetRootFilesOnly(options_.rootEntries && options_.map.path.empty() &&
-                            !options_.FileQueries());
+                            !options_.FileQueries() && !options_.age.Any());
 }
 
 CliHost::~CliHost() { ClearProgress(); }

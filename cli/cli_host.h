@@ -9,6 +9,7 @@
 
 #include "cli/duplicates_command.h"
 #include "cli/history_options.h"
+#include "cli/age_limit.h"
 #include "cli/map_output.h"
 #include "run/walk_run.h"
 
@@ -28,9 +29,16 @@ struct Options {
     bool types = false;       // --types
     std::string find;         // --find PATTERN; empty: not asked for
     DuplicateRequest duplicates;
-    // An output that asks the run's files.
-    bool FileQueries() const { return largest > 0 || types || !find.empty() || duplicates.wanted; }
     HistoryOptions history;  // --record, --since and the history's own options
+    // -0: the lists printed end each record with a NUL, in their exact form.
+    bool nullRecords = false;
+    AgeFilter age;          // --older-than, --newer-than
+    bool progress = false;  // --progress: also when standard output is no terminal
+    bool ageChart = false;  // --age
+    // An output that asks the run's files.
+    bool FileQueries() const {
+        return largest > 0 || types || !find.empty() || ageChart || duplicates.wanted;
+    }
 };
 
 // The first signal that asked the walk to stop (SIGINT, SIGTERM, SIGHUP), or 0.

@@ -36,9 +36,10 @@ int FinishOutput() {
     return 0;
 }
 
+// The reason and where to read more: the reason must stay in sight on a
+// small terminal, which the whole usage text would scroll it off.
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "tolvane-scan: %s\n", problem.c_str());
-    std::fputs(cli::UsageText().c_str(), stderr);
+    std::fprintf(stderr, "tolvane-scan: %s\ntry tolvane-scan --help\n", problem.c_str());
     return 2;
 }
 
@@ -70,7 +71,9 @@ int RunList(const cli::Options& options) {
 void PrintRootEntries(const cli::Arguments& args, const cli::CliHost& host) {
     cli::RootEntriesStyle style;
     const cli::TerminalSize size = cli::SizeOfTerminal(1);
-    style.terminal = size.columns > 0;
+    // -0 is for scripts: the exact form even on a terminal.
+    style.terminal = size.columns > 0 && !args.options.nullRecords;
+    if (args.options.nullRecords) style.end = '\0';
     if (style.terminal) {
         // The terminal's character set, to measure and show names.
         std::setlocale(LC_CTYPE, "");
@@ -78,21 +81,41 @@ void PrintRootEntries(const cli::Arguments& args, const cli::CliHost& host) {
         style.columns = size.columns;
         style.rows = size.rows > 4 ? size.rows - 2 : 0;
     }
-    style.unitGiven = args.Given("--unit");
+    // -0's records hold exact numbers, as --largest's do in a pipe.
+    style.unitGiven = args.Given("--unit") || args.options.nullRecords;
     style.unit = ChooseSizeUnit(args.options.settings.unit);
+    if (args.options.age.Any()) style.times = args.options.age.Times();
     cli::PrintRootEntries(host.TreeStore(), host.MapFiles(), style, stdout);
 }
 
 // --largest, --types and --find, in that order, each as the window counts.
+// On a terminal readable, as the window shows them; elsewhere exact.
 void PrintFileQueries(const cli::Options& options, const cli::CliHost& host) {
     const FileScope scope{host.MapFiles(), 0, options.settings.measure};
-    const PathShown shown = cli::IsTerminal(1) ? PathShown::kTerminal : PathShown::kRecord;
+    RecordStyle style;
+    style.exact = options.nullRecords || !cli::IsTerminal(1);
+    style.unit = ChooseSizeUnit(options.settings.unit);
+    if (options.nullRecords) style.end = '\0';
+    // --older-than and --newer-than: files by their time, and no
+    // directory, whose time is its newest file's only.
+    FileFilter filter;
+    filter.anyTime = !options.age.Any();
+    filter.period = options.age.Times();
     std::string text;
     if (options.largest > 0)
-        text += LargestFilesText(scope, LargestFiles(scope, options.largest), shown);
-    if (options.types) text += TypeTableText(scope, TypesOf(scope), shown);
-    if (!options.find.empty())
-        text += FoundNamesText(scope, FindNames(scope, NamePattern(options.find)), shown);
+        text += LargestFilesText(scope, LargestFiles(scope, options.largest, filter), style);
+    if (options.types) text += TypeTableText(scope, TypesOf(scope), style);
+    if (!options.find.empty()) {
+        std::vector<FoundName> found = FindNames(scope, NamePattern(options.find));
+        if (options.age.Any()) {
+            std::erase_if(found, [&](const FoundName& n) {
+                return n.directory || !filter.Keeps(scope.store, n.file);
+            });
+        }
+        text += FoundNamesText(scope, found, style);
+    }
+    if (options.ageChart)
+        text += AgeChartText(AgesOf(scope, static_cast<FileTime>(std::time(nullptr))), style);
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -137,6 +160,10 @@ int RunWalk(const cli::Arguments& args) {
     if (WalkRun::SourceMaker maker = cli::WalkSourceMaker()) run.SetSourceMaker(std::move(maker));
     RunOutcome outcome = run.Run();
     if (outcome == RunOutcome::kFailed) return 1;
+    if (options.settings.showSummary) {
+        for (const std::string& pattern : run.UnmatchedPatterns())
+            std::printf("--exclude %s matched nothing\n", pattern.c_str());
+    }
     // A stop asked for, even one that came after the last directory (while
     // the data file was written out), ends the program as the signal would.
     if (int signal = cli::gStopSignal.load()) return 128 + signal;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/query_text.h"
 #include "base/path_rules.h"
 #include "cli/terminal_text.h"
 #include "format/binary_size.h"
@@ -24,29 +25,40 @@ std::string Bar(std::uint64_t part, std::uint64_t whole) {
     return bar;
 }
 
-// The number as --unit asks for it, rounded half up, without grouping.
-std::string InUnit(std::uint64_t bytes, SizeUnit unit) {
-    const std::uint64_t d = unit.divisor == 0 ? 1 : unit.divisor;
-    return std::to_string(bytes / d + (bytes % d >= d - d / 2 ? 1 : 0));
-}
-
 void Write(std::FILE* out, const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), out);
 }
 
+// What the files of `dir` and below it modified in `times` count.
+std::uint64_t TotalIn(const FileStore& files, DirIndex dir, Measure measure, Period times) {
+    std::uint64_t total = 0;
+    const FileScope scope{files, dir, measure};
+    scope.ForEachCountedFile([&](DirIndex, FileIndex f) {
+        if (times.Holds(files.FileModified(f))) total += files.FileShown(f, measure);
+    });
+    return total;
+}
+
 }  // namespace
 
-std::vector<RootEntry> LargestRootEntries(const DirectoryTree& tree, const FileStore& files) {
+std::vector<RootEntry> LargestRootEntries(const DirectoryTree& tree, const FileStore& files,
+                                          const std::optional<Period>& times) {
     std::vector<RootEntry> entries;
     if (tree.Empty()) return entries;
     const NodeId root = tree.Root();
+    const Measure measure = tree.ShownMeasure();
     for (std::size_t r = 0; r < tree.ChildCount(root); ++r) {
         const NodeId child = tree.Child(root, r);
-        entries.push_back({tree.Name(child), tree.Shown(child), true});
+        // The file store numbers directories as the tree does.
+        const std::uint64_t size =
+            times ? TotalIn(files, static_cast<DirIndex>(child), measure, *times)
+                  : tree.Shown(child);
+        entries.push_back({tree.Name(child), size, true});
     }
-    const bool allocated = tree.ShownMeasure() == Measure::kAllocated;
+    const bool allocated = measure == Measure::kAllocated;
     const FileIndex first = files.FirstFile(0);
     for (FileIndex f = first; f < first + files.FilesIn(0); ++f) {
+        if (times && !times->Holds(files.FileModified(f))) continue;
         entries.push_back(
             {files.FileName(f), allocated ? files.FileAllocated(f) : files.FileSize(f), false});
     }
@@ -60,18 +72,19 @@ void PrintRootEntries(const DirectoryTree& tree, const FileStore& files,
                       const RootEntriesStyle& style, std::FILE* out) {
     if (tree.Empty()) return;
     const NodeId root = tree.Root();
-    const std::uint64_t total = tree.Shown(root);
+    const std::uint64_t total =
+        style.times ? TotalIn(files, 0, tree.ShownMeasure(), *style.times) : tree.Shown(root);
     const std::string rootPath = tree.Tag(root);
-    const std::vector<RootEntry> entries = LargestRootEntries(tree, files);
+    const std::vector<RootEntry> entries = LargestRootEntries(tree, files, style.times);
     std::string line;
     if (!style.terminal) {
         const auto size = [&](std::uint64_t bytes) {
-            return style.unitGiven ? InUnit(bytes, style.unit) : FormatBinarySize(bytes);
+            return style.unitGiven ? WholeUnits(bytes, style.unit) : FormatBinarySize(bytes);
         };
-        line = size(total) + "\t" + rootPath + "\n";
+        line = size(total) + "\t" + rootPath + style.end;
         Write(out, line);
         for (const RootEntry& e : entries) {
-            line = size(e.size) + "\t" + JoinPath(rootPath, e.name) + "\n";
+            line = size(e.size) + "\t" + JoinPath(rootPath, e.name) + style.end;
             Write(out, line);
         }
         return;

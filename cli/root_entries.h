@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/file_scope.h"
 #include "model/directory_tree.h"
 #include "model/file_store.h"
 #include "model/size_unit.h"
@@ -21,8 +23,11 @@ struct RootEntry {
 };
 
 // The root's entries, largest first; equal sizes in byte order of names.
-// `files` needs only the root's own files.
-std::vector<RootEntry> LargestRootEntries(const DirectoryTree& tree, const FileStore& files);
+// `files` needs only the root's own files, unless `times` is given: then
+// every size counts only the files (all levels) modified in that period,
+// and `files` must hold every file.
+std::vector<RootEntry> LargestRootEntries(const DirectoryTree& tree, const FileStore& files,
+                                          const std::optional<Period>& times = std::nullopt);
 
 struct RootEntriesStyle {
     // On a terminal: sizes in binary units, a share bar, names shown safely
@@ -35,6 +40,10 @@ struct RootEntriesStyle {
     // in `unit` when it was asked for.
     bool unitGiven = false;
     SizeUnit unit;
+    // What ends each of those lines: '\0' for -0.
+    char end = '\n';
+    // --older-than, --newer-than: count only the files modified in it.
+    std::optional<Period> times;
 };
 
 void PrintRootEntries(const DirectoryTree& tree, const FileStore& files,

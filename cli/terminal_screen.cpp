@@ -2,9 +2,11 @@
 
 #include <curses.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +91,10 @@ struct TerminalScreen::State {
     SCREEN* screen = nullptr;
     std::FILE* keys = nullptr;  // the terminal opened for keys, if not standard input
     bool colour = false;
+    int lastKey = 0;
+    // Without an alternate screen (TERM=linux, vt100) what the browser drew
+    // stays when it ends: it is cleared instead.
+    bool clearAtEnd = false;
     ~State() {
         if (keys != nullptr) std::fclose(keys);
     }
@@ -135,12 +141,16 @@ std::unique_ptr<TerminalScreen> TerminalScreen::Open(std::string& problem) {
     SCREEN* s = newterm(nullptr, stdout, keys);
     if (s == nullptr) {
         const char* term = std::getenv("TERM");
-        problem = std::string("the terminal ") + (term ? term : "(TERM not set)") +
-                  " is not known to ncurses";
+        problem = term == nullptr || *term == '\0'
+                      ? std::string("TERM is not set: the terminal's type is not known")
+                      : std::string("the terminal ") + term + " is not known to ncurses";
         return nullptr;
     }
     screen->state_->screen = s;
     gLeaveLength = 0;
+    const char* rmcup = tigetstr(const_cast<char*>("rmcup"));
+    screen->state_->clearAtEnd = rmcup == nullptr || rmcup == reinterpret_cast<char*>(-1);
+    if (screen->state_->clearAtEnd) AppendCapability("clear");
     AppendCapability("rmcup");
     AppendCapability("cnorm");
     AppendCapability("sgr0");
@@ -162,7 +172,19 @@ std::unique_ptr<TerminalScreen> TerminalScreen::Open(std::string& problem) {
 TerminalScreen::~TerminalScreen() {
     if (!state_ || state_->screen == nullptr) return;
     curs_set(1);
+    if (state_->clearAtEnd) {
+        clear();
+        refresh();
+    }
     endwin();
+    if (state_->clearAtEnd) {
+        // endwin leaves the cursor on the last line: the prompt goes to the top.
+        const char* home = tigetstr(const_cast<char*>("clear"));
+        if (home != nullptr && home != reinterpret_cast<char*>(-1)) {
+            std::fputs(home, stdout);
+            std::fflush(stdout);
+        }
+    }
     delscreen(state_->screen);
     gScreenTaken = 0;
 }
@@ -196,7 +218,56 @@ std::optional<BrowseKey> TerminalScreen::ReadKey(int milliseconds) {
     timeout(milliseconds);
     const int key = getch();
     if (key == ERR) return std::nullopt;
+    state_->lastKey = key;
     return BrowseKeyOf(key);
+}
+
+int TerminalScreen::LastCharacter() const { return state_->lastKey; }
+
+std::string TerminalScreen::RunShell(const std::string& directory) {
+    const char* shell = std::getenv("SHELL");
+    if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+    def_prog_mode();
+    endwin();
+    std::fprintf(stdout, "\nA shell in %s; exit returns to Tolvane.\n", directory.c_str());
+    std::fflush(stdout);
+    // As system() does: Ctrl-C and Ctrl-\\ belong to the shell meanwhile.
+    struct sigaction ignore {
+    }, oldInt{}, oldQuit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    std::string problem;
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        if (gKeysDescriptor != STDIN_FILENO) dup2(gKeysDescriptor, STDIN_FILENO);
+        // The shell is the user's, on the terminal: its prompt and errors
+        // must not go where the browser's messages are kept (2>file).
+        if (!isatty(STDERR_FILENO)) dup2(STDOUT_FILENO, STDERR_FILENO);
+        if (chdir(directory.c_str()) != 0) {
+            std::fprintf(stderr, "tolvane-scan: %s: %s\n", directory.c_str(), std::strerror(errno));
+            _exit(127);
+        }
+        execlp(shell, shell, static_cast<char*>(nullptr));
+        std::fprintf(stderr, "tolvane-scan: %s: %s\n", shell, std::strerror(errno));
+        _exit(127);
+    }
+    if (child < 0) {
+        problem = std::string("no shell: ") + std::strerror(errno);
+    } else {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+    refresh();
+    return problem;
 }
 
 BrowseKey BrowseKeyOf(int key) {
@@ -248,6 +319,22 @@ BrowseKey BrowseKeyOf(int key) {
             return BrowseKey::kQuit;
         case 27:  // Esc
             return BrowseKey::kEscape;
+        case 'G':
+            return BrowseKey::kEnd;
+        case 't':
+            return BrowseKey::kDirectoriesFirst;
+        case 'm':
+            return BrowseKey::kTimeColumn;
+        case '/':
+            return BrowseKey::kSearch;
+        case 'u':
+            return BrowseKey::kUnreadList;
+        case 'b':
+            return BrowseKey::kShell;
+        case 'r':
+            return BrowseKey::kReread;
+        case KEY_RESIZE:
+            return BrowseKey::kResize;
         default:
             return BrowseKey::kOther;
     }

@@ -29,6 +29,12 @@ class TerminalScreen {
     // the browser names it; empty when none came. A resize comes as kOther
     // after the screen took the new size.
     std::optional<BrowseKey> ReadKey(int milliseconds);
+    // The character the last key read sent (for the search line).
+    int LastCharacter() const;
+    // Runs `$SHELL` (else /bin/sh) in `directory` on the terminal as it was
+    // before the browser took it, waits for it to end and takes the screen
+    // back; a problem starting it is returned, empty when it ran.
+    std::string RunShell(const std::string& directory);
 
   private:
     TerminalScreen() = default;

@@ -200,7 +200,8 @@ void WalkRun::Begin() {
     // A scan read back is checked whole first: a bad file changes nothing.
     const bool importing = !settings_.scanFile.empty();
     // Before the source, which reads with them until it is destroyed.
-    exclusions_ = std::make_unique<Exclusions>(settings_.exclusions);
+    exclusions_ = std::make_unique<Exclusions>(
+        settings_.exclusions, importing ? std::string_view() : settings_.rootDirectory);
     if (importing) {
         // A scan is read whole before any output is opened, which may take
         // long (a small gzip file can unpack to gigabytes): a stop asked for
@@ -226,6 +227,7 @@ void WalkRun::Begin() {
     seps_ = host_.Separators();
     directories_ = files_ = bytes_ = allocated_ = finished_ = 0;
     unreadDirectories_ = unreadEntries_ = excluded_ = 0;
+    unmatched_.clear();
     elapsed_ = 0;
     if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
     if (!settings_.exportPath.empty()) {
@@ -306,6 +308,8 @@ RunOutcome WalkRun::Finish(WalkStep walked) {
     const bool cancelled = walked != WalkStep::kCompleted || host_.CancelRequested();
     const bool showSummary = host_.ReadShowSummary();
     if (cancelled) return RunOutcome::kCancelled;
+    // A scan read back was excluded when it was written.
+    if (walk_) unmatched_ = exclusions_->Unmatched();
     if (showSummary) {
         host_.Beep();
         host_.ShowMessage(

@@ -190,6 +190,8 @@ class WalkRun final : private WalkSink {
     // Entries the exclusions left out of the last run (a directory left out
     // counts one, whatever it held).
     std::uint64_t ExcludedEntries() const { return excluded_; }
+    // The exclusion patterns of the last walk that left nothing out.
+    const std::vector<std::string>& UnmatchedPatterns() const { return unmatched_; }
 
   private:
     void DirectoryFound(SlotNumber parentSlot, SlotNumber slot, std::string_view name,
@@ -234,6 +236,7 @@ class WalkRun final : private WalkSink {
     // its leases) or of a scan read back.
     WakeSignal wake_;                         // outlives the source, which raises it
     std::unique_ptr<Exclusions> exclusions_;  // outlives the source, which reads with them
+    std::vector<std::string> unmatched_;
     std::unique_ptr<ListingSource> source_;
     std::unique_ptr<SizeWalk> walk_;
     std::unique_ptr<NcduImport> import_;

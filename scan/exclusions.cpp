@@ -47,32 +47,57 @@ std::string PatternProblem(std::string_view pattern) {
     return {};
 }
 
-Exclusions::Exclusions(const ExclusionRules& rules) : caches_(rules.cacheDirectories) {
-    for (std::string_view pattern : rules.patterns) {
+Exclusions::Exclusions(const ExclusionRules& rules, std::string_view root)
+    : given_(rules.patterns),
+      caches_(rules.cacheDirectories),
+      hits_(new std::atomic<std::uint64_t>[rules.patterns.size()]()) {
+    std::string rootPrefix(root);
+    if (!rootPrefix.empty() && rootPrefix.back() != '/') rootPrefix += '/';
+    for (std::size_t i = 0; i < given_.size(); ++i) {
+        std::string_view pattern = given_[i];
         if (pattern.size() > 1 && pattern.back() == '/') pattern.remove_suffix(1);
+        // An absolute path below the root names that path.
+        if (rootPrefix.size() > 1 && pattern.size() > rootPrefix.size() &&
+            pattern.starts_with(rootPrefix)) {
+            pattern.remove_prefix(rootPrefix.size() - 1);  // keeps the '/' that anchors it
+        }
+        if (pattern.empty()) continue;
         if (pattern.find('/') == std::string_view::npos) {
-            if (!pattern.empty()) namePatterns_.emplace_back(pattern);
+            namePatterns_.push_back({Wildcard(pattern), i});
             continue;
         }
         // A `/` before the end makes it a path below the root, `./sub` too.
         bool dotDot = false;
         std::string path = PathParts(pattern, dotDot);
-        if (!path.empty() && !dotDot) pathPatterns_.emplace_back(path);
+        if (!path.empty() && !dotDot) pathPatterns_.push_back({Wildcard(path), i});
     }
 }
 
-bool Exclusions::Matches(std::string_view below, std::string_view name) const {
-    for (const Wildcard& pattern : namePatterns_) {
-        if (pattern.Matches(name)) return true;
+bool Exclusions::MatchesAny(const std::vector<Pattern>& patterns, std::string_view text) const {
+    for (const Pattern& pattern : patterns) {
+        if (pattern.wildcard.Matches(text)) {
+            hits_[pattern.given].fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
     }
+    return false;
+}
+
+bool Exclusions::Matches(std::string_view below, std::string_view name) const {
+    if (MatchesAny(namePatterns_, name)) return true;
     if (pathPatterns_.empty()) return false;
     std::string path(below);
     if (!path.empty()) path += '/';
     path += name;
-    for (const Wildcard& pattern : pathPatterns_) {
-        if (pattern.Matches(path)) return true;
+    return MatchesAny(pathPatterns_, path);
+}
+
+std::vector<std::string> Exclusions::Unmatched() const {
+    std::vector<std::string> unmatched;
+    for (std::size_t i = 0; i < given_.size(); ++i) {
+        if (hits_[i].load(std::memory_order_relaxed) == 0) unmatched.push_back(given_[i]);
     }
-    return false;
+    return unmatched;
 }
 
 void Exclusions::MarkExcluded(std::string_view below, Listing& listing,

@@ -9,11 +9,14 @@
 // ListingSource::SetExclusions is called before the first Read and the
 // exclusions outlive every Read; a source calls MarkExcluded on each
 // directory's names right after reading them, on whichever thread read them
-// (the exclusions are only read, never changed, while a walk runs).
+// (the exclusions are only read, never changed, while a walk runs, but for
+// the count of each pattern's matches, which is atomic).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -59,7 +62,10 @@ std::string PatternProblem(std::string_view pattern);
 
 class Exclusions {
   public:
-    explicit Exclusions(const ExclusionRules& rules);
+    // `root` is the walk's root: a pattern that starts with it and a
+    // separator names a path below it ("/usr/share/doc" walking /usr is
+    // "share/doc"), as du's and ncdu's users write them.
+    explicit Exclusions(const ExclusionRules& rules, std::string_view root = {});
 
     bool Any() const { return !namePatterns_.empty() || !pathPatterns_.empty() || caches_; }
     // Whether MarkExcluded needs the directory's path below the root; when
@@ -79,10 +85,25 @@ class Exclusions {
     void MarkExcluded(std::string_view below, Listing& listing,
                       const std::function<bool(std::string_view name)>& holdsCacheTag) const;
 
+    // The patterns, as given, that have left nothing out so far: a typing
+    // error or a path outside the root excludes nothing, silently.
+    std::vector<std::string> Unmatched() const;
+
   private:
-    std::vector<Wildcard> namePatterns_;
-    std::vector<Wildcard> pathPatterns_;
+    struct Pattern {
+        Wildcard wildcard;  // as matched
+        std::size_t given;  // its index in the rules
+    };
+    bool MatchesAny(const std::vector<Pattern>& patterns, std::string_view text) const;
+
+    std::vector<std::string> given_;
+    std::vector<Pattern> namePatterns_;
+    std::vector<Pattern> pathPatterns_;
     bool caches_ = false;
+    // Matches of each given pattern; counted by the reading threads. Shared
+    // with copies: a listing source reads with a copy of its own (its readers
+    // may outlive the run), whose matches still count here.
+    std::shared_ptr<std::atomic<std::uint64_t>[]> hits_;
 };
 
 // Whether `start` (the first bytes of a CACHEDIR.TAG) make it valid.

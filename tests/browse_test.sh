@@ -101,7 +101,10 @@ check "order by size" "zz-big mid 日本語の名前 aa-small.txt esc␛[31mred"
 # 41st ("/zz-big" ends in the 47th, "/日本語の名前" in the 53rd).
 check "name's column" "47" "$(line 3 | sed 's/ *$//' | wc -L)"
 check "wide name's column" "53" "$(screen | grep -F '日本語' | sed 's/ *$//' | wc -L)"
-check "status" " Total 318 KiB (length of files)  Items: 9  Order: size v" "$(line 24 | sed 's/ *$//')"
+# Both measures, as ncdu's status line has them (space on disk depends on
+# the file system).
+check "status" " Total disk usage: N  Apparent size: 318 KiB  Items: 9  Order: size v" \
+    "$(line 24 | sed 's/ *$//; s/usage: [0-9.]* [KMG]*i*B /usage: N /')"
 
 tm send-keys -t b n
 wait_for "Order: name ^" || exit 1

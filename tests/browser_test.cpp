@@ -185,8 +185,21 @@ TEST_F(BrowserFixture, LinesFillTheScreenSafely) {
     // The escape and the stray byte as symbols, the hard link marked.
     EXPECT_NE(lines[6].text.find("H"), std::string::npos);
     EXPECT_NE(lines[6].text.find("odd\u241b[2J\uFFFD"), std::string::npos) << lines[6].text;
-    EXPECT_NE(lines[23].text.find("Total 2.01 KiB (length of files)  Items: 9"), std::string::npos)
+    // Both measures, as ncdu shows them; on a narrower line the labels
+    // shorten before a number is cut.
+    EXPECT_EQ(
+        lines[23].text.rfind(" Total disk usage: 13.0 KiB  Apparent size: 2.01 KiB  Items: 9  "
+                             "Order: size v",
+                             0),
+        0u)
         << '"' << lines[23].text << '"';
+    for (std::size_t columns : {60u, 40u, 30u, 20u}) {
+        b.Resize(columns, 24);
+        const std::string status = b.Lines()[23].text;
+        EXPECT_NE(status.find("13.0 KiB"), std::string::npos) << status;
+        EXPECT_NE(status.find("2.01 KiB"), std::string::npos) << status;
+    }
+    b.Resize(80, 24);
     // g: percentage only, bar only, both.
     b.Press(BrowseKey::kCycleShare);
     EXPECT_EQ(b.Lines()[2].text.rfind("  1.03 KiB [ 50.9%] ", 0), 0u);
@@ -288,11 +301,21 @@ TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
     b.Press(BrowseKey::kHelp);
     EXPECT_NE(AllText(b.Lines()).find("order by size"), std::string::npos);
     for (const cli::ScreenLine& l : b.Lines()) EXPECT_LE(CharacterCount(l.text), 80u);
-    EXPECT_NE(AllText(b.Lines()).find("Any key closes this help."), std::string::npos);
-    // On a screen too short for it, how to close it stays in sight.
-    b.Resize(60, 10);
-    EXPECT_NE(AllText(b.Lines()).find("Any key closes this help."), std::string::npos);
+    // On a screen too short for it, it scrolls, and its last line says how;
+    // its own last line is there at the end.
+    b.Resize(40, 10);
     EXPECT_EQ(b.Lines()[0].text.rfind("Tolvane ~ ? for help", 0), 0u);
+    EXPECT_NE(AllText(b.Lines()).find("-- Down: more"), std::string::npos);
+    EXPECT_EQ(AllText(b.Lines()).find("Any key closes this help."), std::string::npos);
+    const std::string first = b.Lines()[2].text;
+    EXPECT_TRUE(b.Press(BrowseKey::kDown));
+    EXPECT_TRUE(b.ShowingHelp());
+    EXPECT_EQ(b.Lines()[2].text.rfind("  Up, Down, k, j", 0), 0u) << b.Lines()[2].text;
+    EXPECT_TRUE(b.Press(BrowseKey::kEnd));
+    EXPECT_NE(AllText(b.Lines()).find("Any key closes this help."), std::string::npos);
+    EXPECT_NE(AllText(b.Lines()).find("-- Up: back"), std::string::npos);
+    EXPECT_TRUE(b.Press(BrowseKey::kHome));
+    EXPECT_EQ(b.Lines()[2].text, first);
     EXPECT_TRUE(b.Press(BrowseKey::kQuit));  // closes the help, does not quit
     EXPECT_FALSE(b.ShowingHelp());
     EXPECT_FALSE(b.Press(BrowseKey::kQuit));
@@ -361,6 +384,130 @@ TEST(TerminalText, CutsInTheMiddleWithoutSplittingACharacter) {
         EXPECT_LE(got.cells, c.cells);
         EXPECT_EQ(got.cells, cli::TerminalText(got.text, true).cells);
     }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// The marks as ncdu's users read them: '.' on every directory above one
+// that could not be read, '@' only on an entry that is a link; a directory
+// holding links says so in its details only. u lists what was not read.
+TEST_F(BrowserFixture, MarksWhereSomethingBelowWasNotRead) {
+    tree.MarkNode(3, node_marks::kUnreadable);  // big/inner
+    tree.MarkNode(2, node_marks::kHoldsLinks);  // big
+    cli::Browser b(tree, files, Measure::kLength);
+    b.SetUnreadable({"cannot read directory '/r/big/inner': Permission denied"});
+    b.Resize(80, 24);
+    EXPECT_EQ(b.Lines()[2].text.rfind(". 1.03 KiB", 0), 0u) << b.Lines()[2].text;
+    EXPECT_EQ(AllText(b.Lines()).find('@'), std::string::npos) << AllText(b.Lines());
+    b.Press(BrowseKey::kDetails);
+    const std::string details = AllText(b.Lines());
+    EXPECT_NE(details.find("something below could not be read"), std::string::npos) << details;
+    EXPECT_NE(details.find("holds links"), std::string::npos) << details;
+    b.Press(BrowseKey::kEscape);
+    b.Press(BrowseKey::kEnter);
+    EXPECT_EQ(b.Lines()[3].text.rfind("!     50 B", 0), 0u) << b.Lines()[3].text;
+    b.Press(BrowseKey::kUnreadList);
+    EXPECT_TRUE(b.ShowingUnreadList());
+    EXPECT_NE(AllText(b.Lines()).find("  cannot read directory '/r/big/inner': Permission denied"),
+              std::string::npos);
+    b.Press(BrowseKey::kOther);
+    EXPECT_FALSE(b.ShowingUnreadList());
+}
+
+// / filters the list as the name is typed (any case of A to Z), n goes to
+// the next match, a new order keeps the search, Esc gives every entry back.
+TEST_F(BrowserFixture, SearchKeepsTheEntriesWhoseNameHoldsTheText) {
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 24);
+    const auto type = [&](std::string_view text) {
+        for (char c : text) b.Press(BrowseKey::kOther, static_cast<unsigned char>(c));
+    };
+    b.Press(BrowseKey::kSearch);
+    EXPECT_TRUE(b.TypingSearch());
+    type("I");
+    EXPECT_EQ(Names(b), "big file1");
+    EXPECT_NE(b.Lines()[23].text.find("/I_  2 of 5"), std::string::npos) << b.Lines()[23].text;
+    type("x");
+    EXPECT_EQ(Names(b), "");
+    EXPECT_NE(AllText(b.Lines()).find("(no name holds the text)"), std::string::npos);
+    b.Press(BrowseKey::kLeave, 127);  // Backspace
+    // Keys that mean something else are text while typing.
+    type("l");
+    EXPECT_EQ(Names(b), "file1");
+    b.Press(BrowseKey::kLeave, 127);
+    b.Press(BrowseKey::kEnter, '\r');
+    EXPECT_FALSE(b.TypingSearch());
+    EXPECT_EQ(b.Search(), "I");
+    EXPECT_EQ(Selected(b), "file1");      // the cursor stays on its entry while it matches
+    b.Press(BrowseKey::kOrderName, 'n');  // next match, round to the first; not an order
+    EXPECT_EQ(Selected(b), "big");
+    EXPECT_EQ(b.Order(), cli::BrowseOrder::kSize);
+    b.Press(BrowseKey::kOrderName, 'n');
+    EXPECT_EQ(Selected(b), "file1");
+    b.Press(BrowseKey::kOrderSize, 's');
+    EXPECT_EQ(Names(b), "file1 big");
+    b.Press(BrowseKey::kEscape);
+    EXPECT_EQ(b.Search(), "");
+    EXPECT_EQ(Names(b), odd + " small file1 Zeta big");
+    EXPECT_EQ(Selected(b), "file1");
+    // Entering a directory from a search ends it.
+    b.Press(BrowseKey::kSearch);
+    type("big");
+    b.Press(BrowseKey::kEnter, '\r');
+    b.Press(BrowseKey::kEnter, '\r');
+    EXPECT_EQ(Names(b), "inner a.bin");
+    b.Press(BrowseKey::kLeave);
+    EXPECT_EQ(Names(b), odd + " small file1 Zeta big");
+}
+
+// t puts directories first in any order, m shows the times, an unknown key
+// says where the keys are.
+TEST_F(BrowserFixture, DirectoriesFirstTimesAndUnknownKeys) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(100, 24);
+    b.Press(BrowseKey::kOrderName);
+    EXPECT_EQ(Names(b), "big file1 " + odd + " small Zeta");
+    b.Press(BrowseKey::kDirectoriesFirst);
+    EXPECT_EQ(Names(b), "big small file1 " + odd + " Zeta");
+    b.Press(BrowseKey::kOrderSize);
+    EXPECT_EQ(Names(b), "big small file1 Zeta " + odd);
+    b.Press(BrowseKey::kDirectoriesFirst);
+    EXPECT_EQ(Names(b), "big file1 Zeta small " + odd);
+    b.Press(BrowseKey::kTimeColumn);
+    EXPECT_NE(b.Lines()[2].text.find("2025-10-09 08:53 /big"), std::string::npos)
+        << b.Lines()[2].text;
+    EXPECT_NE(b.Lines()[4].text.find("               - Zeta"), std::string::npos)
+        << b.Lines()[4].text;
+    b.Press(BrowseKey::kOther);
+    EXPECT_NE(b.Lines()[23].text.find("? lists the keys"), std::string::npos);
+    b.Press(BrowseKey::kResize);
+    EXPECT_EQ(b.Lines()[23].text.find("? lists the keys"), std::string::npos);
+}
+
+// The details on a narrow screen: a number loses its label, never a digit;
+// a very long name is shortened in its middle so the lines after it stay.
+TEST_F(BrowserFixture, DetailsKeepNumbersWholeAndLongNamesShort) {
+    const std::string longName = "start" + std::string(4000, 'x') + "end.txt";
+    FileStore many;
+    DirectoryTree one;
+    one.AddRoot("/r");
+    many.Reset("/r");
+    many.AddFile(1, longName, 2552045726, 2552045726);
+    one.FinishNode(1, 2552045726, ChooseSizeUnit(UnitChoice::kBytes), false, false, 1);
+    cli::Browser b(one, many, Measure::kLength);
+    b.Resize(40, 20);
+    b.Press(BrowseKey::kDetails);
+    const std::string text = AllText(b.Lines());
+    EXPECT_NE(text.find("\n2.38 GiB (2,552,045,726 bytes)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Type:            file"), std::string::npos) << text;
+    EXPECT_NE(text.find("State:           read"), std::string::npos) << text;
+    EXPECT_NE(text.find("end.txt"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ check "unknown option" 2 "$(status "$scan" --bogus "$work")"
 check "bad unit" 2 "$(status "$scan" --unit GB "$work")"
 check "two roots" 2 "$(status "$scan" "$work" "$work")"
 check "help" 0 "$(status "$scan" --help)"
+# The reason and where to read more, not the whole help: on a small
+# terminal the reason would scroll away.
+check "usage error text" "$(printf 'tolvane-scan: unknown option --bogus\ntry tolvane-scan --help')" \
+    "$("$scan" --bogus "$work" 2>&1)"
+check "a value given to a switch" "tolvane-scan: --tree takes no value" \
+    "$("$scan" --tree=yes "$work" 2>&1 | head -n 1)"
 
 root="$work/t"
 mkdir -p "$root/a,b" "$root/say \"hi\"" "$root/$(printf 'bad\xff')" "$root/$(printf 'line\nfeed')" "$root/z"
@@ -45,6 +51,14 @@ if command -v script >/dev/null; then
     expected="$(printf '%s    11,878 \n  a,b    1,536 \n  bad\xef\xbf\xbd    0 \n  esc\xe2\x90\x9b[31mred    0 \n  line\xe2\x90\x8afeed    0 \n  say "hi"    0 \n  z    102 ' "$root")"
     check "tree on a terminal" "$expected" "$onterm"
 fi
+# Progress on a terminal's standard error only while standard output is one
+# too, or when asked: a producer in a pipe must not paint over the reader.
+if command -v script >/dev/null; then
+    check "no progress into a pipe" "" \
+        "$(script -qec "$(printf '%q ' "$scan" --tree "$root") > /dev/null" /dev/null | tr -d '\r')"
+    check "--progress into a pipe" 1 \
+        "$(script -qec "$(printf '%q ' "$scan" --progress --tree "$root") > /dev/null" /dev/null | grep -c 'Directories Processed')"
+fi
 check "tree in a pipe keeps the bytes" 1 \
     "$("$scan" --tree "$root" | grep -c -F "$(printf '  esc\e[31mred    0 ')")"
 rmdir "$root/$(printf 'esc\e[31mred')"
@@ -68,6 +82,16 @@ check "default output in a unit" "$(printf '12\t%s\n10\t%s/own' "$root" "$root")
     "$("$scan" --unit KB "$root" | head -n 2)"
 check "default output counts space on disk" "1" \
     "$("$scan" --disk-usage --unit B "$root" | awk -F'\t' -v r="$root/own" '$2 == r && $1 % 512 == 0 { print 1 }')"
+
+# Every option also as --name=VALUE, as du's and ncdu's users type it; the
+# value is all after the first "=", a leading "-" included.
+for form in "--unit=KB|--unit KB" "--largest=2|--largest 2" "--find=a,|--find a," \
+    "--exclude=*.c|--exclude *.c" "--threads=1 --unit=B|--threads 1 --unit B"; do
+    # shellcheck disable=SC2086
+    check "$form" "$("$scan" ${form#*|} "$root")" "$("$scan" ${form%|*} "$root")"
+done
+"$scan" --csv="$work/-dash.csv" "$root" >/dev/null
+check "--csv=-name" "\"$root\",11878" "$(tail -n 1 "$work/-dash.csv" | tr -d '\r')"
 
 # Summary on standard output.
 summary="$("$scan" --summary "$root" | head -n 2)"

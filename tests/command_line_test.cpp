@@ -115,6 +115,22 @@ TEST(Arguments, RefusesWhatDoesNotReadOrGoTogether) {
         {{"--csv", csv, "--map", csv, "/r"}, "--map needs a file of its own"},
         {{"--report", t.Path("r.txt"), "--map", t.Path("r.txt"), "/r"},
          "--map needs a file of its own"},
+        // --name=VALUE for every option with a value; a switch takes none.
+        {{"--unit=KB", "--threads=2", "/r"}, ""},
+        {{"--unit=GB", "/r"}, "--unit needs MB, KB or B"},
+        {{"--tree=yes", "/r"}, "--tree takes no value"},
+        {{"--bogus=1", "/r"}, "unknown option --bogus"},
+        {{"--diff=a.csv", "b.csv"}, ""},
+        {{"--diff=a.csv"}, "--diff needs two data files, the older first"},
+        {{"-0", "--largest", "3", "/r"}, ""},
+        {{"--null", "--list", "/r"}, "--list takes only --unsorted and --threads"},
+        {{"--older-than", "3q", "--largest", "1", "/r"},
+         "--older-than needs an age: 30d, 2w, 6m, 2y or a date YYYY-MM-DD"},
+        {{"--newer-than=2024-13-01", "/r"},
+         "--newer-than needs an age: 30d, 2w, 6m, 2y or a date YYYY-MM-DD"},
+        {{"--older-than", "2y", "/r"}, ""},
+        {{"--older-than", "30d", "--csv", csv, "/r"},
+         "--older-than and --newer-than need --largest, --find or the default output"},
         // --help answers whatever follows, but not what came before.
         {{"--help", "--bogus"}, ""},
         {{"--bogus", "--help"}, "unknown option --bogus"},
@@ -175,6 +191,12 @@ TEST(Arguments, StoreWhatTheyAskFor) {
          [](const cli::Arguments& a) {
              return a.options.map.path == "m.png" && a.options.map.width == 640 &&
                     a.options.map.height == 480;
+         }},
+        // A value after "=" may start with "-", or be empty.
+        {{"--exclude=-x*", "--find=x", "-0", "/r"},
+         [](const cli::Arguments& a) {
+             return a.options.settings.exclusions.patterns == std::vector<std::string>{"-x*"} &&
+                    a.options.nullRecords && a.Given("--find");
          }},
         {{"--from", "s.json.gz", "--export", "-", "--", "--tree"},
          [](const cli::Arguments& a) {

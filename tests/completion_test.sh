@@ -51,6 +51,10 @@ check "a pattern: nothing" "" "$(complete_words tolvane-scan --exclude "")"
 check "options from the help's option lines only" \
     "$(printf '%s\n' --exclude --exclude-caches --exclude-from)" "$(complete_words tolvane-scan --exc)"
 check "a file of patterns" "tree/afile" "$(complete_words tolvane-scan --exclude-from tree/af)"
+check "--diff's second file" "tree/a file.csv" "$(complete_words tolvane-scan --diff old.csv "tree/a f")"
+check "after a one-argument option's value: a ROOT" "tree/beta" \
+    "$(complete_words tolvane-scan --csv x.csv tree/b)"
+check "--null" "--null" "$(complete_words tolvane-scan --nu)"
 check "an unknown option: the next word is a ROOT" "tree/beta" "$(complete_words tolvane-scan --nonsense tree/b)"
 if [[ -n "${2:-}" ]]; then
     check "the window's options" "--version" "$(complete_words tolvane --vers)"

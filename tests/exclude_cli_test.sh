@@ -25,6 +25,10 @@ check "a name pattern, at any depth" "\"$r\",6070" "$(total --exclude '*.o')"
 check "a directory with all below it" "\"$r\",5270" "$(total --exclude build)"
 check "a path below ROOT" "\"$r\",5270" "$(total --exclude sub/build)"
 check "a path that names nothing" "\"$r\",7270" "$(total --exclude build/sub)"
+# An absolute path below ROOT names that path, as du's users type it.
+check "an absolute path below ROOT" "\"$r\",5270" "$(total --exclude "$r/sub/build")"
+check "an absolute path, --exclude=" "\"$r\",5270" "$(total --exclude="$r/sub/build/")"
+check "an absolute path outside ROOT" "\"$r\",7270" "$(total --exclude "$work/elsewhere/sub")"
 check "cache directories" "\"$r\",4226" "$(total --exclude-caches)"
 check "a pattern file, comments and blank lines skipped" "$(total --exclude '*.o' --exclude build)" \
     "$(total --exclude-from "$work/patterns")"
@@ -34,6 +38,12 @@ check "the summary counts what was left out" "4 entries left out by the exclusio
     "$(tail -n 1 <<<"$summary")"
 check "and counts none of it" "Total number of files: 2" "$(grep 'files' <<<"$summary" | tr -s ' ')"
 check "nothing left out: three lines" 3 "$("$scan" --summary "$r" | wc -l)"
+# A pattern that left nothing out is named: a typing error must not pass
+# for an empty directory.
+summary="$("$scan" --summary --exclude '*.o' --exclude '*.nothing' --exclude "$work/other" "$r")"
+check "patterns that matched nothing" "$(printf '%s\n' "--exclude *.nothing matched nothing" "--exclude $work/other matched nothing")" \
+    "$(grep 'matched nothing' <<<"$summary")"
+check "and what was left out" "2 entries left out by the exclusions." "$(grep 'left out' <<<"$summary")"
 
 # The export marks what was left out as ncdu does; ncdu reads it and writes
 # the same back; --from counts none of it.

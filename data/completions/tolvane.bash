@@ -9,12 +9,14 @@
 # nothing. A word that is no option's argument completes to directories, the
 # ROOT or DIR the programs walk.
 
-# Prints "OPTION ARGUMENT" for each option --help describes, on a line of its
-# own that starts with two spaces and the option (ARGUMENT empty for an option
-# that takes none; deeper indented lines are descriptions).
+# Prints "OPTION ARGUMENT [SECOND]" for each option --help describes, on a
+# line of its own that starts with two spaces and the option (ARGUMENT empty
+# for an option that takes none; deeper indented lines are descriptions). An
+# option of two arguments (--diff OLD.csv NEW.csv) stands alone on its line.
 _tolvane_options() {
     command "$1" --help 2>/dev/null |
-        sed -nE 's/^  (--[a-z0-9][a-z0-9-]*)([ =]([^ ]+))?( .*)?$/\1 \3/p'
+        sed -nE -e 's/^  (--[a-z0-9][a-z0-9-]*) ([^ ]+) ([^ ]+)$/\1 \2 \3/p;t' \
+            -e 's/^  (--[a-z0-9][a-z0-9-]*)([ =]([^ ]+))?( .*)?$/\1 \3/p'
 }
 
 _tolvane() {
@@ -23,11 +25,21 @@ _tolvane() {
     COMPREPLY=()
     local options
     options=$(_tolvane_options "$program")
-    if [[ $prev == --* ]]; then
-        local argument
-        argument=$(while read -r option takes; do
-            [[ $option == "$prev" ]] && printf '%s\n' "$takes"
+    # The argument the word stands for: the first after an option, or the
+    # second after an option that takes two.
+    local argument="" owner="$prev" field=1
+    if [[ $prev != --* ]] && ((COMP_CWORD > 1)); then
+        owner=${COMP_WORDS[COMP_CWORD - 2]}
+        field=2
+    fi
+    if [[ $owner == --* ]]; then
+        argument=$(while read -r option takes second; do
+            if [[ $option == "$owner" ]]; then
+                if ((field == 1)); then printf '%s\n' "$takes"; else printf '%s\n' "$second"; fi
+            fi
         done <<<"$options")
+    fi
+    if [[ -n $argument ]]; then
         case $argument in
         "") ;;
         *"|"*)
