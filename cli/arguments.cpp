@@ -894,8 +894,8 @@ std::string CombinationProblem(const Arguments& args) {
         return "--top needs --compare or --diff";
     if (args.mode == kDiffMode || args.mode == kListMode || args.mode == kHistoryMode) return {};
     if (args.Given("--map-size") && o.map.path.empty()) return "--map-size needs --map";
-    if (!o.duplicates.wanted && (args.Given("--duplicates-dirs") || args.Given("--min-size") ||
-                                 args.Given("--verify")))
+    if (!o.duplicates.wanted &&
+        (args.Given("--duplicates-dirs") || args.Given("--min-size") || args.Given("--verify")))
         return "--duplicates-dirs, --min-size and --verify need --duplicates";
     if (o.age.Any() && !args.DefaultOutput() && o.largest == 0 && o.find.empty())
         return "--older-than and --newer-than need --largest, --find or the default output";

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/age_limit.h"
 #include "cli/duplicates_command.h"
 #include "cli/history_options.h"
-#include "cli/age_limit.h"
 #include "cli/map_output.h"
 #include "run/walk_run.h"
 
