@@ -32,9 +32,11 @@ wait_reached() {
     [[ "$line" == stuck ]]
 }
 
-# Ctrl-C to the walk: it ends with the signal's status, the data file written
-# and closed (the stuck directory has no record: it never finished).
+# Ctrl-C to the walk: it ends with the signal's status. Stopped before its
+# first record (the stuck directory never finished), it leaves the earlier
+# data file as it was.
 reached
+echo earlier > "$work/sizes.csv"
 "$scan" --csv "$work/sizes.csv" "$root" > "$work/out" 2> "$work/err" &
 pid=$!
 if wait_reached; then
@@ -43,7 +45,7 @@ if wait_reached; then
     if timeout 60 tail --pid="$pid" -f /dev/null; then
         wait "$pid"
         check "Ctrl-C ends the walk" "130" "$?"
-        check "the data file is there" "yes" "$([[ -f "$work/sizes.csv" ]] && echo yes)"
+        check "the earlier data file is kept" "earlier" "$(cat "$work/sizes.csv")"
     else
         check "Ctrl-C ends the walk" "exited" "still running"
         kill -KILL "$pid"
