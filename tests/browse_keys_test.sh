@@ -8,15 +8,10 @@
 set -uo pipefail
 scan="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_screen.sh"
 export LC_ALL=C.UTF-8
 work="$(mktemp -d)"
 socket="tolvane-keys-test-$$"
-servers=0
-tm() { tmux -L "$socket-$servers" -f /dev/null "$@"; }
-fresh() {
-    tm kill-server 2>/dev/null
-    servers=$((servers + 1))
-}
 trap 'tm kill-server 2>/dev/null; chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 
 root="$work/t"
@@ -38,38 +33,6 @@ if [[ $(id -u) -eq 0 ]]; then
     as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 fi
 
-screen() { tm capture-pane -p -t b 2>/dev/null; }
-line() { screen | sed -n "$1p"; }
-settle() {
-    local last="" now
-    for _ in $(seq 100); do
-        now="$(tm capture-pane -e -p -t b 2>/dev/null)"
-        [[ "$now" == "$last" ]] && return 0
-        last="$now"
-        sleep 0.1
-    done
-}
-# Waits (thirty seconds at most, a bound on failure) for the screen to show
-# a text, or with "!" first, to stop showing it.
-wait_for() {
-    local gone=0 text="$1"
-    if [[ "$text" == "!"* ]]; then gone=1; text="${text:1}"; fi
-    for _ in $(seq 300); do
-        if screen | grep -qF -- "$text"; then
-            ((gone)) || { settle; return 0; }
-        else
-            ((gone)) && { settle; return 0; }
-        fi
-        sleep 0.1
-    done
-    echo "timed out waiting for: $1"
-    screen
-    return 1
-}
-press() {
-    tm send-keys -t b "$1"
-    wait_for "$2" || exit 1
-}
 # The row of an entry's name, trailing blanks dropped.
 row() { screen | grep -E " /?$1 *\$" | sed 's/ *$//'; }
 start() {  # environment, size
@@ -77,13 +40,6 @@ start() {  # environment, size
     rm -f "$work/status" "$work/after" "$work/err"
     tm new-session -d -s b -x "${2%x*}" -y "${2#*x}" \
         "env $1 LANG=C.UTF-8 TZ=UTC0 SHELL=/bin/sh $as_user '$scan' --browse '$root' 2>'$work/err'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
-}
-exit_status() {
-    for _ in $(seq 300); do
-        [[ -s "$work/after" ]] && break
-        sleep 0.1
-    done
-    cat "$work/status" 2>/dev/null
 }
 
 start "NO_COLOR=1" 80x24

@@ -6,18 +6,13 @@
 set -uo pipefail
 scan="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_screen.sh"
 # Widths of wide characters, in the checks and in the browser.
 export LC_ALL=C.UTF-8
 work="$(mktemp -d)"
 # A tmux server of its own for each start: a server being killed must not
 # take the next session with it.
 socket="tolvane-browse-test-$$"
-servers=0
-tm() { tmux -L "$socket-$servers" -f /dev/null "$@"; }
-fresh() {
-    tm kill-server 2>/dev/null
-    servers=$((servers + 1))
-}
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
 root="$work/t"
@@ -35,44 +30,9 @@ touch -d '2015-05-01 00:00:00 UTC' "$root/$(printf 'esc\033[31mred')"
 touch -d '2010-05-01 00:00:00 UTC' "$root/日本語の名前/f"
 touch -d '2001-05-01 00:00:00 UTC' "$root/zz-big/inner/data"
 
-screen() { tm capture-pane -p -t b 2>/dev/null; }
-line() { screen | sed -n "$1p"; }
 # The names of the five entries, in the order shown.
 names() {
     screen | sed -n 3,7p | sed 's/.* [0-9,]* *[/]\{0,1\}\([^ ].*\)$/\1/; s/ *$//' | tr '\n' ' ' | sed 's/ $//'
-}
-# Waits until the screen stays the same for a tenth of a second: a redraw
-# that tmux has taken only in part is not looked at.
-settle() {
-    local last="" now
-    for _ in $(seq 100); do
-        now="$(tm capture-pane -e -p -t b 2>/dev/null)"
-        [[ "$now" == "$last" ]] && return 0
-        last="$now"
-        sleep 0.1
-    done
-}
-# Waits up to thirty seconds (a loaded machine) for the screen to show a text,
-# or with "!" first, to stop showing it.
-wait_for() {
-    local gone=0 text="$1"
-    if [[ "$text" == "!"* ]]; then gone=1; text="${text:1}"; fi
-    for _ in $(seq 300); do
-        if screen | grep -qF -- "$text"; then
-            ((gone)) || { settle; return 0; }
-        else
-            ((gone)) && { settle; return 0; }
-        fi
-        sleep 0.1
-    done
-    echo "timed out waiting for: $1"
-    screen
-    return 1
-}
-# Sends a key and waits for what it shows.
-press() {
-    tm send-keys -t b "$1"
-    wait_for "$2" || exit 1
 }
 # Starts the browser in a fresh 80x24 pane, noting its exit status and the
 # terminal's modes before and after.
@@ -81,13 +41,6 @@ start() {
     rm -f "$work/status" "$work/before" "$work/after" "$work/pid"
     tm new-session -d -s b -x 80 -y 24 \
         "stty -g > '$work/before'; sh -c 'ulimit -c 0; echo \$\$ > \"$work/pid\"; exec env LANG=C.UTF-8 TZ=UTC0 $1 \"$scan\" --browse $2'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
-}
-exit_status() {
-    for _ in $(seq 300); do
-        [[ -s "$work/after" ]] && break
-        sleep 0.1
-    done
-    cat "$work/status" 2>/dev/null
 }
 
 start "NO_COLOR=1" "'$root'"
