@@ -493,8 +493,7 @@ void HistoryDatabase::FoldRoot(std::int64_t root, std::int64_t firstKept) {
         "DELETE FROM fold",
         "INSERT INTO fold SELECT path, max(run) FROM states WHERE root=?1 AND run<?2 GROUP BY path",
         "DELETE FROM fold WHERE path IN (SELECT path FROM states WHERE root=?1 AND run=?2)",
-        "UPDATE states SET run=?2 WHERE root=?1 AND run<?2 AND (path, run) IN"
-        " (SELECT path, run FROM fold)",
+        "UPDATE states SET run=?2 WHERE root=?1 AND run<?2 AND (path, run) IN fold",
         "DELETE FROM states WHERE root=?1 AND run<?2",
         // Gone before the first run kept: nothing left to say of it.
         "DELETE FROM states WHERE root=?1 AND run=?2 AND total IS NULL",
