@@ -13,6 +13,12 @@ set(TOLVANE_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND TOLVANE_WARNINGS -Wno-sign-conversion)
 endif()
+# GCC 12 at -O3 (the package build) takes "x" + std::string(...) for an
+# overlapping memcpy (GCC bug 105651, a false -Wrestrict); the other
+# builds never see it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TOLVANE_WARNINGS -Wno-restrict)
+endif()
 
 function(tolvane_warnings target)
   target_compile_options(${target} PRIVATE ${TOLVANE_WARNINGS})
