@@ -129,8 +129,11 @@ check "terminal modes given back after a signal" "$(cat "$work/before")" "$(cat 
 # Ctrl-\ and the signals of a fault or an assertion end it as their default
 # action would (without a core: ulimit -c 0), with the terminal given back:
 # the normal screen, the cursor shown, the modes as before.
+# A sanitizer build's own handlers of these signals (which would win over
+# the browser's) are switched off: a released build has none.
+nosan="ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0"
 for signal in QUIT ABRT SEGV BUS FPE ILL; do
-    start "" "'$root'"
+    start "$nosan" "'$root'"
     wait_for "Total" || exit 1
     if [[ $signal == QUIT ]]; then tm send-keys -t b 'C-\'; else kill -$signal "$(cat "$work/pid")"; fi
     check "SIG$signal status" "$((128 + $(kill -l $signal)))" "$(exit_status)"
