@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 #include "base/path_rules.h"
@@ -132,9 +134,21 @@ HistoryDatabase::HistoryDatabase(const std::string& path, bool create, int busyM
         sqlite3_busy_timeout(db_, busyMilliseconds);
         // Whose file it is, read before anything is written to it: a file
         // refused stays byte for byte as it was.
-        const std::int64_t app = SingleInt(db_, "PRAGMA application_id", path_);
-        const std::int64_t version = SingleInt(db_, "PRAGMA user_version", path_);
-        const std::int64_t tables = SingleInt(db_, "SELECT count(*) FROM sqlite_master", path_);
+        // Read in one transaction: another recorder making the file at the
+        // same moment must be seen before or after its upgrade, never half
+        // way (an owner mark not yet set beside its tables read as another
+        // program's file).
+        Execute(db_, "BEGIN", path_);
+        std::int64_t app = 0, version = 0, tables = 0;
+        try {
+            app = SingleInt(db_, "PRAGMA application_id", path_);
+            version = SingleInt(db_, "PRAGMA user_version", path_);
+            tables = SingleInt(db_, "SELECT count(*) FROM sqlite_master", path_);
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        Execute(db_, "COMMIT", path_);
         if (app != kApplicationId && !(app == 0 && version == 0 && tables == 0)) {
             throw HistoryError(VisibleControlCharacters(path_) +
                                ": not a history database (another program's file)");
@@ -147,10 +161,26 @@ HistoryDatabase::HistoryDatabase(const std::string& path, bool create, int busyM
         }
         // Readers go on while a recorder writes; each commit reaches the disk.
         // A million directories' rows fit in the cache a record works in.
-        Execute(db_,
-                "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-131072;"
-                " PRAGMA temp_store=MEMORY",
-                path_);
+        // Switching the journal to WAL reads the file, then needs it alone:
+        // when another recorder does the same at that moment SQLite answers
+        // "busy" at once instead of waiting (the wait could deadlock), so it
+        // is tried again until the busy timeout has passed.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMilliseconds);
+        for (;;) {
+            try {
+                Execute(db_,
+                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                        "PRAGMA cache_size=-131072; PRAGMA temp_store=MEMORY",
+                        path_);
+                break;
+            } catch (const HistoryError&) {
+                if ((sqlite3_errcode(db_) & 0xff) != SQLITE_BUSY ||
+                    std::chrono::steady_clock::now() >= deadline)
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
         if (version < kSchemaVersion) Upgrade(static_cast<int>(version));
     } catch (...) {
         sqlite3_close(db_);

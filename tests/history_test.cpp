@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -364,7 +365,8 @@ TEST(HistoryFaults, TwoRecordersAtOnceBothSucceed) {
             try {
                 HistoryDatabase history(db, true);
                 for (int n = 0; n < 5; ++n) history.Record(FactsOf(tree, kFirstNight + n), tree);
-            } catch (const HistoryError&) {
+            } catch (const HistoryError& e) {
+                std::fprintf(stderr, "recorder %d: %s\n", c, e.what());
                 _exit(1);
             }
             _exit(0);
