@@ -184,16 +184,23 @@ bool SameState(const Candidate& c, const FileState& s) {
            c.modifiedNs == s.modifiedNs;
 }
 
-// Stage one: opens the file, checks it is still the regular file of the
-// listed length, hashes its first block (the whole file when it is no
-// longer), and lets it go.
-void ReadFirstBlock(ContentReader& reader, ReaderPool& pool, DuplicateHost& host, Candidate& c) {
+// Opens a candidate for either stage; one that cannot be opened is marked
+// and counted as unreadable, and -1 returned.
+int OpenOrCount(ContentReader& reader, ReaderPool& pool, Candidate& c) {
     const int fd = reader.Open(c.dir, c.file);
     if (fd < 0) {
         c.status = kUnreadable;
         pool.Unreadable(c, errno);
-        return;
     }
+    return fd;
+}
+
+// Stage one: opens the file, checks it is still the regular file of the
+// listed length, hashes its first block (the whole file when it is no
+// longer), and lets it go.
+void ReadFirstBlock(ContentReader& reader, ReaderPool& pool, DuplicateHost& host, Candidate& c) {
+    const int fd = OpenOrCount(reader, pool, c);
+    if (fd < 0) return;
     FileState before;
     if (!ContentReader::State(fd, before) || !before.regular) {
         c.status = kNotRegular;
@@ -227,12 +234,8 @@ void ReadFirstBlock(ContentReader& reader, ReaderPool& pool, DuplicateHost& host
 // Stage two: the whole content of a file whose length and first block
 // another file shares.
 void ReadWhole(ContentReader& reader, ReaderPool& pool, DuplicateHost& host, Candidate& c) {
-    const int fd = reader.Open(c.dir, c.file);
-    if (fd < 0) {
-        c.status = kUnreadable;
-        pool.Unreadable(c, errno);
-        return;
-    }
+    const int fd = OpenOrCount(reader, pool, c);
+    if (fd < 0) return;
     FileState before;
     if (!ContentReader::State(fd, before) || !SameState(c, before)) {
         c.status = kChanged;
