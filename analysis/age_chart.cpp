@@ -60,7 +60,7 @@ FileTime MonthStart(int year, int month, TimeZone zone) {
     return static_cast<FileTime>(std::mktime(&parts));
 }
 
-AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone) {
+AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone, const FileChange* change) {
     AgeChart chart;
     chart.unknown.period = {kUnknownTime, kUnknownTime + 1};
     // The span of known times decides the years shown.
@@ -99,23 +99,27 @@ AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone) {
         chart.months.push_back(bar);
     }
 
-    scope.ForEachCountedFile([&](DirIndex, FileIndex f) {
+    scope.ForEachCountedFile([&](DirIndex d, FileIndex f) {
         const FileTime t = scope.store.FileModified(f);
         const std::uint64_t size = scope.Size(f);
+        const bool added = change && change->Added(scope.store, d, f);
+        auto count = [&](AgeBar& bar) {
+            bar.total += size;
+            ++bar.files;
+            if (added) {
+                bar.added += size;
+                ++bar.addedFiles;
+            }
+        };
         chart.total += size;
+        if (added) chart.added += size;
         if (t == kUnknownTime) {
-            chart.unknown.total += size;
-            ++chart.unknown.files;
+            count(chart.unknown);
             return;
         }
-        AgeBar& year = chart.years[BarOf(yearStarts, t)];
-        year.total += size;
-        ++year.files;
-        if (t >= monthStarts.front() && t < chart.months.back().period.to) {
-            AgeBar& month = chart.months[BarOf(monthStarts, t)];
-            month.total += size;
-            ++month.files;
-        }
+        count(chart.years[BarOf(yearStarts, t)]);
+        if (t >= monthStarts.front() && t < chart.months.back().period.to)
+            count(chart.months[BarOf(monthStarts, t)]);
     });
     return chart;
 }

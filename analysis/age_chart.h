@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "analysis/file_change.h"
 #include "analysis/file_scope.h"
 
 namespace tolvane {
@@ -18,6 +19,10 @@ struct AgeBar {
     int month = 0;            // 1 to 12 for a month's bar, 0 for a year's
     std::uint64_t total = 0;  // in the scope's measure
     std::uint64_t files = 0;
+    // Of the total, what is new or modified since a compared run (with a
+    // FileChange only).
+    std::uint64_t added = 0;
+    std::uint64_t addedFiles = 0;
 };
 
 struct AgeChart {
@@ -31,12 +36,16 @@ struct AgeChart {
     std::vector<AgeBar> months;
     AgeBar unknown;  // files whose time the walk or the scan does not know
     std::uint64_t total = 0;
+    std::uint64_t added = 0;  // with a FileChange
 };
 
 // The calendar's months as times: the first second of the month, which may
 // be given past December or before January (month 13 is next January).
 FileTime MonthStart(int year, int month, TimeZone zone);
 
-AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone = TimeZone::kLocal);
+// With `change`, each period's files new or modified since the compared run
+// are added up too: what was added in that period.
+AgeChart AgesOf(const FileScope& scope, FileTime now, TimeZone zone = TimeZone::kLocal,
+                const FileChange* change = nullptr);
 
 }  // namespace tolvane

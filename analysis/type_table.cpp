@@ -4,7 +4,7 @@
 
 namespace tolvane {
 
-TypeTable TypesOf(const FileScope& scope) {
+TypeTable TypesOf(const FileScope& scope, const FileChange* change) {
     std::vector<TypeRow> all(scope.store.TypeCount());
     std::vector<std::uint64_t> largestSize(all.size(), 0);
     TypeTable table;
@@ -19,6 +19,11 @@ TypeTable TypesOf(const FileScope& scope) {
         row.total += size;
         ++row.files;
         table.total += size;
+        if (change && change->Added(scope.store, d, f)) {
+            row.added += size;
+            ++row.addedFiles;
+            table.added += size;
+        }
     });
     for (std::size_t k = 0; k < all.size(); ++k) {
         if (all[k].files == 0) continue;

@@ -1,6 +1,7 @@
 // The questions asked of a run's files, timed on the made-up run of a
-// million files (made_up_run.h): the largest 1,000 of the run, the types
-// table, the age chart, and finds over every name by text and by wildcard,
+// million files (made_up_run.h): the largest 1,000 of the run, the newest
+// and oldest 1,000, the types table, the age chart, both with what changed
+// since a compared run, and finds over every name by text and by wildcard,
 // whole and in the window's steps.
 // Also the file store's bytes per file. Each figure is the best of seven,
 // wall clock and this thread's processor time, with the load average (the
@@ -12,8 +13,10 @@
 #include <string>
 
 #include "analysis/age_chart.h"
+#include "analysis/file_change.h"
 #include "analysis/largest_files.h"
 #include "analysis/name_find.h"
+#include "analysis/time_ordered_files.h"
 #include "analysis/type_table.h"
 #include "bench_clock.h"
 #include "made_up_run.h"
@@ -72,6 +75,21 @@ int main(int argc, char** argv) {
     Time("types table", [&] { return TypesOf(run).rows.size(); });
     Time("age chart (years, months)", [&] {
         const AgeChart chart = AgesOf(run, now);
+        return chart.years.size() + chart.months.size();
+    });
+    Time("newest 1,000 of the run",
+         [&] { return FilesByTime(run, 1000, TimeOrder::kNewest).size(); });
+    Time("oldest 1,000 of the run",
+         [&] { return FilesByTime(run, 1000, TimeOrder::kOldest).size(); });
+    // Compared with a run of thirty days ago that lacked every tenth
+    // directory.
+    FileChange change;
+    change.since = now - 30 * 86400;
+    change.newDirectory.resize(store.DirectoryCount());
+    for (std::size_t d = 0; d < store.DirectoryCount(); d += 10) change.newDirectory[d] = true;
+    Time("types table, with the change", [&] { return TypesOf(run, &change).rows.size(); });
+    Time("age chart, with the change", [&] {
+        const AgeChart chart = AgesOf(run, now, TimeZone::kLocal, &change);
         return chart.years.size() + chart.months.size();
     });
     Time("find text \"file12\"", [&] { return FindNames(run, NamePattern("file12")).size(); });

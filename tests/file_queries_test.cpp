@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "analysis/age_chart.h"
+#include "analysis/file_change.h"
 #include "analysis/largest_files.h"
 #include "analysis/name_find.h"
 #include "analysis/query_text.h"
+#include "analysis/time_ordered_files.h"
 #include "analysis/type_table.h"
 #include "map/file_types.h"
 #include "map/map_tree.h"
@@ -203,6 +205,115 @@ TEST_F(FileQueries, AgeBarsByYearAndByMonthWithTheirLargestFiles) {
     EXPECT_EQ(docs.years[5].total, 5000u);
     EXPECT_EQ(docs.years[7].total, 300u);
     EXPECT_EQ(docs.total, 14500u);
+}
+
+TEST_F(FileQueries, NewestAndOldestFilesOfTheRunAndOfSubtrees) {
+    FileFilter jpg;
+    jpg.anyType = false;
+    jpg.type = host_.store.FileType(LargestFiles(Below("media"), 3).back().file);
+    const struct {
+        const char* scope;  // "" for the whole run
+        TimeOrder order;
+        std::size_t count;
+        FileFilter filter;
+        NameList files;
+    } cases[] = {
+        {"", TimeOrder::kNewest, 3, {}, {"Photo2.JPG", "notes.TXT", "photo.jpg"}},
+        {"", TimeOrder::kOldest, 2, {}, {"letter.txt", "scan.PDF"}},
+        {"",
+         TimeOrder::kNewest,
+         100,
+         {},
+         {"Photo2.JPG", "notes.TXT", "photo.jpg", "clip.mp4", "report.pdf", "README", "scan.PDF",
+          "letter.txt"}},
+        {"", TimeOrder::kNewest, 0, {}, {}},
+        {"", TimeOrder::kOldest, 5, jpg, {"photo.jpg", "Photo2.JPG"}},
+        {"docs", TimeOrder::kNewest, 2, {}, {"notes.TXT", "report.pdf"}},
+        {"docs/old", TimeOrder::kOldest, 5, {}, {"letter.txt", "scan.PDF"}},
+        // The last second of 2025 is older than the first of 2026.
+        {"media", TimeOrder::kOldest, 1, {}, {"clip.mp4"}},
+    };
+    for (const auto& c : cases) {
+        const FileScope scope = *c.scope ? Below(c.scope) : Run();
+        EXPECT_EQ(Names(FilesByTime(scope, c.count, c.order, c.filter)), c.files)
+            << "scope '" << c.scope << "', " << c.count
+            << (c.order == TimeOrder::kNewest ? " newest" : " oldest");
+    }
+    // The second newest file is among the smallest: a list of the largest,
+    // ordered by time, does not hold it.
+    const NameList largest = Names(LargestFiles(Run(), 5));
+    EXPECT_EQ(std::count(largest.begin(), largest.end(), "notes.TXT"), 0);
+}
+
+TEST(FilesByTime, EqualTimesInTheStoresOrderAndUnknownTimesLeftOut) {
+    FileStore store;
+    store.Reset("/r");
+    const struct {
+        const char* name;
+        FileTime modified;
+    } files[] = {
+        {"a", 500}, {"b", kUnknownTime}, {"c", 700}, {"d", 500}, {"e", 700}, {"f", kUnknownTime},
+    };
+    for (const auto& f : files) store.AddFile(1, f.name, 10, 10, 0, f.modified);
+    const FileScope run{store};
+    auto names = [&](const std::vector<FileRef>& refs) {
+        std::string out;
+        for (FileRef r : refs) out += store.FileName(r.file);
+        return out;
+    };
+    EXPECT_EQ(names(FilesByTime(run, 10, TimeOrder::kNewest)), "cead");
+    EXPECT_EQ(names(FilesByTime(run, 10, TimeOrder::kOldest)), "adce");
+    EXPECT_EQ(names(FilesByTime(run, 3, TimeOrder::kNewest)), "cea");
+    EXPECT_EQ(names(FilesByTime(run, 1, TimeOrder::kOldest)), "a");
+}
+
+// Compared with a run taken at the first second of 2026 that did not hold
+// docs/old: its files are new whatever their times; elsewhere a file
+// modified at or after that second changed since.
+TEST_F(FileQueries, WhatChangedSinceAComparedRunByFileTypeAndPeriod) {
+    const FileStore& s = host_.store;
+    FileChange change;
+    change.since = Utc(2026, 1, 1, 0);
+    change.newDirectory.assign(s.DirectoryCount(), false);
+    change.newDirectory[Below("docs/old").top] = true;
+
+    std::vector<std::string> kinds;
+    Run().ForEachFile([&](DirIndex d, FileIndex f) {
+        const char* kind[] = {"", "modified", "new"};
+        const auto k = static_cast<std::size_t>(change.Of(s, d, f));
+        kinds.push_back(std::string(s.FileName(f)) + (k ? " " : "") + kind[k]);
+    });
+    EXPECT_EQ(kinds,
+              (NameList{"README", "notes.TXT modified", "report.pdf", "letter.txt new",
+                        "scan.PDF new", "Photo2.JPG modified", "clip.mp4", "photo.jpg modified"}));
+
+    std::vector<std::string> types;
+    const TypeTable table = TypesOf(Run(), &change);
+    for (const TypeRow& r : table.rows)
+        types.push_back(s.TypeName(r.type) + " " + std::to_string(r.added) + "/" +
+                        std::to_string(r.addedFiles));
+    EXPECT_EQ(types, (NameList{"mp4 0/0", "pdf 8000/1", "jpg 6000/2", "txt 1500/2", " 0/0"}));
+    EXPECT_EQ(table.added, 15500u);
+    EXPECT_EQ(TypesOf(Run()).added, 0u);  // without a comparison, nothing is added
+
+    const AgeChart chart = AgesOf(Run(), kNow, TimeZone::kUtc, &change);
+    std::vector<std::string> periods;
+    for (const AgeBar& b : chart.years)
+        if (b.added) periods.push_back(std::to_string(b.year) + " " + std::to_string(b.added));
+    for (const AgeBar& b : chart.months) {
+        if (b.added)
+            periods.push_back(std::to_string(b.year) + "-" + std::to_string(b.month) + " " +
+                              std::to_string(b.added) + "/" + std::to_string(b.addedFiles));
+    }
+    EXPECT_EQ(periods, (NameList{"2019 9200", "2026 6300", "2026-1 3000/1", "2026-11 300/1",
+                                 "2026-12 3000/1"}));
+    EXPECT_EQ(chart.added, 15500u);
+
+    // A compared run of unknown time: only the new directory's files count.
+    change.since = kUnknownTime;
+    EXPECT_EQ(TypesOf(Run(), &change).added, 9200u);
+    change.newDirectory.assign(s.DirectoryCount(), false);
+    EXPECT_EQ(AgesOf(Run(), kNow, TimeZone::kUtc, &change).added, 0u);
 }
 
 TEST_F(FileQueries, FindByTextAndByWildcard) {
