@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "ui/tree/tree_model.h"
 #include "ui/views/age_chart_view.h"
 #include "ui/views/age_tab.h"
+#include "ui/views/age_table_model.h"
 #include "ui/views/file_views.h"
 #include "ui/views/find_model.h"
 #include "ui/views/find_tab.h"
@@ -47,6 +49,7 @@ using tolvane::testing::FixtureTree;
 using tolvane::testing::NameOf;
 using tolvane::testing::Q;
 using tolvane::testing::Unisolated;
+using tolvane::ui::AgeTableModel;
 using tolvane::ui::FileViews;
 using tolvane::ui::FindModel;
 using tolvane::ui::LargestFilesModel;
@@ -399,6 +402,196 @@ class FileViewsTest : public WindowTest {
         const QStringList thisMonth = ColumnOf(LargestRows(), LargestFilesModel::kName);
         QVERIFY(thisMonth.contains(QStringLiteral("hole.img")));
         QVERIFY(!thisMonth.contains(QStringLiteral("report.pdf")));
+    }
+
+    // Newest and Oldest Files list every file of the scope by time, in that
+    // order, with the type filter and the subtree still applying.
+    void newestAndOldestFiles() {
+        using Listing = tolvane::ui::LargestFilesTab::Listing;
+        Walk();
+        QTRY_VERIFY(Largest().Current());
+        QCOMPARE(Largest().ListingChooser()->count(), 3);
+        QCOMPARE(Largest().ListingChooser()->currentText(), QStringLiteral("Largest Files"));
+        Largest().ListingChooser()->setCurrentIndex(2);
+        QCOMPARE(Largest().Shown(), Listing::kOldest);
+        QTRY_VERIFY(Largest().Current());
+        // The two files made at the start may share their second: their
+        // order is the walk's.
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kName).mid(0, 6),
+                 QStringList({"Photo2.JPG", "scan.pdf", "notes.txt", "report.pdf", "photo.jpg",
+                              "clip.mp4"}));
+        QVERIFY(Largest().Status()->text().startsWith(QStringLiteral("The 8 oldest of 8 files")));
+
+        Largest().SetListing(Listing::kNewest);
+        QTRY_VERIFY(Largest().Current());
+        const QStringList newest = ColumnOf(LargestRows(), LargestFilesModel::kName);
+        QCOMPARE(newest.mid(2), QStringList({"clip.mp4", "photo.jpg", "report.pdf", "notes.txt",
+                                             "scan.pdf", "Photo2.JPG"}));
+        QVERIFY(Largest().Status()->text().startsWith(QStringLiteral("The 8 newest of 8 files")));
+        QCOMPARE(Largest().Table()->horizontalHeader()->sortIndicatorSection(),
+                 static_cast<int>(LargestFilesModel::kModified));
+
+        // A type from the Types tab keeps the listing: its newest files.
+        tolvane::ui::TypesTab& types = *Views().Types();
+        QTRY_VERIFY(types.Current());
+        const int pdf =
+            static_cast<int>(ColumnOf(*types.Model(), TypesModel::kType).indexOf(".pdf"));
+        emit types.Table()->doubleClicked(types.Model()->index(pdf, TypesModel::kType));
+        QTRY_VERIFY(Largest().Current());
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kName),
+                 QStringList({"report.pdf", "scan.pdf"}));
+        QVERIFY(Largest().Status()->text().startsWith(
+            QStringLiteral("The 2 newest matching files of 8 files")));
+        Largest().ShowAllButton()->click();
+        SelectInTree(QStringLiteral("docs"));
+        Largest().SubtreeToggle()->setChecked(true);
+        QTRY_VERIFY(Largest().Current());
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kName),
+                 QStringList({"report.pdf", "notes.txt", "scan.pdf"}));
+
+        // Back to the largest, in their own order.
+        Largest().SetListing(Listing::kLargest);
+        QTRY_VERIFY(Largest().Current());
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kName),
+                 QStringList({"report.pdf", "scan.pdf", "notes.txt"}));
+    }
+
+    // Beside the chart, the same periods as rows: years newest first, then
+    // the last twelve months; each with its total, share and files; a
+    // double-click lists the period's largest files as a bar's click does.
+    void ageTableBesideTheChart() {
+        Walk();
+        tolvane::ui::AgeTab& age = *Views().Age();
+        w_->RightPane()->setCurrentWidget(&age);
+        QTRY_VERIFY(age.Current());
+        QVERIFY(age.Table()->isVisible());
+        QVERIFY(age.Chart()->isVisible());
+        const AgeTableModel& rows = *age.TableModel();
+        const QStringList periods = ColumnOf(rows, AgeTableModel::kPeriod);
+        const int thisYear = QDate::currentDate().year();
+        QCOMPARE(periods.first(), QString::number(thisYear));
+        QCOMPARE(rows.rowCount(), (thisYear - 2014 + 1) + 12);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(
+            periods.at(thisYear - 2014 + 1),
+            QLocale().monthName(today.month()) + QLatin1Char(' ') + QString::number(today.year()));
+        struct Expected {
+            const char* period;
+            const char* total;
+            const char* files;
+        };
+        for (const Expected& e :
+             {Expected{"2019", "51.8 KiB", "2"}, Expected{"2016", "0 B", "0"},
+              Expected{"2015", "19.5 KiB", "1"}, Expected{"2014", "8.79 KiB", "1"}}) {
+            const int row = static_cast<int>(periods.indexOf(QString::fromLatin1(e.period)));
+            QVERIFY2(row >= 0, e.period);
+            QCOMPARE(rows.index(row, AgeTableModel::kTotal).data().toString(),
+                     QString::fromLatin1(e.total));
+            QCOMPARE(rows.index(row, AgeTableModel::kFiles).data().toString(),
+                     QString::fromLatin1(e.files));
+        }
+        // The share is of the run's total, as the chart's tooltip says it.
+        const int y2019 = static_cast<int>(periods.indexOf(QStringLiteral("2019")));
+        QCOMPARE(rows.index(y2019, AgeTableModel::kShare).data().toString(),
+                 QStringLiteral("4.4%"));
+        QVERIFY(age.Table()->isColumnHidden(AgeTableModel::kAdded));
+
+        emit age.Table()->doubleClicked(rows.index(y2019, AgeTableModel::kPeriod));
+        QCOMPARE(w_->RightPane()->currentWidget(), &Largest());
+        QTRY_VERIFY(Largest().Current());
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kName),
+                 QStringList({"report.pdf", "notes.txt"}));
+        QCOMPARE(Largest().FilterText()->text(), QStringLiteral("Only modified in 2019"));
+
+        // Below a directory, the table is the subtree's.
+        SelectInTree(QStringLiteral("docs/old"));
+        age.SubtreeToggle()->setChecked(true);
+        QTRY_VERIFY(age.Current());
+        const int y2015 = static_cast<int>(
+            ColumnOf(rows, AgeTableModel::kPeriod).indexOf(QStringLiteral("2015")));
+        QCOMPARE(rows.index(y2015, AgeTableModel::kShare).data().toString(),
+                 QStringLiteral("100.0%"));
+    }
+
+    // Compared with a data file written twenty days ago that holds the root
+    // and docs: media and docs/old are new, so all their files are; the file
+    // at the root modified since is "modified". Largest Files marks each,
+    // Types and Age add up what each type and period gained, and stopping
+    // the comparison takes the columns away.
+    void tabsShowTheChangeSinceTheComparedRun() {
+        Walk();
+        const std::string data = t_.Root() + "-then.csv";
+        {
+            std::ofstream out(data, std::ios::binary);
+            out << "\"" << t_.Root() << "\",1200000\r\n\"" << t_.Root() << "/docs\",70000\r\n";
+        }
+        const FileTime written = Now() - 20 * kDay;
+        SetModified(data, written);
+        QTRY_VERIFY(Largest().Current());
+        QVERIFY(Largest().Table()->isColumnHidden(LargestFilesModel::kChange));
+        w_->Comparison()->Load(data);
+        QTRY_VERIFY(!w_->Comparison()->Loading());
+        QVERIFY2(w_->Comparison()->Comparing(), qPrintable(messages_.join('\n')));
+        QCOMPARE(w_->Comparison()->ComparedTime().value_or(0), written);
+
+        QTRY_VERIFY(Largest().Current());
+        QVERIFY(!Largest().Table()->isColumnHidden(LargestFilesModel::kChange));
+        const QStringList names = ColumnOf(LargestRows(), LargestFilesModel::kName);
+        const QStringList change = ColumnOf(LargestRows(), LargestFilesModel::kChange);
+        const struct {
+            const char* name;
+            const char* change;
+        } marks[] = {
+            {"hole.img", "new"},   {"clip.mp4", "new"},
+            {"report.pdf", ""},    {"scan.pdf", "new"},
+            {"Photo2.JPG", "new"}, {"photo.jpg", "new"},
+            {"notes.txt", ""},     {"line\u240abreak.txt", "modified"},
+        };
+        for (const auto& m : marks) {
+            const auto row = names.indexOf(QString::fromUtf8(m.name));
+            QVERIFY2(row >= 0, m.name);
+            QCOMPARE(change.at(row), QString::fromLatin1(m.change));
+        }
+        // The newest list marks its rows too.
+        Largest().SetListing(tolvane::ui::LargestFilesTab::Listing::kNewest);
+        QTRY_VERIFY(Largest().Current());
+        QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kChange).last(), QStringLiteral("new"));
+
+        tolvane::ui::TypesTab& types = *Views().Types();
+        QTRY_VERIFY(types.Current());
+        QVERIFY(!types.Table()->isColumnHidden(TypesModel::kAdded));
+        const QStringList typeNames = ColumnOf(*types.Model(), TypesModel::kType);
+        const QStringList added = ColumnOf(*types.Model(), TypesModel::kAdded);
+        const struct {
+            const char* type;
+            const char* added;
+        } grown[] = {
+            {".img", "977 KiB"},  {".mp4", "117 KiB"}, {".pdf", "19.5 KiB"},
+            {".jpg", "16.6 KiB"}, {".txt", "1000 B"},
+        };
+        for (const auto& g : grown) {
+            const auto row = typeNames.indexOf(QString::fromLatin1(g.type));
+            QVERIFY2(row >= 0, g.type);
+            QCOMPARE(added.at(row), QString::fromLatin1(g.added));
+        }
+
+        tolvane::ui::AgeTab& age = *Views().Age();
+        QTRY_VERIFY(age.Current());
+        QVERIFY(!age.Table()->isColumnHidden(AgeTableModel::kAdded));
+        const QStringList periods = ColumnOf(*age.TableModel(), AgeTableModel::kPeriod);
+        const QStringList periodAdded = ColumnOf(*age.TableModel(), AgeTableModel::kAdded);
+        QCOMPARE(periodAdded.at(periods.indexOf("2019")), QStringLiteral("0 B"));
+        QCOMPARE(periodAdded.at(periods.indexOf("2015")), QStringLiteral("19.5 KiB"));
+        QCOMPARE(periodAdded.at(periods.indexOf("2014")), QStringLiteral("8.79 KiB"));
+
+        w_->Comparison()->Stop();
+        QTRY_VERIFY(Largest().Current());
+        QVERIFY(Largest().Table()->isColumnHidden(LargestFilesModel::kChange));
+        QTRY_VERIFY(types.Current());
+        QVERIFY(types.Table()->isColumnHidden(TypesModel::kAdded));
+        QTRY_VERIFY(age.Current());
+        QVERIFY(age.Table()->isColumnHidden(AgeTableModel::kAdded));
+        std::remove(data.c_str());
     }
 
     // Half a century of years: at any width no two labels under a chart

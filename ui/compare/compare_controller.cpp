@@ -1,5 +1,7 @@
 #include "ui/compare/compare_controller.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -8,7 +10,9 @@
 #include <QMenu>
 #include <QTreeView>
 #include <algorithm>
+#include <cstdio>
 
+#include "base/open_for_reading.h"
 #include "compare/change_report.h"
 #include "ui/base/core_path.h"
 #include "ui/base/detached_work.h"
@@ -19,6 +23,22 @@
 #include "ui/tree/tree_model.h"
 
 namespace tolvane::ui {
+
+namespace {
+
+// The last modification of the file at `path` (bytes), through the same open
+// as the read, so no name is converted on the way.
+std::optional<FileTime> LastModified(const std::string& path) {
+    std::FILE* f = OpenForReading(path);
+    if (f == nullptr) return std::nullopt;
+    struct stat st {};
+    const bool known = fstat(fileno(f), &st) == 0;
+    std::fclose(f);
+    if (!known) return std::nullopt;
+    return static_cast<FileTime>(st.st_mtime);
+}
+
+}  // namespace
 
 CompareController::CompareController(QWidget* window, QTreeView* view, DirectoryTreeModel* model,
                                      NumberSeparators seps)
@@ -81,6 +101,7 @@ void CompareController::Load(const std::string& path) {
     struct Result {
         std::shared_ptr<const DataFile> data;
         QString error;
+        std::optional<FileTime> written;
     };
     // The window goes on while the disk answers; a result that comes after
     // the window closed, or after a newer request, is dropped.
@@ -89,6 +110,7 @@ void CompareController::Load(const std::string& path) {
         [path] {
             Result r;
             try {
+                r.written = LastModified(path);
                 r.data = std::make_shared<const DataFile>(DataFile::Read(path));
             } catch (const DataFileError& e) {
                 r.error = QString::fromUtf8(e.what());
@@ -98,12 +120,12 @@ void CompareController::Load(const std::string& path) {
             return r;
         },
         [generation](CompareController& controller, Result r) {
-            controller.Loaded(generation, r.data, r.error);
+            controller.Loaded(generation, r.data, r.error, r.written);
         });
 }
 
 void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,
-                               const QString& error) {
+                               const QString& error, std::optional<FileTime> written) {
     if (generation != generation_) return;
     SetLoading(false);
     if (!data) {
@@ -143,6 +165,7 @@ void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const D
     Hide();
     data_ = std::move(data);
     dataPath_ = loadingPath_;
+    comparedTime_ = written;
     Show(std::move(made));
 }
 

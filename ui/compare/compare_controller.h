@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/file_time.h"
 #include "compare/data_file.h"
 #include "compare/tree_comparison.h"
 #include "format/numeric_pattern.h"
@@ -57,6 +59,14 @@ class CompareController final : public QObject {
     bool Comparing() const { return comparison_ != nullptr; }
     bool Loading() const { return loadingPointer_.Busy(); }
     const TreeComparison* Comparison() const { return comparison_.get(); }
+    // When the compared run was taken, as far as it is known: a data file
+    // holds no time, so its last modification (written as its run ended)
+    // stands for it. Files modified since then count as changed in the tabs.
+    std::optional<FileTime> ComparedTime() const {
+        return Comparing() ? comparedTime_ : std::nullopt;
+    }
+    // The data file compared with, as shown.
+    const QString& ComparedSource() const { return dataPath_; }
     // What the pane adds after `node`'s listing: a blank line, then the
     // directories gone from directly below it, with line feeds; empty when
     // not comparing or none went.
@@ -71,7 +81,7 @@ class CompareController final : public QObject {
 
   private:
     void Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,
-                const QString& error);
+                const QString& error, std::optional<FileTime> written);
     // Shows `made`, or a comparison made now from the data file.
     void Show(std::unique_ptr<TreeComparison> made = nullptr);
     // `announce` false: hidden for a moment, to be shown again (Suspend).
@@ -87,6 +97,7 @@ class CompareController final : public QObject {
     std::shared_ptr<const DataFile> data_;
     QString dataPath_;     // the file `data_` was read from, as shown
     QString loadingPath_;  // the file being read
+    std::optional<FileTime> comparedTime_;
     std::unique_ptr<TreeComparison> comparison_;
     std::unique_ptr<ComparisonOverlay> overlay_;
     std::uint64_t generation_ = 0;

@@ -1,18 +1,25 @@
 // The Age tab: the age chart of the run or of the selected directory's
-// subtree; a bar clicked lists that period's largest files.
+// subtree, and beside it the same periods as a table (total, share, files,
+// and while comparing what each period added since the compared run); a bar
+// clicked or a row double-clicked lists that period's largest files.
 #pragma once
 
 #include "ui/views/file_view_tab.h"
 
+class QTableView;
+
 namespace tolvane::ui {
 
 class AgeChartView;
+class AgeTableModel;
 
 class AgeTab final : public FileViewTab {
     Q_OBJECT
   public:
     explicit AgeTab(QWidget* parent = nullptr);
     AgeChartView* Chart() const { return chart_; }
+    AgeTableModel* TableModel() const { return model_; }
+    QTableView* Table() const { return table_; }
 
   signals:
     void PeriodChosen(tolvane::Period period, const QString& label);
@@ -22,6 +29,8 @@ class AgeTab final : public FileViewTab {
     void Clear() override;
 
     AgeChartView* chart_;
+    AgeTableModel* model_;
+    QTableView* table_;
 };
 
 }  // namespace tolvane::ui

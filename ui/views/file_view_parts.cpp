@@ -146,6 +146,30 @@ QString TimeText(FileTime time) {
     return ShortDateTime(time);
 }
 
+QString FileChangeText(FileChangeKind kind) {
+    switch (kind) {
+        case FileChangeKind::kNew:
+            return QStringLiteral("new");
+        case FileChangeKind::kModified:
+            return QStringLiteral("modified");
+        case FileChangeKind::kUnchanged:
+            break;
+    }
+    return {};
+}
+
+QString FileChangeToolTip(FileChangeKind kind) {
+    switch (kind) {
+        case FileChangeKind::kNew:
+            return QStringLiteral("In a directory that is new since the compared run");
+        case FileChangeKind::kModified:
+            return QStringLiteral("Modified since the compared run");
+        case FileChangeKind::kUnchanged:
+            break;
+    }
+    return QStringLiteral("Not modified since the compared run");
+}
+
 void FitTimeColumn(QTableView& table, int column) {
     // A two-digit day and hour: the last second of 2026, as the tree's column.
     table.horizontalHeader()->resizeSection(

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "analysis/file_change.h"
 #include "analysis/file_scope.h"
 #include "base/file_time.h"
 #include "ui/base/bytes_text.h"
@@ -29,6 +30,10 @@ struct ViewFiles {
     // of the run's (Walk Again may have found it since).
     bool haveSelected = false;
     DirIndex selected = 0;
+    // While the run is compared with an earlier one: what changed among its
+    // files (null otherwise), and a number that is new with each comparison.
+    std::shared_ptr<const FileChange> change;
+    std::uint64_t changeId = 0;
 };
 
 // The directory a view looks below: the tree's selected one when `subtree`
@@ -65,6 +70,10 @@ QString CountText(std::uint64_t n);
 // In the locale's short date and time, as the tree's Last Modified column
 // shows it; "unknown" when the time is not known.
 QString TimeText(FileTime time);
+// A file's change since the compared run as a Change cell says it: "new",
+// "modified" or nothing; and the tooltip that says what it means.
+QString FileChangeText(FileChangeKind kind);
+QString FileChangeToolTip(FileChangeKind kind);
 // Makes a column of TimeText wide enough for any date.
 void FitTimeColumn(QTableView& table, int column);
 // A directory's path as a path cell shows it, ending in the separator.

@@ -33,7 +33,8 @@ void FileViewTab::LayOut(QWidget* body, std::initializer_list<QWidget*> beside) 
 }
 
 FileViewTab::Key FileViewTab::WantedKey() const {
-    return {files_.store.get(), files_.measure, ScopeTop(files_, subtree_->isChecked()), Choice()};
+    return {files_.store.get(), files_.measure, ScopeTop(files_, subtree_->isChecked()), Choice(),
+            files_.change ? files_.changeId : 0};
 }
 
 void FileViewTab::Show(const ViewFiles& files) {

@@ -37,6 +37,7 @@ class FileViewTab : public QWidget {
         Measure measure = Measure::kLength;
         DirIndex top = 0;
         std::uint64_t choice = 0;  // the tab's own choices (a filter)
+        std::uint64_t change = 0;  // the comparison's ViewFiles::changeId, 0 for none
         bool operator==(const Key&) const = default;
     };
     // Shows the answer on the window's thread; returns the status line.

@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include "analysis/name_find.h"
+#include "compare/tree_comparison.h"
 #include "ui/map/map_tree_link.h"
 #include "ui/map/map_view.h"
 #include "ui/tree/tree_model.h"
@@ -65,6 +66,7 @@ void FileViews::AddFindAction(QMenu& edit) {
 
 void FileViews::RunStarting() {
     files_.store.reset();
+    files_.change.reset();
     files_.reason = QStringLiteral("This view fills when the run completes.");
     Refresh();
 }
@@ -92,12 +94,38 @@ void FileViews::RunEnded(RunOutcome outcome, std::shared_ptr<const FileStore> fi
 void FileViews::TreeChanged() { Refresh(); }
 
 void FileViews::SetComparing(bool comparing) {
-    // A data file holds every directory's total and no file: the change
-    // is the tree's, directory by directory.
-    largest_->SetNote(comparing ? QStringLiteral("Compared with a data file: data files hold "
-                                                 "directories only, so the change shows in the "
-                                                 "tree's Change column, not here.")
-                                : QString());
+    const TreeComparison* comparison =
+        comparing && parts_.comparison ? parts_.comparison() : nullptr;
+    files_.change.reset();
+    if (comparison && files_.store) {
+        // The earlier run kept directories only: a file is known to be new
+        // when its directory is, and changed when modified since that run.
+        auto change = std::make_shared<FileChange>();
+        const std::optional<FileTime> since =
+            parts_.comparedTime ? parts_.comparedTime() : std::nullopt;
+        change->since = since.value_or(kUnknownTime);
+        const std::size_t dirs = files_.store->DirectoryCount();
+        change->newDirectory.assign(dirs, false);
+        for (DirIndex d = 0; d < dirs; ++d) {
+            const NodeId node = parts_.link->NodeOf(d);
+            change->newDirectory[d] =
+                node != kNoNode && node < comparison->Size() && !comparison->Known(node);
+        }
+        files_.change = std::move(change);
+        files_.changeId = ++changes_;
+        const QString when =
+            since ? QStringLiteral(" or modified since it (") + TimeText(*since) + QLatin1Char(')')
+                  : QString();
+        largest_->SetNote(QStringLiteral("Compared with an earlier run: the Change column marks "
+                                         "the files in directories new since it") +
+                          when +
+                          QStringLiteral(". It keeps directories only, so a file's own growth, "
+                                         "and what was deleted, show in the tree's Change "
+                                         "column."));
+    } else {
+        largest_->SetNote(QString());
+    }
+    Refresh();
 }
 
 void FileViews::Refresh() {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "run/walk_run.h"
 #include "ui/views/file_view_parts.h"
@@ -19,7 +21,8 @@ class QTreeView;
 
 namespace tolvane {
 struct FoundName;
-}
+class TreeComparison;
+}  // namespace tolvane
 
 namespace tolvane::ui {
 
@@ -47,6 +50,10 @@ class FileViews final : public QObject {
         MapView* map = nullptr;
         // Lists a directory in the Contents pane, as a click in the tree does.
         std::function<void(const QModelIndex&)> list;
+        // The comparison the window holds (null when none), and when the
+        // run it compares with was taken, if known.
+        std::function<const TreeComparison*()> comparison;
+        std::function<std::optional<FileTime>()> comparedTime;
     };
     // Adds the tabs to the pane after those it has.
     FileViews(Parts parts, QObject* parent);
@@ -59,7 +66,8 @@ class FileViews final : public QObject {
     void RunEnded(RunOutcome outcome, std::shared_ptr<const FileStore> files);
     // Walk Again changed the tree under the views.
     void TreeChanged();
-    // A data file is compared with the run, or no longer.
+    // An earlier run is compared with this one, or no longer: the tabs show
+    // what changed among the files (Parts::comparison says what).
     void SetComparing(bool comparing);
 
     LargestFilesTab* Largest() const { return largest_; }
@@ -77,6 +85,7 @@ class FileViews final : public QObject {
 
     Parts parts_;
     ViewFiles files_;
+    std::uint64_t changes_ = 0;  // comparisons shown so far
     LargestFilesTab* largest_;
     TypesTab* types_;
     AgeTab* age_;

@@ -8,9 +8,10 @@
 namespace tolvane::ui {
 
 TypesModel::TypesModel(QObject* parent)
-    : RowTableModel({QStringLiteral("Type"), QStringLiteral("Total"), QStringLiteral("Share"),
-                     QStringLiteral("Files"), QStringLiteral("Largest File")},
-                    {kTotal, kShare, kFiles}, parent) {}
+    : RowTableModel(
+          {QStringLiteral("Type"), QStringLiteral("Total"), QStringLiteral("Share"),
+           QStringLiteral("Files"), QStringLiteral("Largest File"), QStringLiteral("Added")},
+          {kTotal, kShare, kFiles, kAdded}, parent) {}
 
 std::vector<TypeTableRow> TypesModel::MakeRows(const FileStore& store, Measure measure,
                                                const TypeTable& table) {
@@ -20,7 +21,8 @@ std::vector<TypeTableRow> TypesModel::MakeRows(const FileStore& store, Measure m
         rows.push_back(
             {t.type, t.total, table.total, t.files, store.FileShown(t.largest.file, measure),
              BytesText(TypeLabel(store.TypeName(t.type))), NameText(store.FileName(t.largest.file)),
-             DirectoryPathText(store, t.largest.dir) + NameText(store.FileName(t.largest.file))});
+             DirectoryPathText(store, t.largest.dir) + NameText(store.FileName(t.largest.file)),
+             t.added, t.addedFiles});
     }
     return rows;
 }
@@ -40,6 +42,8 @@ QVariant TypesModel::Cell(const TypeTableRow& row, int column, int role) const {
                 case kLargest:
                     return row.largestName + QStringLiteral("  (") + SizeText(row.largestSize) +
                            QLatin1Char(')');
+                case kAdded:
+                    return SizeText(row.added);
                 default:
                     return {};
             }
@@ -49,6 +53,12 @@ QVariant TypesModel::Cell(const TypeTableRow& row, int column, int role) const {
         case Qt::ToolTipRole:
             if (column == kLargest) return row.largestPath;
             if (column == kTotal) return CountText(row.total) + QStringLiteral(" bytes");
+            if (column == kAdded) {
+                return QStringLiteral(
+                           "%1 in %2 %3 files new or modified since the compared run (what was "
+                           "deleted is not known: the compared run keeps directories only)")
+                    .arg(SizeText(row.added), CountText(row.addedFiles), row.label);
+            }
             return QStringLiteral("Double-click to list the largest %1 files").arg(row.label);
         default:
             return {};
@@ -66,6 +76,8 @@ bool TypesModel::Less(const TypeTableRow& a, const TypeTableRow& b, int column) 
             return a.files < b.files;
         case kLargest:
             return a.largestSize < b.largestSize;
+        case kAdded:
+            return a.added != b.added ? a.added < b.added : a.total < b.total;
         default:
             return false;
     }

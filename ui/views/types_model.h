@@ -1,5 +1,6 @@
 // The Types table: every file type with its total, its share of all files,
-// its number of files and its largest file.
+// its number of files and its largest file; while the run is compared with
+// an earlier one, what of it is new or modified since.
 #pragma once
 
 #include <QString>
@@ -15,14 +16,16 @@ struct TypeTableRow {
     std::uint64_t whole = 0;  // of every type, for the share
     std::uint64_t files = 0;
     std::uint64_t largestSize = 0;
-    QString label;        // ".jpg", "(no extension)"
-    QString largestName;  // as shown
-    QString largestPath;  // the whole path, as shown
+    QString label;            // ".jpg", "(no extension)"
+    QString largestName;      // as shown
+    QString largestPath;      // the whole path, as shown
+    std::uint64_t added = 0;  // new or modified since the compared run
+    std::uint64_t addedFiles = 0;
 };
 
 class TypesModel final : public RowTableModel<TypeTableRow> {
   public:
-    enum Column { kType, kTotal, kShare, kFiles, kLargest, kColumnCount };
+    enum Column { kType, kTotal, kShare, kFiles, kLargest, kAdded, kColumnCount };
     explicit TypesModel(QObject* parent);
 
     static std::vector<TypeTableRow> MakeRows(const FileStore& store, Measure measure,

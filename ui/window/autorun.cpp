@@ -135,6 +135,18 @@ void ShootComparison(frmWalk& window, const QString& shots, const QString& dataF
     window.RightPane()->setCurrentIndex(kFilesTab);
     window.Files()->Table()->sortByColumn(kEntryChangeColumn, Qt::DescendingOrder);
     SettleThenShot(shots, QStringLiteral("15-files-compare.png"));
+    // The tabs over files with the change: each file new or modified, what
+    // each type and each period added.
+    FileViews& views = *window.Views();
+    window.RightPane()->setCurrentWidget(views.Largest());
+    WaitFor([&views] { return views.Largest()->Current(); });
+    SettleThenShot(shots, QStringLiteral("16-largest-compare.png"));
+    window.RightPane()->setCurrentWidget(views.Types());
+    WaitFor([&views] { return views.Types()->Current(); });
+    SettleThenShot(shots, QStringLiteral("17-types-compare.png"));
+    window.RightPane()->setCurrentWidget(views.Age());
+    WaitFor([&views] { return views.Age()->Current(); });
+    SettleThenShot(shots, QStringLiteral("18-age-compare.png"));
 }
 
 // The tabs over the run's files: the largest files with the first one
@@ -147,6 +159,11 @@ void ShootFileViews(frmWalk& window, const QString& shots) {
     WaitFor([&views] { return views.Largest()->Current(); });
     views.Largest()->Table()->selectRow(0);
     SettleThenShot(shots, QStringLiteral("9-largest.png"));
+    views.Largest()->SetListing(LargestFilesTab::Listing::kNewest);
+    WaitFor([&views] { return views.Largest()->Current(); });
+    SettleThenShot(shots, QStringLiteral("9-newest.png"));
+    views.Largest()->SetListing(LargestFilesTab::Listing::kLargest);
+    WaitFor([&views] { return views.Largest()->Current(); });
     pane.setCurrentWidget(views.Types());
     WaitFor([&views] { return views.Types()->Current(); });
     views.Types()->Table()->selectRow(0);

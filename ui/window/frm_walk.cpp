@@ -219,6 +219,10 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     viewParts.link = mapLink_;
     viewParts.map = &MapOf(*rightPane_);
     viewParts.list = [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); };
+    viewParts.comparison = [this] { return compare_ ? compare_->Comparison() : nullptr; };
+    viewParts.comparedTime = [this] {
+        return compare_ ? compare_->ComparedTime() : std::optional<FileTime>();
+    };
     views_ = new FileViews(std::move(viewParts), this);
     views_->AddFindAction(*menu_.edit);
 
