@@ -1,9 +1,12 @@
 #include "ui/views/age_tab.h"
 
 #include <QDateTime>
+#include <QHeaderView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
+#include <algorithm>
 
 #include "ui/tree/share_bar_delegate.h"
 #include "ui/views/age_chart_view.h"
@@ -14,24 +17,25 @@ namespace tolvane::ui {
 AgeTab::AgeTab(QWidget* parent)
     : FileViewTab(parent, QStringLiteral("Sorting the files by age...")) {
     setObjectName(QStringLiteral("ageTab"));
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("ageSplit"));
-    split->setChildrenCollapsible(false);
-    chart_ = new AgeChartView(split);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setObjectName(QStringLiteral("ageSplit"));
+    split_->setChildrenCollapsible(false);
+    chart_ = new AgeChartView(split_);
     model_ = new AgeTableModel(this);
-    table_ = MakeViewTable(split, model_);
+    table_ = MakeViewTable(split_, model_);
     table_->setObjectName(QStringLiteral("ageTable"));
     table_->setItemDelegateForColumn(AgeTableModel::kShare, new ShareBarDelegate(table_));
     table_->sortByColumn(AgeTableModel::kPeriod, Qt::AscendingOrder);
-    SetColumnChars(*table_, {15, 9, 12, 8});
+    SetColumnChars(*table_, {14, 9, 11, 7, 9});
     KeepNumbersWhole(*table_,
                      {AgeTableModel::kTotal, AgeTableModel::kFiles, AgeTableModel::kAdded});
     table_->setColumnHidden(AgeTableModel::kAdded, true);
-    split->addWidget(chart_);
-    split->addWidget(table_);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    LayOut(split);
+    split_->addWidget(chart_);
+    split_->addWidget(table_);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 0);
+    connect(split_, &QSplitter::splitterMoved, this, [this] { splitByHand_ = true; });
+    LayOut(split_);
     connect(chart_, &AgeChartView::BarChosen, this,
             [this](const AgeBar& chosen, const QString& label) {
                 emit PeriodChosen(chosen.period, label);
@@ -46,6 +50,32 @@ AgeTab::AgeTab(QWidget* parent)
 void AgeTab::Clear() {
     chart_->Clear();
     model_->Clear();
+}
+
+void AgeTab::showEvent(QShowEvent* event) {
+    FileViewTab::showEvent(event);
+    FitTable();
+}
+
+void AgeTab::FitTable() {
+    // Before the tab is first laid out the divider has nowhere to go.
+    if (splitByHand_ || !isVisible()) return;
+    const QHeaderView& header = *table_->horizontalHeader();
+    // The last column stretches: its own size says nothing of its needs.
+    int want = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+    int last = -1;
+    for (int c = 0; c < header.count(); ++c) {
+        if (header.isSectionHidden(c)) continue;
+        want += header.sectionSize(c);
+        last = c;
+    }
+    if (last >= 0) {
+        want -= header.sectionSize(last);
+        want += std::max(header.sectionSizeHint(last), fontMetrics().averageCharWidth() * 9 + 12);
+    }
+    const int all = split_->sizes().value(0) + split_->sizes().value(1);
+    const int chart = std::max(chart_->minimumSizeHint().width(), all - want);
+    split_->setSizes({chart, std::max(0, all - chart)});
 }
 
 std::function<FileViewTab::Shower()> AgeTab::Query(const Key& key) {
@@ -69,6 +99,7 @@ std::function<FileViewTab::Shower()> AgeTab::Query(const Key& key) {
             self->chart_->SetChart(std::move(*chart));
             self->model_->SetRows(std::move(*rows));
             self->table_->setColumnHidden(AgeTableModel::kAdded, !comparing);
+            self->FitTable();
             return text;
         };
     };

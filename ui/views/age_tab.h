@@ -6,6 +6,7 @@
 
 #include "ui/views/file_view_tab.h"
 
+class QSplitter;
 class QTableView;
 
 namespace tolvane::ui {
@@ -24,10 +25,18 @@ class AgeTab final : public FileViewTab {
   signals:
     void PeriodChosen(tolvane::Period period, const QString& label);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     std::function<Shower()> Query(const Key& key) override;
     void Clear() override;
+    // Gives the table the width its shown columns ask for, the chart the
+    // rest, until the user moves the divider.
+    void FitTable();
 
+    QSplitter* split_;
+    bool splitByHand_ = false;
     AgeChartView* chart_;
     AgeTableModel* model_;
     QTableView* table_;

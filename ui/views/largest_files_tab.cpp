@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analysis/largest_files.h"
 #include "analysis/query_text.h"
@@ -58,6 +59,9 @@ LargestFilesTab::LargestFilesTab(QWidget* parent)
     FitTimeColumn(*table_, LargestFilesModel::kModified);
     // Next to the size it qualifies; shown only while comparing.
     table_->horizontalHeader()->moveSection(LargestFilesModel::kChange, 1);
+    table_->horizontalHeader()->resizeSection(
+        LargestFilesModel::kChange,
+        table_->fontMetrics().horizontalAdvance(QStringLiteral("modified")) + 16);
     table_->setColumnHidden(LargestFilesModel::kChange, true);
 
     LayOut(table_, {filterText_, showAll_, listing_});
