@@ -5,7 +5,7 @@
 namespace tolvane {
 
 std::vector<FileRef> FilesByTime(const FileScope& scope, std::size_t count, TimeOrder order,
-                                 const FileFilter& filter) {
+                                 const FileFilter& filter, std::uint64_t* unknown) {
     struct Entry {
         FileTime time;
         FileRef ref;
@@ -17,12 +17,16 @@ std::vector<FileRef> FilesByTime(const FileScope& scope, std::size_t count, Time
         if (a.time != b.time) return newest ? a.time > b.time : a.time < b.time;
         return a.ref.file < b.ref.file;
     };
+    if (unknown) *unknown = 0;
     if (count == 0) return {};
     std::vector<Entry> heap;  // the best so far, the weakest on top
     heap.reserve(std::min<std::size_t>(count, 1u << 16));
     scope.ForEachFile([&](DirIndex d, FileIndex f) {
         const FileTime time = scope.store.FileModified(f);
-        if (time == kUnknownTime) return;
+        if (time == kUnknownTime) {
+            if (unknown && filter.Keeps(scope.store, f)) ++*unknown;
+            return;
+        }
         const Entry entry{time, {f, d}};
         if (heap.size() == count && !before(entry, heap.front())) return;
         if (!filter.Keeps(scope.store, f)) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "analysis/file_scope.h"
@@ -15,8 +16,9 @@ enum class TimeOrder { kNewest, kOldest };
 // Up to `count` files, newest (or oldest) first; files of equal time in the
 // order the store holds them. Files whose time is unknown are left out: they
 // are neither new nor old. One pass over the scope, holding `count` files at
-// most. Only the files `filter` keeps (by default all).
+// most. Only the files `filter` keeps (by default all). `unknown`, when
+// given, is set to how many of those were left out for their unknown time.
 std::vector<FileRef> FilesByTime(const FileScope& scope, std::size_t count, TimeOrder order,
-                                 const FileFilter& filter = {});
+                                 const FileFilter& filter = {}, std::uint64_t* unknown = nullptr);
 
 }  // namespace tolvane

@@ -265,6 +265,14 @@ TEST(FilesByTime, EqualTimesInTheStoresOrderAndUnknownTimesLeftOut) {
     EXPECT_EQ(names(FilesByTime(run, 10, TimeOrder::kOldest)), "adce");
     EXPECT_EQ(names(FilesByTime(run, 3, TimeOrder::kNewest)), "cea");
     EXPECT_EQ(names(FilesByTime(run, 1, TimeOrder::kOldest)), "a");
+    std::uint64_t unknown = 99;
+    FilesByTime(run, 2, TimeOrder::kNewest, {}, &unknown);
+    EXPECT_EQ(unknown, 2u);  // said, so a list shorter than asked is explained
+    FileFilter fromFiveHundred;
+    fromFiveHundred.anyTime = false;
+    fromFiveHundred.period = {500, 600};
+    FilesByTime(run, 2, TimeOrder::kNewest, fromFiveHundred, &unknown);
+    EXPECT_EQ(unknown, 0u);
 }
 
 // Compared with a run taken at the first second of 2026 that did not hold

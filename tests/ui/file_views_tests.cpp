@@ -42,6 +42,7 @@
 #include "ui/views/largest_files_tab.h"
 #include "ui/views/types_model.h"
 #include "ui/views/types_tab.h"
+#include "ui/window/scan_menu.h"
 
 using tolvane::FileTime;
 using tolvane::RunOutcome;
@@ -454,6 +455,24 @@ class FileViewsTest : public WindowTest {
         QTRY_VERIFY(Largest().Current());
         QCOMPARE(ColumnOf(LargestRows(), LargestFilesModel::kName),
                  QStringList({"report.pdf", "scan.pdf", "notes.txt"}));
+    }
+
+    // A scan that holds no times: the newest files list is empty and says
+    // why, rather than claiming there are none.
+    void newestOfAScanWithoutTimes() {
+        const std::string scan = t_.Path("scan.json");
+        std::ofstream(scan) << "[1,2,{},\n[{\"name\":\"/far/away\"},\n"
+                               "{\"name\":\"f\",\"asize\":700},\n"
+                               "[{\"name\":\"sub\"},{\"name\":\"g\",\"asize\":300}]]]\n";
+        w_->Select().cbSummary->setChecked(false);
+        QVERIFY(tolvane::ui::OpenScan(*w_, Q(scan)));
+        QCOMPARE(tolvane::testing::WaitForRun(*w_), RunOutcome::kCompleted);
+        Largest().SetListing(tolvane::ui::LargestFilesTab::Listing::kNewest);
+        QTRY_VERIFY(Largest().Current());
+        QCOMPARE(LargestRows().rowCount(), 0);
+        QCOMPARE(Largest().Status()->text(),
+                 QStringLiteral("The 0 newest of 2 files in the whole run (2 of unknown time "
+                                "left out)"));
     }
 
     // Beside the chart, the same periods as rows: years newest first, then

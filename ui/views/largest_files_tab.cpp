@@ -147,12 +147,13 @@ std::function<FileViewTab::Shower()> LargestFilesTab::Query(const Key& key) {
     return [store = Files().store, change = Files().change, key, filter, filtered, listing,
             self]() -> Shower {
         const FileScope scope{*store, key.top, key.measure};
+        std::uint64_t unknown = 0;
         const std::vector<FileRef> files =
             listing == Listing::kLargest
                 ? LargestFiles(scope, kLargestFilesShown, filter)
                 : FilesByTime(scope, kLargestFilesShown,
                               listing == Listing::kNewest ? TimeOrder::kNewest : TimeOrder::kOldest,
-                              filter);
+                              filter, &unknown);
         auto rows = std::make_shared<std::vector<LargestFileRow>>(
             LargestFilesModel::MakeRows(*store, key.measure, files, change.get()));
         const std::uint64_t all = FilesBelow(*store, key.top);
@@ -162,13 +163,17 @@ std::function<FileViewTab::Shower()> LargestFilesTab::Query(const Key& key) {
                                                             : QStringLiteral(" oldest");
         const bool comparing = change != nullptr;
         // Called on the window's thread while `self` is the receiver.
-        return [self, rows, all, scopeText, filtered, which, comparing] {
+        // A scan without times lists nothing by time: the status says why.
+        const QString leftOut = unknown == 0 ? QString()
+                                             : QStringLiteral(" (") + CountText(unknown) +
+                                                   QStringLiteral(" of unknown time left out)");
+        return [self, rows, all, scopeText, filtered, which, comparing, leftOut] {
             const QString shown = CountText(rows->size());
             self->model_->SetRows(std::move(*rows));
             self->table_->setColumnHidden(LargestFilesModel::kChange, !comparing);
             return QStringLiteral("The ") + shown + which +
                    (filtered ? QStringLiteral(" matching files of ") : QStringLiteral(" of ")) +
-                   CountText(all) + QStringLiteral(" files in ") + scopeText;
+                   CountText(all) + QStringLiteral(" files in ") + scopeText + leftOut;
         };
     };
 }
