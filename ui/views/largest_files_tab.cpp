@@ -162,11 +162,11 @@ std::function<FileViewTab::Shower()> LargestFilesTab::Query(const Key& key) {
                               : listing == Listing::kNewest ? QStringLiteral(" newest")
                                                             : QStringLiteral(" oldest");
         const bool comparing = change != nullptr;
-        // Called on the window's thread while `self` is the receiver.
         // A scan without times lists nothing by time: the status says why.
         const QString leftOut = unknown == 0 ? QString()
                                              : QStringLiteral(" (") + CountText(unknown) +
                                                    QStringLiteral(" of unknown time left out)");
+        // Called on the window's thread while `self` is the receiver.
         return [self, rows, all, scopeText, filtered, which, comparing, leftOut] {
             const QString shown = CountText(rows->size());
             self->model_->SetRows(std::move(*rows));
