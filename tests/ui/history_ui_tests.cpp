@@ -317,6 +317,40 @@ class HistoryWindowTest : public WindowTest {
         QCOMPARE(chart->PointText(0), TimeText(kFirstRun) + QStringLiteral(": not there"));
     }
 
+    // Every point lies inside the chart, the largest near its top, whatever
+    // the totals (a top rounded below the largest drew it off the chart).
+    void trendChartScale_data() {
+        QTest::addColumn<QList<quint64>>("totals");
+        QTest::newRow("bytes") << QList<quint64>{100, 300};
+        QTest::newRow("just below a power of ten") << QList<quint64>{0, 980};
+        QTest::newRow("mebibytes") << QList<quint64>{4800000, 10300000};
+        QTest::newRow("one run") << QList<quint64>{7};
+        QTest::newRow("all zero") << QList<quint64>{0, 0};
+        QTest::newRow("near 2^64") << QList<quint64>{1, 18000000000000000000ull};
+    }
+    void trendChartScale() {
+        QFETCH(QList<quint64>, totals);
+        tolvane::ui::TrendChart chart;
+        chart.resize(400, 300);
+        std::vector<HistoryDatabase::TrendPoint> points;
+        for (qsizetype i = 0; i < totals.size(); ++i) {
+            HistoryDatabase::TrendPoint p;
+            p.run.facts.started = kFirstRun + i * kDay;
+            p.total = totals[i];
+            p.present = true;
+            points.push_back(p);
+        }
+        chart.SetPoints(points);
+        double highest = chart.height();
+        for (int i = 0; i < chart.PointCount(); ++i) {
+            QVERIFY2(QRectF(chart.rect()).contains(chart.PointAt(i)),
+                     qPrintable(QString::number(i)));
+            highest = std::min(highest, chart.PointAt(i).y());
+        }
+        const bool allZero = *std::max_element(totals.begin(), totals.end()) == 0;
+        if (!allZero) QVERIFY(highest < chart.height() / 2.0);
+    }
+
     // A tree no run remembered: an empty chart that says why.
     void trendWithoutHistory() {
         FixtureTree t;

@@ -45,21 +45,24 @@ void TrendChart::SetPoints(std::vector<HistoryDatabase::TrendPoint> points) {
 std::uint64_t TrendChart::AxisTop() const {
     std::uint64_t high = 0;
     for (const auto& p : points_) high = std::max(high, p.total);
-    // Steps of 1, 2 or 5 times a power of 1024's sub-steps read well in
-    // binary units: the top is the first of 1, 2, 5 × 10^k × 1024^j above.
+    // The top is the first multiple of 10^k × 1024^j from a short list a
+    // little above the largest total, each a multiple of 4 quarters that
+    // read as short numbers on the axis' lines.
     if (high == 0) return 1024;
     std::uint64_t scale = 1;
     while (high / scale >= 1024 && scale <= UINT64_MAX / 1024 / 1024) scale *= 1024;
     const double inUnit = static_cast<double>(high) / static_cast<double>(scale);
     double step = 1;
     while (step * 10 <= inUnit) step *= 10;
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    // inUnit < 10 steps, so a little above it is below 20.
+    double multiple = 20;
+    for (double m : {1.0, 1.2, 1.6, 2.0, 2.4, 3.2, 4.0, 5.0, 6.0, 8.0, 10.0, 12.0, 16.0}) {
         if (m * step >= inUnit * 1.05) {
-            step *= m;
+            multiple = m;
             break;
         }
     }
-    const double top = step * static_cast<double>(scale);
+    const double top = multiple * step * static_cast<double>(scale);
     return top >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(top);
 }
 
