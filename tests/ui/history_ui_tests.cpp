@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "history/history_database.h"
@@ -194,6 +196,36 @@ class HistoryWindowTest : public WindowTest {
         OpenWindow();
         UseDatabase(database_);
         QVERIFY(w_->Select().cbRemember->isChecked());
+    }
+
+    // Closing the window while a record goes on waits for it: the run is
+    // there once the window is gone.
+    void endWaitsForRecord() {
+        FixtureTree t;
+        t.File("a/f", 10);
+        std::mutex mutex;
+        std::condition_variable closing;
+        bool closed = false;
+        // The record holds before its commit until the window is closing.
+        HistoryDatabase::SetRecordHook([&](std::string_view point) {
+            if (point != "commit") return;
+            std::unique_lock lock(mutex);
+            closing.wait(lock, [&] { return closed; });
+        });
+        w_->Select().cbSummary->setChecked(false);
+        w_->Select().cbRemember->setChecked(true);
+        w_->WalkDirectory(t.Root());
+        tolvane::testing::WaitForRun(*w_);
+        QVERIFY(History().Recording());
+        {
+            const std::lock_guard lock(mutex);
+            closed = true;
+        }
+        closing.notify_all();
+        CloseWindow();
+        HistoryDatabase::SetRecordHook({});
+        const HistoryDatabase db(database_, false);
+        QCOMPARE(db.Runs(std::string_view(t.Root())).size(), std::size_t{1});
     }
 
     // A record that cannot be written says why in a message; the window

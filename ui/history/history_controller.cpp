@@ -1,6 +1,7 @@
 #include "ui/history/history_controller.h"
 
 #include <QWidget>
+#include <chrono>
 #include <ctime>
 
 #include "history/run_times.h"
@@ -20,6 +21,12 @@ QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what());
 HistoryController::HistoryController(QWidget* window, CompareController* compare)
     : QObject(window), window_(window), compare_(compare), settings_(HistorySettings::Load()) {}
 
+HistoryController::~HistoryController() {
+    std::unique_lock lock(inFlight_->mutex);
+    inFlight_->done.wait_for(lock, std::chrono::minutes(1),
+                             [this] { return inFlight_->count == 0; });
+}
+
 void HistoryController::SetSettings(HistorySettings settings, bool save) {
     settings_ = std::move(settings);
     if (save) settings_.Save();
@@ -35,6 +42,10 @@ QString HistoryController::RunName(const RememberedRun& run) {
 
 void HistoryController::Record(RunFacts facts, std::shared_ptr<const DirectoryTree> tree) {
     ++recording_;
+    {
+        const std::lock_guard lock(inFlight_->mutex);
+        ++inFlight_->count;
+    }
     struct Result {
         bool ok = false;
         QString error;
@@ -42,8 +53,19 @@ void HistoryController::Record(RunFacts facts, std::shared_ptr<const DirectoryTr
     RunDetached(
         this,
         [path = settings_.database, retention = settings_, facts = std::move(facts),
-         tree = std::move(tree)] {
+         tree = std::move(tree), inFlight = inFlight_]() mutable {
             Result r;
+            // Counted out once the database is closed, whatever happened.
+            struct Leave {
+                std::shared_ptr<InFlight> inFlight;
+                std::shared_ptr<const DirectoryTree>& tree;
+                ~Leave() {
+                    tree.reset();
+                    const std::lock_guard lock(inFlight->mutex);
+                    --inFlight->count;
+                    inFlight->done.notify_all();
+                }
+            } leave{inFlight, tree};
             try {
                 HistoryDatabase db(path, true);
                 db.Record(facts, *tree);

@@ -10,8 +10,10 @@
 
 #include <QObject>
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ class HistoryController final : public QObject {
     Q_OBJECT
   public:
     HistoryController(QWidget* window, CompareController* compare);
+    // Waits for records still going (up to a minute): the program's end
+    // must not cut the run it was asked to remember.
+    ~HistoryController() override;
 
     const HistorySettings& Settings() const { return settings_; }
     // `save`: kept for the next start of the program too.
@@ -77,6 +82,13 @@ class HistoryController final : public QObject {
     CompareController* compare_;
     HistorySettings settings_;
     int recording_ = 0;
+    // The records' threads count themselves here until their work is done.
+    struct InFlight {
+        std::mutex mutex;
+        std::condition_variable done;
+        int count = 0;
+    };
+    std::shared_ptr<InFlight> inFlight_ = std::make_shared<InFlight>();
     std::uint64_t listGeneration_ = 0;
     bool listing_ = false;
     std::vector<RememberedRun> runs_;
