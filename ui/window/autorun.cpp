@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -173,15 +174,27 @@ void ShootFileViews(frmWalk& window, const QString& shots) {
     pane.setCurrentWidget(&MapOf(pane));
 }
 
-// File → History over the remembered runs of the root, then the Trend tab
-// of the root with its latest point hovered.
+// File → History over the remembered runs of the root, the tree compared
+// with the oldest, then the Trend tab of the root with its latest point
+// hovered.
 void ShootHistory(frmWalk& window, const QString& shots) {
     WindowHistory& history = *window.History();
     HistoryController& controller = history.Controller();
     history.historyAction->trigger();
     WaitFor([&controller] { return !controller.Listing(); });
     SettleThenShot(shots, QStringLiteral("16-history.png"));
-    history.Dialog()->hide();
+    // The tree against the oldest remembered run, chosen in the list.
+    HistoryDialog& dialog = *history.Dialog();
+    if (const int runs = dialog.runList->topLevelItemCount(); runs > 1) {
+        dialog.runList->setCurrentItem(dialog.runList->topLevelItem(runs - 1));
+        dialog.compareButton->click();
+        CompareController& compare = *window.Comparison();
+        WaitFor([&compare] { return !compare.Loading(); });
+        dialog.hide();
+        window.RightPane()->setCurrentIndex(kContentsTab);
+        SettleThenShot(shots, QStringLiteral("18-history-compare.png"));
+    }
+    dialog.hide();
     const QModelIndex rootIndex = window.Model()->index(0, 0);
     window.tvwDirectories->setCurrentIndex(rootIndex);
     window.RightPane()->setCurrentWidget(history.TrendTab());
