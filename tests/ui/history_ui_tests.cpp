@@ -51,7 +51,8 @@ constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kFirstRun = 1606791600;
 
 // Walks `root` as the command line does and remembers it as run at `when`.
-void Remember(const std::string& database, const std::string& root, std::int64_t when) {
+void Remember(const std::string& database, const std::string& root, std::int64_t when,
+              tolvane::Measure measure = tolvane::Measure::kLength) {
     tolvane::testing::QuietHost host;
     host.settings.rootDirectory = root;
     host.settings.unit = tolvane::UnitChoice::kBytes;
@@ -61,6 +62,7 @@ void Remember(const std::string& database, const std::string& root, std::int64_t
     facts.root = host.tree.Tag(host.tree.Root());
     facts.started = when;
     facts.ended = when + 5;
+    facts.measure = measure;
     facts.total = host.tree.Shown(host.tree.Root());
     facts.files = host.tree.Files(host.tree.Root());
     facts.directories = host.tree.Size();
@@ -307,6 +309,23 @@ class HistoryWindowTest : public WindowTest {
         QVERIFY(Action("actionMapByGrowth")->isEnabled());
         Action("actionStopCompare")->trigger();
         QVERIFY(!w_->Comparison()->Comparing());
+    }
+
+    // A run that counted the space on disk, compared with one that counts
+    // lengths: compared, after a warning that names both.
+    void compareOtherMeasure() {
+        FixtureTree t;
+        t.File("a/f", 10);
+        Remember(database_, t.Root(), kFirstRun, tolvane::Measure::kAllocated);
+        Walk(t.Root(), false);
+        HistoryDialog* dialog = OpenHistory();
+        dialog->compareButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->Comparison()->Loading(), 60000);
+        QCOMPARE(messages_,
+                 QStringList{QStringLiteral("the run of ") + TimeText(kFirstRun) +
+                             QStringLiteral(" counted the space on disk, and this run counts "
+                                            "lengths: each change mixes the two.")});
+        QVERIFY(w_->Comparison()->Comparing());
     }
 
     // The Trend tab: the selected directory's total at each run on a time

@@ -147,7 +147,16 @@ void HistoryController::ReadTrend(const std::string& path) {
         });
 }
 
-void HistoryController::CompareWith(const RememberedRun& run, SizeUnit unit) {
+void HistoryController::CompareWith(const RememberedRun& run, SizeUnit unit, Measure measure) {
+    if (run.facts.measure != measure) {
+        const auto what = [](Measure m) {
+            return m == Measure::kAllocated ? QStringLiteral("the space on disk")
+                                            : QStringLiteral("lengths");
+        };
+        ShowMessageBox(window_, RunName(run) + QStringLiteral(" counted %1, and this run counts "
+                                                              "%2: each change mixes the two.")
+                                                   .arg(what(run.facts.measure), what(measure)));
+    }
     compare_->LoadFrom(RunName(run), [path = settings_.database, id = run.id, unit] {
         const HistoryDatabase db(path, false);
         return db.ReadRun(id, unit);

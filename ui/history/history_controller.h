@@ -65,9 +65,10 @@ class HistoryController final : public QObject {
     const std::vector<HistoryDatabase::TrendPoint>& Trend() const { return trend_; }
     const QString& TrendError() const { return trendError_; }
 
-    // Compares the tree (in `unit`) with the remembered run, as Compare with
-    // Data File does with a file.
-    void CompareWith(const RememberedRun& run, SizeUnit unit);
+    // Compares the tree (in `unit`, counting `measure`) with the remembered
+    // run, as Compare with Data File does with a file; a run that counted
+    // the other measure is compared after a warning, as on the command line.
+    void CompareWith(const RememberedRun& run, SizeUnit unit, Measure measure);
 
     // "the run of 2026-12-01T03:00:12", as comparisons and messages name it.
     static QString RunName(const RememberedRun& run);

@@ -110,7 +110,9 @@ void WindowHistory::OpenDialog() {
         connect(dialog_, &HistoryDialog::CompareRequested, this, [this](int row) {
             const auto& runs = history_->Runs();
             if (row < 0 || static_cast<std::size_t>(row) >= runs.size() || !CanCompare()) return;
-            history_->CompareWith(runs[static_cast<std::size_t>(row)], parts_.model->Tree().Unit());
+            const DirectoryTree& tree = parts_.model->Tree();
+            history_->CompareWith(runs[static_cast<std::size_t>(row)], tree.Unit(),
+                                  tree.ShownMeasure());
         });
     }
     dialog_->SetCanCompare(CanCompare());
@@ -152,7 +154,9 @@ void WindowHistory::ShowTrend() {
 void WindowHistory::CompareWithPoint(int index) {
     const auto& points = chart_->Points();
     if (index < 0 || static_cast<std::size_t>(index) >= points.size() || !CanCompare()) return;
-    history_->CompareWith(points[static_cast<std::size_t>(index)].run, parts_.model->Tree().Unit());
+    const DirectoryTree& tree = parts_.model->Tree();
+    history_->CompareWith(points[static_cast<std::size_t>(index)].run, tree.Unit(),
+                          tree.ShownMeasure());
 }
 
 }  // namespace tolvane::ui
