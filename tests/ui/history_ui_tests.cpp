@@ -366,6 +366,17 @@ class HistoryWindowTest : public WindowTest {
         chart = ShowTrendOf("new");
         QCOMPARE(chart->PointCount(), 2);
         QCOMPARE(chart->PointText(0), TimeText(kFirstRun) + QStringLiteral(": not there"));
+
+        // Directories asked for one after another (an arrow key held): one
+        // answer, for the last.
+        QSignalSpy read(&History(), &HistoryController::TrendRead);
+        History().ReadTrend(t.Path("grown"));
+        History().ReadTrend(t.Path("same"));
+        History().ReadTrend(t.Path("shrunk"));
+        QTRY_VERIFY_WITH_TIMEOUT(!History().ReadingTrend(), 60000);
+        QCOMPARE(read.count(), 1);
+        QCOMPARE(History().TrendPath(), t.Path("shrunk"));
+        QCOMPARE(chart->PointText(1), TimeText(kFirstRun + kDay) + QStringLiteral(": 500 B"));
     }
 
     // Every point lies inside the chart, the largest near its top, whatever

@@ -118,16 +118,26 @@ void HistoryController::ListRuns(const std::string& root) {
 }
 
 void HistoryController::ReadTrend(const std::string& path) {
-    const std::uint64_t generation = ++trendGeneration_;
-    readingTrend_ = true;
     trendPath_ = path;
+    // Holding an arrow key in the tree asks for one directory after
+    // another: one read at a time, and the last directory asked for next.
+    if (readingTrend_) {
+        trendPending_ = true;
+        return;
+    }
+    StartTrendRead();
+}
+
+void HistoryController::StartTrendRead() {
+    readingTrend_ = true;
+    trendPending_ = false;
     struct Result {
         std::vector<HistoryDatabase::TrendPoint> points;
         QString error;
     };
     RunDetached(
         this,
-        [database = settings_.database, path] {
+        [database = settings_.database, path = trendPath_] {
             Result r;
             if (!HistoryDatabase::Exists(database)) return r;
             try {
@@ -138,8 +148,11 @@ void HistoryController::ReadTrend(const std::string& path) {
             }
             return r;
         },
-        [generation](HistoryController& self, Result r) {
-            if (generation != self.trendGeneration_) return;
+        [](HistoryController& self, Result r) {
+            if (self.trendPending_) {
+                self.StartTrendRead();
+                return;
+            }
             self.readingTrend_ = false;
             self.trend_ = std::move(r.points);
             self.trendError_ = r.error;

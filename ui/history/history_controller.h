@@ -58,7 +58,8 @@ class HistoryController final : public QObject {
     const QString& ListError() const { return listError_; }
 
     // `path`'s total at every remembered run of its root, oldest first;
-    // TrendRead follows.
+    // TrendRead follows (once, for the last path, when asked again before
+    // the answer).
     void ReadTrend(const std::string& path);
     bool ReadingTrend() const { return readingTrend_; }
     const std::string& TrendPath() const { return trendPath_; }
@@ -94,8 +95,9 @@ class HistoryController final : public QObject {
     bool listing_ = false;
     std::vector<RememberedRun> runs_;
     QString listError_;
-    std::uint64_t trendGeneration_ = 0;
+    void StartTrendRead();
     bool readingTrend_ = false;
+    bool trendPending_ = false;  // another path asked for while one is read
     std::string trendPath_;
     std::vector<HistoryDatabase::TrendPoint> trend_;
     QString trendError_;
