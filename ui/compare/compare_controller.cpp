@@ -94,9 +94,16 @@ void CompareController::SetLoading(bool loading) {
 }
 
 void CompareController::Load(const std::string& path) {
+    LoadFrom(
+        QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())),
+        [path] { return DataFile::Read(path); }, [path] { return LastModified(path); });
+}
+
+void CompareController::LoadFrom(const QString& name, std::function<DataFile()> read,
+                                 std::function<std::optional<FileTime>()> when) {
     if (!completed_ || running_) return;
     const std::uint64_t generation = ++generation_;
-    loadingPath_ = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    loadingPath_ = name;
     SetLoading(true);
     struct Result {
         std::shared_ptr<const DataFile> data;
@@ -107,15 +114,16 @@ void CompareController::Load(const std::string& path) {
     // the window closed, or after a newer request, is dropped.
     RunDetached(
         this,
-        [path] {
+        [read = std::move(read), when = std::move(when), name] {
             Result r;
             try {
-                r.written = LastModified(path);
-                r.data = std::make_shared<const DataFile>(DataFile::Read(path));
-            } catch (const DataFileError& e) {
-                r.error = QString::fromUtf8(e.what());
+                if (when) r.written = when();
+                r.data = std::make_shared<const DataFile>(read());
             } catch (const std::bad_alloc&) {
-                r.error = QString::fromUtf8(path.c_str()) + QStringLiteral(": too large to read");
+                r.error = name + QStringLiteral(": too large to read");
+            } catch (const std::exception& e) {
+                // A data file's or the history's fault, which names the file.
+                r.error = QString::fromUtf8(e.what());
             }
             return r;
         },

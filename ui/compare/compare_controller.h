@@ -49,6 +49,13 @@ class CompareController final : public QObject {
     // Reads the data file at `path` (bytes) and shows the comparison when it
     // has been read; a fault is shown in a message box.
     void Load(const std::string& path);
+    // The same for an earlier side read by `read` on a thread of its own (a
+    // remembered run), shown as `name`; what `read` throws is the message.
+    // `when` tells, on the same thread, when the compared run was taken.
+    void LoadFrom(const QString& name, std::function<DataFile()> read,
+                  std::function<std::optional<FileTime>()> when);
+    // What the comparison is against, as shown ("" when none).
+    const QString& ComparedName() const { return dataPath_; }
     // Back to the Share column; the data file is forgotten.
     void Stop();
     // While the tree changes under it (Walk Again): hidden, then made anew

@@ -104,6 +104,15 @@ frmSelect::frmSelect(QWidget* owner, std::vector<std::string> drives)
         *b.box = box;
     }
 
+    // Beside the unit frame, above the buttons: the one free place that
+    // leaves every other control where it was. Off until the window knows
+    // whether a history is there.
+    cbRemember = new QCheckBox(QStringLiteral("Remember this run"), this);
+    cbRemember->setObjectName(QStringLiteral("cbRemember"));
+    cbRemember->setToolTip(
+        QStringLiteral("Keeps the completed run's totals in the history (File → History)"));
+    PlaceInTwips(cbRemember, 2880, 3840, 2415, 255);
+
     lblCSVName = new QLabel(QStringLiteral("No Data File being created"), this);
     lblCSVName->setObjectName(QStringLiteral("lblCSVName"));
     PlaceInTwips(lblCSVName, 480, 4560, 3495, 255);
@@ -297,5 +306,7 @@ RunSettings frmSelect::Settings() const {
 
 bool frmSelect::ShowSummary() const { return cbSummary->isChecked(); }
 bool frmSelect::SortFileList() const { return cbSortFiles->isChecked(); }
+bool frmSelect::RememberRun() const { return cbRemember->isChecked(); }
+void frmSelect::SetRememberRun(bool remember) { cbRemember->setChecked(remember); }
 
 }  // namespace tolvane::ui

@@ -41,6 +41,8 @@ class frmSelect final : public QDialog {
     RunSettings Settings() const;
     bool ShowSummary() const;
     bool SortFileList() const;
+    bool RememberRun() const;
+    void SetRememberRun(bool remember);
 
     // The controls, named as the program names them.
     QTreeView* dirList = nullptr;
@@ -52,6 +54,8 @@ class frmSelect final : public QDialog {
     QCheckBox* cbInterupt = nullptr;
     QCheckBox* cbReport = nullptr;
     QCheckBox* cbCSV = nullptr;
+    // "Remember this run": the completed walk goes into the history of runs.
+    QCheckBox* cbRemember = nullptr;
     QLabel* lblCSVName = nullptr;
     QLabel* lblSlowNote = nullptr;  // "Label1": "* Doubles run time"
     QGroupBox* fraUnits = nullptr;  // "Frame1": the unit buttons

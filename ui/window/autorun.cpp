@@ -4,20 +4,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -26,6 +30,10 @@
 #include "ui/base/message_box.h"
 #include "ui/compare/compare_controller.h"
 #include "ui/dialogs/frm_select.h"
+#include "ui/history/history_controller.h"
+#include "ui/history/history_dialog.h"
+#include "ui/history/trend_chart.h"
+#include "ui/history/window_history.h"
 #include "ui/map/map_pane.h"
 #include "ui/map/map_view.h"
 #include "ui/tree/tree_model.h"
@@ -183,6 +191,42 @@ void ShootFileViews(frmWalk& window, const QString& shots) {
     pane.setCurrentWidget(&MapOf(pane));
 }
 
+// File → History over the remembered runs of the root, the tree compared
+// with the oldest, then the Trend tab of the root with its latest point
+// hovered.
+void ShootHistory(frmWalk& window, const QString& shots) {
+    WindowHistory& history = *window.History();
+    HistoryController& controller = history.Controller();
+    history.historyAction->trigger();
+    WaitFor([&controller] { return !controller.Listing(); });
+    SettleThenShot(shots, QStringLiteral("16-history.png"));
+    // The tree against the oldest remembered run, chosen in the list.
+    HistoryDialog& dialog = *history.Dialog();
+    if (const int runs = dialog.runList->topLevelItemCount(); runs > 1) {
+        dialog.runList->setCurrentItem(dialog.runList->topLevelItem(runs - 1));
+        dialog.compareButton->click();
+        CompareController& compare = *window.Comparison();
+        WaitFor([&compare] { return !compare.Loading(); });
+        dialog.hide();
+        window.RightPane()->setCurrentIndex(kContentsTab);
+        SettleThenShot(shots, QStringLiteral("18-history-compare.png"));
+    }
+    dialog.hide();
+    const QModelIndex rootIndex = window.Model()->index(0, 0);
+    window.tvwDirectories->setCurrentIndex(rootIndex);
+    window.RightPane()->setCurrentWidget(history.TrendTab());
+    WaitFor([&controller] { return !controller.ReadingTrend(); });
+    TrendChart& chart = *history.Chart();
+    if (chart.PointCount() > 0) {
+        const QPointF at = chart.PointAt(chart.PointCount() - 1);
+        QCursor::setPos(chart.mapToGlobal(at.toPoint()));
+        QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+    }
+    SettleThenShot(shots, QStringLiteral("17-trend.png"));
+}
+
 void RunUnattended(frmWalk& window) {
     const QString root = Env("TOLVANE_AUTORUN");
     const QString shots = Env("TOLVANE_SCREENSHOTS");
@@ -267,6 +311,7 @@ void RunUnattended(frmWalk& window) {
             ShootFileViews(window, shots);
             const QString compare = Env("TOLVANE_AUTORUN_COMPARE");
             if (!compare.isEmpty()) ShootComparison(window, shots, compare);
+            if (!Env("TOLVANE_AUTORUN_HISTORY").isEmpty()) ShootHistory(window, shots);
         }
     }
     const RunOutcome outcome = window.LastOutcome();

@@ -30,6 +30,7 @@
 #include "ui/compare/compare_controller.h"
 #include "ui/compare/map_growth.h"
 #include "ui/dialogs/frm_select.h"
+#include "ui/history/window_history.h"
 #include "ui/map/map_pane.h"
 #include "ui/map/map_tree_link.h"
 #include "ui/map/map_view.h"
@@ -250,6 +251,15 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     AddMapGrowthAction(*menu_.view, MapOf(*rightPane_), *compare_, *mapLink_);
     SetUpFilesTab();
     connect(compare_, &CompareController::ComparisonChanged, views_, &FileViews::SetComparing);
+    WindowHistory::Parts historyParts;
+    historyParts.window = this;
+    historyParts.file = menu_.file;
+    historyParts.pane = rightPane_;
+    historyParts.tree = tvwDirectories;
+    historyParts.model = model_;
+    historyParts.compare = compare_;
+    historyParts.root = [this] { return rootPath_; };
+    history_ = new WindowHistory(std::move(historyParts), this);
 
     // Restored, the window has its design size below the menu bar, centred on
     // the screen.
@@ -268,6 +278,9 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
 
 frmWalk::~frmWalk() {
     qApp->removeEventFilter(this);
+    // The history's tab and dialog ask the tree and its model while they go.
+    delete history_;
+    history_ = nullptr;
     // The view and its model go before the tree they show: closing the
     // window lays the view out once more, and the tree is a member that
     // QWidget's destructor would outlive. The Files tab asks all three.
@@ -286,6 +299,7 @@ frmWalk::~frmWalk() {
 frmSelect& frmWalk::Select() {
     if (select_ == nullptr) {
         select_ = new frmSelect(this, driveLister_ ? driveLister_() : tolvane::ListDrives());
+        select_->SetRememberRun(history_->RememberByDefault());
     }
     return *select_;
 }
@@ -438,6 +452,7 @@ void frmWalk::RunAndShow() {
     actions_->SetRunning(true);
     MapRunStarting(MapOf(*rightPane_));
     views_->RunStarting();
+    history_->RunStarting();
     run_->SetSourceMaker(WalkSourceMaker());
     runSide_->Start(*run_);
     // The root's finished children show as they come.
@@ -461,6 +476,11 @@ void frmWalk::RunFinished(RunOutcome outcome) {
     actions_->SetRunning(false);
     compare_->SetRunning(false);
     compare_->SetRunCompleted(lastOutcome_ == RunOutcome::kCompleted);
+    // A scan read back is another run's, already remembered or not.
+    if (lastOutcome_ == RunOutcome::kCompleted) {
+        history_->RunCompleted(pane_->ShownScan().empty() && Select().RememberRun(), ReadSettings(),
+                               *run_);
+    }
     // Whatever the outcome, the program is idle again: the waiting text
     // would say otherwise.
     SetPaneText(kHintText);

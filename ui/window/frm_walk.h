@@ -39,6 +39,7 @@ class frmSelect;
 class ListingReader;
 class MapTreeLink;
 class TreeActions;
+class WindowHistory;
 
 // The tree control; the window expands many nodes at once after a run and
 // needs the view to take them as one layout.
@@ -131,6 +132,8 @@ class frmWalk final : public QWidget {
     TreeActions* Actions() const { return actions_; }
     // File → Compare with Data File…: the run against an earlier data file.
     CompareController* Comparison() const { return compare_; }
+    // File → History, "Remember this run" and the Trend tab.
+    WindowHistory* History() const { return history_; }
 
     // `tolvane DIR`: walks `directory` at once with the dialog's current
     // choices, as if it had been picked there and "OK, Start!" pressed.
@@ -220,6 +223,7 @@ class frmWalk final : public QWidget {
     ContentsPane* pane_ = nullptr;
     TreeActions* actions_ = nullptr;
     CompareController* compare_ = nullptr;
+    WindowHistory* history_ = nullptr;
     MapTreeLink* mapLink_ = nullptr;  // the map's directories in the tree
     FilesTab* filesTab_ = nullptr;
     FileViews* views_ = nullptr;
