@@ -1,5 +1,6 @@
 #include "ui/window/frm_walk.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -44,6 +45,7 @@
 #include "ui/tree/tree_model.h"
 #include "ui/tree/tree_sort.h"
 #include "ui/views/contents_pane.h"
+#include "ui/views/duplicates_tab.h"
 #include "ui/views/file_views.h"
 #include "ui/views/files_tab.h"
 #include "ui/views/listing_reader.h"
@@ -221,6 +223,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     viewParts.list = [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); };
     views_ = new FileViews(std::move(viewParts), this);
     views_->AddFindAction(*menu_.edit);
+    SetUpDuplicatesTab();
 
     // The pane's listings are read off this thread; the keyboard lists the
     // current directory after a pause.
@@ -384,6 +387,8 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmWalk::closeEvent(QCloseEvent* event) {
+    // A duplicate search is never waited for: it stops after the file it reads.
+    duplicates_->Cancel();
     if (Running()) {
         EndProgram();
         event->ignore();
@@ -434,6 +439,7 @@ void frmWalk::RunAndShow() {
     actions_->SetRunning(true);
     MapRunStarting(MapOf(*rightPane_));
     views_->RunStarting();
+    duplicates_->RunStarting();
     run_->SetSourceMaker(WalkSourceMaker());
     runSide_->Start(*run_);
     // The root's finished children show as they come.
@@ -450,6 +456,7 @@ void frmWalk::RunFinished(RunOutcome outcome) {
     if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_, tree_.ShownMeasure());
     views_->RunEnded(lastOutcome_, files_);
+    duplicates_->RunEnded(lastOutcome_, files_);
     model_->Publish(true);
     filesTab_->RunEnded();
     FitNameColumn();
@@ -588,6 +595,24 @@ void frmWalk::SetUpFilesTab() {
         tvwDirectories->scrollTo(index);
         tvwDirectories_NodeClick(index);
     });
+}
+
+void frmWalk::SetUpDuplicatesTab() {
+    DuplicatesTab::Parts parts;
+    parts.tree = tvwDirectories;
+    parts.model = model_;
+    parts.link = mapLink_;
+    parts.map = &MapOf(*rightPane_);
+    parts.list = [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); };
+    duplicates_ = new DuplicatesTab(std::move(parts), rightPane_);
+    rightPane_->addTab(duplicates_, QStringLiteral("Duplicates"));
+    QAction* find = duplicates_->FindAction();
+    menu_.edit->addAction(find);
+    // The command shows the tab, where its progress and answer are.
+    connect(find, &QAction::triggered, this, [this] { rightPane_->setCurrentWidget(duplicates_); });
+    tvwDirectories->header()->resizeSection(
+        kDuplicatedColumn,
+        QFontMetrics(tvwDirectories->font()).horizontalAdvance(QStringLiteral("Duplicated")) + 40);
 }
 
 void frmWalk::FitNameColumn() {
