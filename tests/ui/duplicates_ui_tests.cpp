@@ -13,6 +13,7 @@
 #include <QSemaphore>
 #include <QTableView>
 #include <QtTest>
+#include <fstream>
 #include <future>
 #include <set>
 
@@ -144,25 +145,28 @@ class DuplicatesTest : public WindowTest {
         const struct {
             QString reclaimable, size, copies;
             std::set<QString> paths;
-        } groups[] = {{SizeText(40'000), SizeText(40'000), QStringLiteral("2"),
+        } groups[] = {{SizeText(40'000),
+                       SizeText(40'000),
+                       QStringLiteral("2"),
                        {Q(t_.Path("a/big.bin")), Q(t_.Path("b/copy.bin"))}},
-                      {SizeText(15'000), SizeText(15'000), QStringLiteral("2"),
+                      {SizeText(15'000),
+                       SizeText(15'000),
+                       QStringLiteral("2"),
                        {Q(t_.Path("photos")) + '/', Q(t_.Path("backup/old")) + '/'}}};
         for (int g = 0; g < 2; ++g) {
             std::set<QString> paths;
             for (int r = 2 * g; r < 2 * g + 2; ++r) {
                 QCOMPARE(Rows().index(r, DuplicatesModel::kReclaimable).data().toString(),
                          groups[g].reclaimable);
-                QCOMPARE(Rows().index(r, DuplicatesModel::kSize).data().toString(),
-                         groups[g].size);
+                QCOMPARE(Rows().index(r, DuplicatesModel::kSize).data().toString(), groups[g].size);
                 QCOMPARE(Rows().index(r, DuplicatesModel::kCopies).data().toString(),
                          groups[g].copies);
                 paths.insert(Unisolated(Rows().index(r, DuplicatesModel::kPath).data().toString()));
             }
             QCOMPARE(paths, groups[g].paths);
         }
-        QVERIFY(Tab().Status()->text().startsWith(QStringLiteral("2 groups, ") +
-                                                  SizeText(55'000) + QStringLiteral(" reclaimable")));
+        QVERIFY(Tab().Status()->text().startsWith(QStringLiteral("2 groups, ") + SizeText(55'000) +
+                                                  QStringLiteral(" reclaimable")));
         // Copy Path on a row gives its bytes.
         QClipboard& clipboard = *QGuiApplication::clipboard();
         clipboard.clear();
@@ -286,6 +290,20 @@ class DuplicatesTest : public WindowTest {
             QVERIFY(w_->tvwDirectories->header()->isSectionHidden(kDuplicatedColumn));
             Tab().Work()->SetHooks({});
         }
+    }
+
+    // A scan read back holds sizes, not content: nothing to read.
+    void AScanReadBackIsNotSearched() {
+        Walk();
+        QVERIFY(Action("actionFindDuplicates")->isEnabled());
+        const std::string scan = t_.Path("scan.json");
+        std::ofstream(scan) << "[1,2,{},\n[{\"name\":\"/far/away\"},\n"
+                               "{\"name\":\"f\",\"asize\":700},{\"name\":\"g\",\"asize\":700}]]\n";
+        w_->ShowScan(scan);
+        QCOMPARE(tolvane::testing::WaitForRun(*w_), RunOutcome::kCompleted);
+        QVERIFY(!Action("actionFindDuplicates")->isEnabled());
+        QVERIFY2(Tab().Status()->text().contains(QStringLiteral("scan read back")),
+                 qPrintable(Tab().Status()->text()));
     }
 
     void ClosingTheWindowDoesNotWaitForTheSearch() {

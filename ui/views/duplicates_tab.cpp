@@ -130,10 +130,16 @@ void DuplicatesTab::RunStarting() {
 void DuplicatesTab::RunEnded(RunOutcome outcome, std::shared_ptr<const FileStore> files) {
     if (outcome == RunOutcome::kRefused) return;
     files_ = outcome == RunOutcome::kCompleted ? std::move(files) : nullptr;
-    // A scan read back has sizes but no content to read.
     find_->setEnabled(files_ != nullptr && !Searching());
-    status_->setText(files_ ? kIdleText
-                            : QStringLiteral("Find Duplicates needs a completed walk."));
+    if (files_) {
+        status_->setText(kIdleText);
+    } else if (outcome == RunOutcome::kCompleted) {
+        status_->setText(QStringLiteral(
+            "Find Duplicates reads the files themselves: a scan read back holds their sizes, not "
+            "their content. Walk the directory to search it."));
+    } else {
+        status_->setText(QStringLiteral("Find Duplicates needs a completed walk."));
+    }
 }
 
 void DuplicatesTab::Find() {

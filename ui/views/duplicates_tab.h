@@ -55,7 +55,8 @@ class DuplicatesTab final : public QWidget {
     QAction* FindAction() const { return find_; }
 
     void RunStarting();
-    // The run's files when it completed (otherwise null).
+    // The run's files when it completed (otherwise null); a completed run
+    // without files is a scan read back, which has no content to read.
     void RunEnded(RunOutcome outcome, std::shared_ptr<const FileStore> files);
     // Starts a search of the last completed run's files.
     void Find();

@@ -30,6 +30,7 @@
 #include "ui/map/map_view.h"
 #include "ui/tree/tree_model.h"
 #include "ui/views/age_tab.h"
+#include "ui/views/duplicates_tab.h"
 #include "ui/views/file_views.h"
 #include "ui/views/files_tab.h"
 #include "ui/views/files_tab_model.h"
@@ -166,6 +167,20 @@ void ShootFileViews(frmWalk& window, const QString& shots) {
     pane.setCurrentWidget(&MapOf(pane));
 }
 
+// Find Duplicates: the tab with its first group chosen (the tree's
+// Duplicated column beside it), then that group's copies marked on the map.
+void ShootDuplicates(frmWalk& window, const QString& shots) {
+    DuplicatesTab& tab = *window.Duplicates();
+    tab.FindAction()->trigger();
+    WaitFor([&tab] { return !tab.Searching(); });
+    tab.Table()->selectRow(0);
+    SettleThenShot(shots, QStringLiteral("16-duplicates.png"));
+    QTabWidget& pane = *window.RightPane();
+    pane.setCurrentWidget(&MapOf(pane));
+    WaitFor([&pane] { return MapOf(pane).PictureCurrent(); });
+    SettleThenShot(shots, QStringLiteral("17-map-duplicates.png"));
+}
+
 void RunUnattended(frmWalk& window) {
     const QString root = Env("TOLVANE_AUTORUN");
     const QString shots = Env("TOLVANE_SCREENSHOTS");
@@ -248,6 +263,7 @@ void RunUnattended(frmWalk& window) {
             window.RightPane()->setCurrentIndex(kFilesTab);
             SettleThenShot(shots, QStringLiteral("14-files.png"));
             ShootFileViews(window, shots);
+            ShootDuplicates(window, shots);
             const QString compare = Env("TOLVANE_AUTORUN_COMPARE");
             if (!compare.isEmpty()) ShootComparison(window, shots, compare);
         }

@@ -456,7 +456,8 @@ void frmWalk::RunFinished(RunOutcome outcome) {
     if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_, tree_.ShownMeasure());
     views_->RunEnded(lastOutcome_, files_);
-    duplicates_->RunEnded(lastOutcome_, files_);
+    // A scan read back names files it holds no content of.
+    duplicates_->RunEnded(lastOutcome_, pane_->ShownScan().empty() ? files_ : nullptr);
     model_->Publish(true);
     filesTab_->RunEnded();
     FitNameColumn();
