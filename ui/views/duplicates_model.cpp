@@ -106,7 +106,13 @@ QVariant DuplicatesModel::Cell(const DuplicateRow& row, int column, int role) co
         case Qt::BackgroundRole:
             // Every other group shaded: where one group ends shows at a glance.
             if (row.group % 2 == 0) return {};
-            return QPalette().alternateBase();
+            {
+                // The selection's colour, faint: the style's alternate base is
+                // too close to white to tell two groups apart.
+                QColor shade = QPalette().highlight().color();
+                shade.setAlpha(36);
+                return QBrush(shade);
+            }
         default:
             return {};
     }
