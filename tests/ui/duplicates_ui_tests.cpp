@@ -2,6 +2,8 @@
 // Duplicated column on a small tree with known copies, what choosing a row
 // does to the tree and the map, and a search stopped by Cancel, by a new
 // walk and by the window's end while a reader is held inside a file.
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
@@ -290,6 +292,21 @@ class DuplicatesTest : public WindowTest {
             QVERIFY(w_->tvwDirectories->header()->isSectionHidden(kDuplicatedColumn));
             Tab().Work()->SetHooks({});
         }
+    }
+
+    // A file gone since the walk is counted and named, and leaves no group.
+    void AFileThatCannotBeReadIsNamed() {
+        Walk();
+        QCOMPARE(::unlink(t_.Path("b/copy.bin").c_str()), 0);
+        Find();
+        QCOMPARE(Tab().Answer()->result.unreadable, 1u);
+        QCOMPARE(Rows().rowCount(), 2);
+        QCOMPARE(RowEndingIn(QStringLiteral("copy.bin")), -1);
+        QVERIFY2(Tab().Status()->text().contains(QStringLiteral("1 file could not be read")),
+                 qPrintable(Tab().Status()->text()));
+        QVERIFY2(Unisolated(Tab().Status()->toolTip())
+                     .contains(Q(t_.Path("b/copy.bin")) + QStringLiteral(": ")),
+                 qPrintable(Tab().Status()->toolTip()));
     }
 
     // A scan read back holds sizes, not content: nothing to read.

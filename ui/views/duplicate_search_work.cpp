@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -55,6 +56,13 @@ class WorkHost final : public DuplicateHost {
     void ReadingFile(FileIndex file) override {
         if (reading_) reading_(file);
     }
+    // Called one at a time, under the search's lock.
+    void FileUnreadable(std::string_view path, int error) override {
+        if (unreadable.size() < kUnreadableNamed)
+            unreadable.push_back(std::string(path) + ": " + std::strerror(error));
+    }
+
+    std::vector<std::string> unreadable;
 
   private:
     std::shared_ptr<std::atomic<bool>> cancel_;
@@ -111,6 +119,7 @@ void DuplicateSearchWork::Search(const QPointer<DuplicateSearchWork>& self,
     answer->result = FindDuplicates(*store, settings, host);
     if (answer->result.cancelled || cancel->load()) return;
     answer->lengthBelow = LengthBelow(*store);
+    answer->unreadableNames = std::move(host.unreadable);
     Post(self,
          [current, generation, done = std::shared_ptr<const DuplicateAnswer>(std::move(answer))](
              DuplicateSearchWork& work) {

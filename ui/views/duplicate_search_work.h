@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "duplicates/duplicate_search.h"
@@ -25,7 +26,12 @@ struct DuplicateAnswer {
     std::shared_ptr<const FileStore> store;
     DuplicateResult result;
     std::vector<std::uint64_t> lengthBelow;  // per DirIndex, names counted once
+    // The first files that could not be read, each "path: reason" (at most
+    // kUnreadableNamed; result.unreadable counts them all).
+    std::vector<std::string> unreadableNames;
 };
+
+inline constexpr std::size_t kUnreadableNamed = 20;
 
 class DuplicateSearchWork final : public QObject {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -185,10 +186,19 @@ void DuplicatesTab::ShowAnswer(std::shared_ptr<const DuplicateAnswer> answer) {
         text += QStringLiteral(" (the ") + CountText(groups) + QStringLiteral(" largest shown)");
     }
     text += QLatin1Char('.');
+    QStringList unreadable;
     if (result.unreadable > 0) {
         text += QLatin1Char(' ') + Plural(result.unreadable, "file", "files") +
-                QStringLiteral(" could not be read.");
+                QStringLiteral(" could not be read (the tooltip names them).");
+        unreadable << QStringLiteral("Could not be read:");
+        for (const std::string& name : answer_->unreadableNames) unreadable << NameText(name);
+        if (result.unreadable > answer_->unreadableNames.size()) {
+            unreadable << QStringLiteral("and ") +
+                              CountText(result.unreadable - answer_->unreadableNames.size()) +
+                              QStringLiteral(" more");
+        }
     }
+    status_->setToolTip(unreadable.join(QLatin1Char('\n')));
     if (result.changedWhileRead > 0) {
         text += QLatin1Char(' ') + Plural(result.changedWhileRead, "file", "files") +
                 QStringLiteral(" changed while read, left out.");
@@ -206,6 +216,7 @@ void DuplicatesTab::ShowAnswer(std::shared_ptr<const DuplicateAnswer> answer) {
 }
 
 void DuplicatesTab::ClearAnswer() {
+    status_->setToolTip(QString());
     if (parts_.model && parts_.model->Duplicated() == column_.get())
         parts_.model->SetDuplicated(nullptr);
     column_.reset();
