@@ -81,7 +81,7 @@ DuplicateSearchWork::~DuplicateSearchWork() {
 }
 
 void DuplicateSearchWork::Start(std::shared_ptr<const FileStore> store,
-                                const DuplicateSettings& settings) {
+                                const DuplicateSettings& settings, Prepare prepare) {
     if (running_) Cancel();
     if (!store) return;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
@@ -90,8 +90,8 @@ void DuplicateSearchWork::Start(std::shared_ptr<const FileStore> store,
     ++threads_;
     QPointer<DuplicateSearchWork> self(this);
     std::thread([self, cancel = cancel_, store = std::move(store), settings, generation,
-                 hooks = hooks_] {
-        Search(self, cancel, store, settings, generation, hooks);
+                 hooks = hooks_, prepare = std::move(prepare)] {
+        Search(self, cancel, store, settings, generation, hooks, prepare);
         // Told last, so that at 0 nothing of this thread's is still on its way.
         Post(self, [](DuplicateSearchWork& work) { --work.threads_; });
         if (hooks.ended) hooks.ended();
@@ -102,7 +102,7 @@ void DuplicateSearchWork::Search(const QPointer<DuplicateSearchWork>& self,
                                  const std::shared_ptr<std::atomic<bool>>& cancel,
                                  const std::shared_ptr<const FileStore>& store,
                                  const DuplicateSettings& settings, std::uint64_t generation,
-                                 const Hooks& hooks) {
+                                 const Hooks& hooks, const Prepare& prepare) {
     auto current = [generation](DuplicateSearchWork& work) {
         return work.running_ && work.generation_ == generation;
     };
@@ -120,6 +120,7 @@ void DuplicateSearchWork::Search(const QPointer<DuplicateSearchWork>& self,
     if (answer->result.cancelled || cancel->load()) return;
     answer->lengthBelow = LengthBelow(*store);
     answer->unreadableNames = std::move(host.unreadable);
+    if (prepare) prepare(*answer);
     Post(self,
          [current, generation, done = std::shared_ptr<const DuplicateAnswer>(std::move(answer))](
              DuplicateSearchWork& work) {

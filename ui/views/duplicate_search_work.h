@@ -29,6 +29,9 @@ struct DuplicateAnswer {
     // The first files that could not be read, each "path: reason" (at most
     // kUnreadableNamed; result.unreadable counts them all).
     std::vector<std::string> unreadableNames;
+    // What the caller's `prepare` made of it on the search's thread (the
+    // Duplicates tab: its rows, whose texts cost a path each).
+    std::shared_ptr<const void> prepared;
 };
 
 inline constexpr std::size_t kUnreadableNamed = 20;
@@ -39,8 +42,12 @@ class DuplicateSearchWork final : public QObject {
     explicit DuplicateSearchWork(QObject* parent = nullptr);
     ~DuplicateSearchWork() override;
 
-    // Starts searching `store`, cancelling a search under way.
-    void Start(std::shared_ptr<const FileStore> store, const DuplicateSettings& settings);
+    // Starts searching `store`, cancelling a search under way. `prepare`,
+    // when given, runs on the search's thread once the answer is found and
+    // may fill its `prepared`.
+    using Prepare = std::function<void(DuplicateAnswer&)>;
+    void Start(std::shared_ptr<const FileStore> store, const DuplicateSettings& settings,
+               Prepare prepare = {});
     // Stops the search under way; Cancelled follows at once.
     void Cancel();
     bool Running() const { return running_; }
@@ -68,7 +75,7 @@ class DuplicateSearchWork final : public QObject {
                        const std::shared_ptr<std::atomic<bool>>& cancel,
                        const std::shared_ptr<const FileStore>& store,
                        const DuplicateSettings& settings, std::uint64_t generation,
-                       const Hooks& hooks);
+                       const Hooks& hooks, const Prepare& prepare);
     void Delivered(std::uint64_t generation);
 
     // The search's flag, shared with its thread, which may read it after

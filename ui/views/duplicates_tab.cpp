@@ -31,6 +31,12 @@ const QString kIdleText = QStringLiteral(
     "Find Duplicates reads the run's files of equal size and lists those of equal content and "
     "the directories that are copies of others. Nothing is changed on the disk.");
 
+// The table's rows, made with the answer.
+struct PreparedRows {
+    std::vector<DuplicateRow> rows;
+    std::size_t groups = 0;
+};
+
 QString Plural(std::uint64_t n, const char* one, const char* many) {
     return CountText(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
 }
@@ -150,7 +156,13 @@ void DuplicatesTab::Find() {
     progress_->setValue(0);
     progress_->setFormat(QStringLiteral("Starting..."));
     status_->setText(QStringLiteral("Finding files of equal content..."));
-    work_->Start(files_, DuplicateSettings{});
+    // The rows' texts are made on the search's thread: a path each.
+    work_->Start(files_, DuplicateSettings{}, [](DuplicateAnswer& answer) {
+        auto rows = std::make_shared<PreparedRows>();
+        rows->rows = DuplicatesModel::MakeRows(*answer.store, answer.result, kDuplicateRowsShown,
+                                               rows->groups);
+        answer.prepared = std::move(rows);
+    });
 }
 
 void DuplicatesTab::Cancel() { work_->Cancel(); }
@@ -175,8 +187,13 @@ void DuplicatesTab::ShowAnswer(std::shared_ptr<const DuplicateAnswer> answer) {
     answer_ = std::move(answer);
     const DuplicateResult& result = answer_->result;
     std::size_t groups = 0;
-    model_->SetRows(
-        DuplicatesModel::MakeRows(*answer_->store, result, kDuplicateRowsShown, groups));
+    if (const auto* prepared = static_cast<const PreparedRows*>(answer_->prepared.get())) {
+        groups = prepared->groups;
+        model_->SetRows(prepared->rows);
+    } else {
+        model_->SetRows(
+            DuplicatesModel::MakeRows(*answer_->store, result, kDuplicateRowsShown, groups));
+    }
     std::size_t all = result.directoryGroups.size();
     for (std::size_t i = 0; i < result.groups.size(); ++i)
         if (i >= result.covered.size() || !result.covered[i]) ++all;

@@ -82,6 +82,8 @@ void ApplyOptions(frmSelect& dialog, const QString& options) {
             dialog.cbReport->setChecked(true);
         else if (option == QLatin1String("summary"))
             dialog.cbSummary->setChecked(true);
+        else if (option == QLatin1String("duplicates"))
+            continue;  // after the run: see RunUnattended
         else if (option == QLatin1String("unit=MB"))
             dialog.obUOM[0]->setChecked(true);
         else if (option == QLatin1String("unit=KB"))
@@ -181,6 +183,38 @@ void ShootDuplicates(frmWalk& window, const QString& shots) {
     SettleThenShot(shots, QStringLiteral("17-map-duplicates.png"));
 }
 
+// Find Duplicates after the run, for the benchmark: its wall time, what it
+// found, and how long the event loop was held up at most meanwhile.
+void TimeDuplicates(frmWalk& window) {
+    DuplicatesTab& tab = *window.Duplicates();
+    if (!tab.FindAction()->isEnabled()) return;
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, &window,
+                     [&] { longestStall = std::max(longestStall, sinceTick.restart() - 10); });
+    QElapsedTimer wall;
+    wall.start();
+    sinceTick.start();
+    probe.start();
+    tab.FindAction()->trigger();
+    if (tab.Searching()) {
+        QEventLoop loop;
+        QObject::connect(&tab, &DuplicatesTab::SearchEnded, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    probe.stop();
+    std::fprintf(stderr, "duplicates seconds: %.3f\n", static_cast<double>(wall.elapsed()) / 1000);
+    if (const DuplicateAnswer* answer = tab.Answer()) {
+        std::fprintf(stderr, "duplicates reclaimable: %llu\n",
+                     static_cast<unsigned long long>(answer->result.Reclaimable()));
+    }
+    std::fprintf(stderr, "duplicates longest stall ms: %lld\n",
+                 static_cast<long long>(longestStall));
+}
+
 void RunUnattended(frmWalk& window) {
     const QString root = Env("TOLVANE_AUTORUN");
     const QString shots = Env("TOLVANE_SCREENSHOTS");
@@ -238,6 +272,10 @@ void RunUnattended(frmWalk& window) {
     probe.stop();
     std::fprintf(stderr, "run seconds: %.3f\n", window.LastRunSeconds());
     std::fprintf(stderr, "longest stall ms: %lld\n", static_cast<long long>(longestStall));
+    if (Env("TOLVANE_AUTORUN_OPTIONS")
+            .split(QLatin1Char(','))
+            .contains(QLatin1String("duplicates")))
+        TimeDuplicates(window);
 
     if (!shots.isEmpty()) {
         const QModelIndex rootIndex = window.Model()->index(0, 0);
