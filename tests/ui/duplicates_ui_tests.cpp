@@ -224,9 +224,18 @@ class DuplicatesTest : public WindowTest {
             last = bytes;
         }
         QCOMPARE(Duplicated(NameOf(w_->Model()->index(0, 0, root))), 40'000u);
-        // Another order ends it; a new walk empties and hides the column.
+        // A new search drops the column it was ordered by, and the order
+        // with it; another order ends it too.
+        Find();
+        QVERIFY(!w_->Model()->DuplicatedOrdered());
+        QVERIFY(header.sortIndicatorSection() != kDuplicatedColumn);
+        QCOMPARE(Duplicated(QString()), 55'000u);
+        header.sectionClicked(kDuplicatedColumn);
+        QVERIFY(w_->Model()->DuplicatedOrdered());
         header.sectionClicked(tolvane::ui::kSizeColumn);
         QVERIFY(!w_->Model()->DuplicatedOrdered());
+        QCOMPARE(header.sortIndicatorSection(), tolvane::ui::kSizeColumn);
+        // A new walk empties and hides the column.
         Walk();
         QVERIFY(header.isSectionHidden(kDuplicatedColumn));
         QVERIFY(Tab().Column() == nullptr);
