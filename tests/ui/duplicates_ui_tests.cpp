@@ -235,6 +235,14 @@ class DuplicatesTest : public WindowTest {
         header.sectionClicked(tolvane::ui::kSizeColumn);
         QVERIFY(!w_->Model()->DuplicatedOrdered());
         QCOMPARE(header.sortIndicatorSection(), tolvane::ui::kSizeColumn);
+        // View → Tree Columns hides it, through new searches too, and
+        // shows it again.
+        Action("actionColumnDuplicated")->trigger();
+        QVERIFY(header.isSectionHidden(kDuplicatedColumn));
+        Find();
+        QVERIFY(header.isSectionHidden(kDuplicatedColumn));
+        Action("actionColumnDuplicated")->trigger();
+        QVERIFY(!header.isSectionHidden(kDuplicatedColumn));
         // A new walk empties and hides the column.
         Walk();
         QVERIFY(header.isSectionHidden(kDuplicatedColumn));

@@ -93,6 +93,8 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
   signals:
     // The total the texts show changed (views of the same run follow it).
     void MeasureChanged();
+    // The Duplicated column was filled or emptied (SetDuplicated).
+    void DuplicatedChanged();
     // Nodes whose expanded flag was set since the last publication.
     void ExpandRequested(const std::vector<tolvane::NodeId>& nodes);
     // Walk Again packed the store: each old node id's new one (kNoNode for

@@ -75,6 +75,7 @@ void DirectoryTreeModel::SetDuplicated(const TreeOverlay* column) {
     if (DuplicatedOrdered()) SetDuplicatedOrder(false);
     duplicated_ = column;
     ColumnChanged(kDuplicatedColumn);
+    emit DuplicatedChanged();
 }
 
 void DirectoryTreeModel::ColumnChanged(int column) {

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
@@ -112,13 +111,6 @@ DuplicatesTab::DuplicatesTab(Parts parts, QWidget* parent)
                      if (r.directory) return EntryTarget{folder, folder};
                      return EntryTarget{JoinPath(folder, store.FileName(r.file)), folder};
                  });
-    // A new run's tree comes without the column's answer.
-    if (parts_.model) {
-        connect(parts_.model, &QAbstractItemModel::modelReset, this, [this] {
-            if (parts_.tree) parts_.tree->header()->setSectionHidden(kDuplicatedColumn, !column_);
-        });
-    }
-    if (parts_.tree) parts_.tree->header()->setSectionHidden(kDuplicatedColumn, true);
 }
 
 DuplicatesTab::~DuplicatesTab() {
@@ -224,10 +216,8 @@ void DuplicatesTab::ShowAnswer(std::shared_ptr<const DuplicateAnswer> answer) {
     if (parts_.model && parts_.link) {
         column_ = std::make_unique<DuplicatedColumn>(answer_, *parts_.link);
         parts_.model->SetDuplicated(column_.get());
-        if (parts_.tree) {
-            parts_.tree->header()->setSectionHidden(kDuplicatedColumn, false);
-            parts_.tree->resizeColumnToContents(kDuplicatedColumn);
-        }
+        // The column shows (View → Tree Columns) while it is filled.
+        if (parts_.tree) parts_.tree->resizeColumnToContents(kDuplicatedColumn);
     }
     emit SearchEnded();
 }
@@ -237,7 +227,6 @@ void DuplicatesTab::ClearAnswer() {
     if (parts_.model && parts_.model->Duplicated() == column_.get())
         parts_.model->SetDuplicated(nullptr);
     column_.reset();
-    if (parts_.tree) parts_.tree->header()->setSectionHidden(kDuplicatedColumn, true);
     answer_.reset();
     model_->Clear();
     chosenGroup_ = -1;
