@@ -181,7 +181,7 @@ class FilesWindowTest : public WindowTest {
         QTRY_VERIFY(menu->isVisible());
         QStringList texts;
         for (QAction* a : menu->actions()) texts << a->text();
-        QCOMPARE(texts, (QStringList{"&Files", "&Subdirs", "&Last Modified"}));
+        QCOMPARE(texts, (QStringList{"&Files", "&Subdirs", "&Last Modified", "&Duplicated"}));
         menu->hide();
         Action("actionColumnSubdirs")->trigger();
         Action("actionColumnFiles")->trigger();

@@ -64,6 +64,7 @@ void MapView::SetFiles(std::shared_ptr<const FileStore> files, Measure measure) 
     haveSelection_ = false;
     haveFile_ = false;
     highlight_.reset();
+    marked_.clear();
     hoverText_.clear();
     pendingFiles_ = std::move(files);
     measure_ = measure;
@@ -106,6 +107,7 @@ void MapView::ShowReason(const QString& reason) {
     haveSelection_ = false;
     haveFile_ = false;
     highlight_.reset();
+    marked_.clear();
     hoverText_.clear();
     update();
 }
@@ -121,6 +123,11 @@ void MapView::SetOutlinedFile(DirIndex dir, FileIndex file) {
     haveFile_ = true;
     fileDir_ = dir;
     file_ = file;
+    update();
+}
+
+void MapView::SetMarkedTiles(std::vector<MarkedTile> tiles) {
+    marked_ = std::move(tiles);
     update();
 }
 
@@ -242,6 +249,7 @@ void MapView::paintEvent(QPaintEvent*) {
             p.drawRect(box);
         }
     }
+    if (!marked_.empty() && data_ && PictureCurrent()) PaintMarkedTiles(p);
     if (haveFile_ && data_ && PictureCurrent()) {
         // Found again at each paint: one directory's split below the
         // outlined directory's chain, cheap beside the picture.
@@ -255,6 +263,29 @@ void MapView::paintEvent(QPaintEvent*) {
             p.setPen(QPen(QColor(255, 214, 0), 2));
             p.drawRect(box);
         }
+    }
+}
+
+void MapView::PaintMarkedTiles(QPainter& p) const {
+    // Each found again at each paint, as the outlined file is; a group of
+    // thousands of copies marks its first ones, which the eye can follow.
+    constexpr std::size_t kMarkedPainted = 512;
+    const map::Rect area = ToMapRect(MapArea(size()));
+    p.setBrush(Qt::NoBrush);
+    for (std::size_t i = 0; i < marked_.size() && i < kMarkedPainted; ++i) {
+        const MarkedTile& tile = marked_[i];
+        if (tile.dir >= data_->tree.DirectoryCount()) continue;
+        const map::Rect r =
+            tile.file
+                ? map::FileTileRect(data_->tree, root_, area, map::LayoutOptions{}, tile.dir,
+                                    *tile.file)
+                : map::DirectoryRect(data_->tree, root_, area, map::LayoutOptions{}, tile.dir);
+        if (r.Width() <= 0 || r.Height() <= 0) continue;
+        const QRectF box(r.x0, r.y0, std::max(2.0, r.Width()), std::max(2.0, r.Height()));
+        p.setPen(QPen(QColor(0, 0, 0), 3));
+        p.drawRect(box.adjusted(-1, -1, 1, 1));
+        p.setPen(QPen(QColor(255, 0, 200), 2));
+        p.drawRect(box);
     }
 }
 

@@ -11,8 +11,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ui/map/map_image.h"
+
+class QPainter;
 
 namespace tolvane::ui {
 
@@ -47,6 +50,15 @@ class MapView final : public QWidget {
     // type in its colour again.
     void SetHighlight(std::optional<TypeKey> type);
     std::optional<TypeKey> Highlight() const { return highlight_; }
+    // Tiles marked together (the copies of one duplicate group): a file's
+    // tile, or a directory's rectangle when `file` is empty. Kept until
+    // another set or new files; empty: none.
+    struct MarkedTile {
+        DirIndex dir = 0;
+        std::optional<FileIndex> file;
+    };
+    void SetMarkedTiles(std::vector<MarkedTile> tiles);
+    const std::vector<MarkedTile>& MarkedTiles() const { return marked_; }
     void ZoomInto(DirIndex dir);
     void ZoomOut();
 
@@ -88,6 +100,7 @@ class MapView final : public QWidget {
     void PaintingDone();
     QString Describe(const map::Hit& hit) const;
     QString DescribeTile(const map::Hit& hit) const;
+    void PaintMarkedTiles(QPainter& p) const;
 
     void MakeData();
 
@@ -116,6 +129,7 @@ class MapView final : public QWidget {
     Key outlineKey_;
     DirIndex outlineDir_ = 0;
     map::Rect outline_;
+    std::vector<MarkedTile> marked_;
     bool haveFile_ = false;
     DirIndex fileDir_ = 0;
     FileIndex file_ = 0;

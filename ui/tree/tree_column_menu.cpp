@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include "ui/tree/tree_columns.h"
+#include "ui/tree/tree_model.h"
 
 namespace tolvane::ui {
 
@@ -20,21 +21,28 @@ QMenu* AddTreeColumnChoices(QTreeView& tree, QMenu& view) {
         bool shown;
     } choices[] = {{kFilesColumn, "&Files", "actionColumnFiles", true},
                    {kSubdirsColumn, "&Subdirs", "actionColumnSubdirs", false},
-                   {kModifiedColumn, "&Last Modified", "actionColumnModified", true}};
+                   {kModifiedColumn, "&Last Modified", "actionColumnModified", true},
+                   {kDuplicatedColumn, "&Duplicated", "actionColumnDuplicated", true}};
     QHeaderView* header = tree.header();
+    auto* model = qobject_cast<DirectoryTreeModel*>(tree.model());
     for (const auto& choice : choices) {
         QAction* action = menu->addAction(QString::fromLatin1(choice.text));
         action->setObjectName(QString::fromLatin1(choice.name));
         action->setCheckable(true);
         action->setChecked(choice.shown);
         const int column = choice.column;
-        header->setSectionHidden(column, !choice.shown);
-        QObject::connect(action, &QAction::toggled, header,
-                         [header, column](bool on) { header->setSectionHidden(column, !on); });
+        // Duplicated shows only while a duplicate search fills it.
+        auto apply = [header, column, action, model] {
+            const bool filled =
+                column != kDuplicatedColumn || (model != nullptr && model->Duplicated());
+            header->setSectionHidden(column, !(action->isChecked() && filled));
+        };
+        apply();
+        QObject::connect(action, &QAction::toggled, header, apply);
         // A header made anew (a model reset) shows the columns as chosen.
-        QObject::connect(
-            tree.model(), &QAbstractItemModel::modelReset, header,
-            [header, column, action] { header->setSectionHidden(column, !action->isChecked()); });
+        QObject::connect(tree.model(), &QAbstractItemModel::modelReset, header, apply);
+        if (column == kDuplicatedColumn && model != nullptr)
+            QObject::connect(model, &DirectoryTreeModel::DuplicatedChanged, header, apply);
     }
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(header, &QWidget::customContextMenuRequested, menu,

@@ -1,6 +1,7 @@
-// The tree's optional columns: Files, Subdirs and Last Modified, shown or
-// hidden from the header's context menu (and View → Tree Columns). Files and
-// Last Modified show at first; the choice holds for the rest of the
+// The tree's optional columns: Files, Subdirs, Last Modified and Duplicated,
+// shown or hidden from the header's context menu (and View → Tree Columns).
+// Files, Last Modified and Duplicated show at first, Duplicated only while a
+// duplicate search fills it; the choice holds for the rest of the
 // program's life, through every run, as the window's other view choices do.
 #pragma once
 

@@ -51,6 +51,8 @@ QVariant TreeHeaderData(int section, int role) {
                 return QStringLiteral("Subdirs");
             case kModifiedColumn:
                 return QStringLiteral("Last Modified");
+            case kDuplicatedColumn:
+                return QStringLiteral("Duplicated");
             default:
                 return {};
         }
@@ -63,6 +65,10 @@ QVariant TreeHeaderData(int section, int role) {
                 return QStringLiteral("Directories below the directory, all levels");
             case kModifiedColumn:
                 return QStringLiteral("The newest modification of a file below the directory");
+            case kDuplicatedColumn:
+                return QStringLiteral(
+                    "Bytes below the directory that are copies of files elsewhere (Edit → Find "
+                    "Duplicates)");
             default:
                 return {};
         }

@@ -22,7 +22,10 @@ enum TreeColumn {
     kFilesColumn = 3,
     kSubdirsColumn = 4,
     kModifiedColumn = 5,
-    kTreeColumnCount = 6
+    // Filled by Find Duplicates (DirectoryTreeModel::SetDuplicated); hidden
+    // until a search has an answer.
+    kDuplicatedColumn = 6,
+    kTreeColumnCount = 7
 };
 
 // The share in permille (0 to 1000, or -1 with no share to show), for the bar.

@@ -24,7 +24,7 @@ const std::vector<NodeId>& DirectoryTreeModel::OverlayChildren(NodeId parent) co
         kids.clear();
         for (std::size_t r = 0; r < count; ++r) kids.push_back(tree_.Child(parent, r));
         std::stable_sort(kids.begin(), kids.end(),
-                         [this](NodeId a, NodeId b) { return overlay_->Before(a, b); });
+                         [this](NodeId a, NodeId b) { return orderer_->Before(a, b); });
         for (std::size_t r = 0; r < count; ++r)
             overlayRow_[kids[r]] = static_cast<std::uint32_t>(r);
     }
@@ -127,6 +127,8 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
             return tree_.IsExpanded(node);
         default:
             if (overlay_ && index.column() == kShareColumn) return overlay_->Cell(node, role);
+            if (duplicated_ && index.column() == kDuplicatedColumn)
+                return duplicated_->Cell(node, role);
             if (node == 0 && role == Qt::DisplayRole && index.column() == kNameColumn &&
                 !tree_.IsFinished(node)) {
                 return TreeCellData(tree_, node, index.column(), role, seps_).toString() +
@@ -169,6 +171,7 @@ void DirectoryTreeModel::TreeReset() {
     // anything can ask about a node that no longer exists.
     beginResetModel();
     overlayOrdered_ = false;
+    orderer_ = nullptr;
     overlayChildren_.clear();
     overlayRow_.clear();
     rows_.clear();

@@ -73,7 +73,14 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // change; false returns to the tree's own order. Choosing another order
     // with SetChildOrder ends it too.
     void SetOverlayOrder(bool on);
-    bool OverlayOrdered() const { return overlayOrdered_; }
+    bool OverlayOrdered() const { return overlayOrdered_ && orderer_ == overlay_; }
+    // Fills the Duplicated column from `column` (nullptr: empty again); the
+    // caller keeps it alive while it is shown. Its order is one more the
+    // children can take, largest first, as the overlay's is.
+    void SetDuplicated(const TreeOverlay* column);
+    const TreeOverlay* Duplicated() const { return duplicated_; }
+    void SetDuplicatedOrder(bool on);
+    bool DuplicatedOrdered() const { return overlayOrdered_ && orderer_ == duplicated_; }
 
     // Walk Again: `node`'s subtree becomes `fresh`'s, announced as removed
     // and inserted rows, then one layout change for the nodes that moved.
@@ -86,6 +93,8 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
   signals:
     // The total the texts show changed (views of the same run follow it).
     void MeasureChanged();
+    // The Duplicated column was filled or emptied (SetDuplicated).
+    void DuplicatedChanged();
     // Nodes whose expanded flag was set since the last publication.
     void ExpandRequested(const std::vector<tolvane::NodeId>& nodes);
     // Walk Again packed the store: each old node id's new one (kNoNode for
@@ -141,10 +150,19 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
 
     // The overlay's order of one node's children, made when first asked for.
     const std::vector<NodeId>& OverlayChildren(NodeId parent) const;
+    // Orders every directory's children as `by` does (nullptr: the tree's
+    // own order again), as one layout change.
+    void SetOrderer(const TreeOverlay* by);
+    // Every row's cell in `column` changed.
+    void ColumnChanged(int column);
 
     DirectoryTree& tree_;
     const TreeOverlay* overlay_ = nullptr;
+    const TreeOverlay* duplicated_ = nullptr;
+    // Children in an order of the overlay's or of the Duplicated column's:
+    // `orderer_` says whose.
     bool overlayOrdered_ = false;
+    const TreeOverlay* orderer_ = nullptr;
     // Per node, while the overlay orders: its children in that order (empty
     // until asked for) and its own row among its siblings.
     mutable std::vector<std::vector<NodeId>> overlayChildren_;

@@ -35,6 +35,7 @@ void DirectoryTreeModel::SetChildOrder(ChildOrder order, OrderKey key) {
     ChangeLayout(
         [&] {
             overlayOrdered_ = false;
+            orderer_ = nullptr;
             tree_.SetChildOrder(order, key);
             ReorderLiveRows();
         },
@@ -63,32 +64,59 @@ void DirectoryTreeModel::SetMeasure(Measure measure) {
 
 void DirectoryTreeModel::SetOverlay(const TreeOverlay* overlay) {
     if (overlay == overlay_) return;
-    if (overlayOrdered_) SetOverlayOrder(false);
+    if (OverlayOrdered()) SetOverlayOrder(false);
     overlay_ = overlay;
     emit headerDataChanged(Qt::Horizontal, kShareColumn, kShareColumn);
+    ColumnChanged(kShareColumn);
+}
+
+void DirectoryTreeModel::SetDuplicated(const TreeOverlay* column) {
+    if (column == duplicated_) return;
+    if (DuplicatedOrdered()) SetDuplicatedOrder(false);
+    duplicated_ = column;
+    ColumnChanged(kDuplicatedColumn);
+    emit DuplicatedChanged();
+}
+
+void DirectoryTreeModel::ColumnChanged(int column) {
     // Every row's cell in the column changed; the view repaints what it shows.
-    if (Known(0)) {
-        std::vector<NodeId> stack{0};
-        while (!stack.empty()) {
-            const NodeId node = stack.back();
-            stack.pop_back();
-            const int count = static_cast<int>(rows_[node]);
-            if (count == 0) continue;
-            const QModelIndex parent = IndexOf(node);
-            emit dataChanged(index(0, kShareColumn, parent),
-                             index(count - 1, kShareColumn, parent));
-            for (int r = 0; r < count; ++r) stack.push_back(ChildAt(node, r));
-        }
-        const QModelIndex root = index(0, kShareColumn);
-        emit dataChanged(root, root);
+    if (!Known(0)) return;
+    std::vector<NodeId> stack{0};
+    while (!stack.empty()) {
+        const NodeId node = stack.back();
+        stack.pop_back();
+        const int count = static_cast<int>(rows_[node]);
+        if (count == 0) continue;
+        const QModelIndex parent = IndexOf(node);
+        emit dataChanged(index(0, column, parent), index(count - 1, column, parent));
+        for (int r = 0; r < count; ++r) stack.push_back(ChildAt(node, r));
     }
+    const QModelIndex root = index(0, column);
+    emit dataChanged(root, root);
 }
 
 void DirectoryTreeModel::SetOverlayOrder(bool on) {
-    on = on && overlay_ != nullptr;
-    if (on == overlayOrdered_) return;
+    if (on) {
+        SetOrderer(overlay_);
+    } else if (OverlayOrdered()) {
+        SetOrderer(nullptr);
+    }
+}
+
+void DirectoryTreeModel::SetDuplicatedOrder(bool on) {
+    if (on) {
+        SetOrderer(duplicated_);
+    } else if (DuplicatedOrdered()) {
+        SetOrderer(nullptr);
+    }
+}
+
+void DirectoryTreeModel::SetOrderer(const TreeOverlay* by) {
+    const bool on = by != nullptr;
+    if (on == overlayOrdered_ && by == orderer_) return;
     auto change = [&] {
         overlayOrdered_ = on;
+        orderer_ = by;
         overlayChildren_.assign(on ? tree_.Size() : 0, {});
         overlayRow_.assign(on ? tree_.Size() : 0, 0);
     };
@@ -102,7 +130,7 @@ void DirectoryTreeModel::SetOverlayOrder(bool on) {
 void DirectoryTreeModel::ReplaceSubtree(NodeId node, const DirectoryTree& fresh) {
     if (!Known(node) || !tree_.IsFinished(node) || fresh.Empty() || !fresh.IsFinished(0)) return;
     // The overlay's order was made for the nodes being replaced.
-    SetOverlayOrder(false);
+    SetOrderer(nullptr);
     const int oldRows = static_cast<int>(rows_[node]);
     if (oldRows > 0) {
         beginRemoveRows(IndexOf(node), 0, oldRows - 1);
@@ -132,7 +160,7 @@ bool DirectoryTreeModel::RemoveSubtree(NodeId node) {
         !tree_.IsFinished(tree_.Root())) {
         return false;
     }
-    SetOverlayOrder(false);
+    SetOrderer(nullptr);
     const NodeId parent = tree_.Parent(node);
     const int row = RowOf(node);
     beginRemoveRows(IndexOf(parent), row, row);

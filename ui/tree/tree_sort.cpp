@@ -43,6 +43,10 @@ void ShowOrder(QHeaderView* header, const DirectoryTreeModel& model) {
         header->setSortIndicator(kShareColumn, Qt::DescendingOrder);
         return;
     }
+    if (model.DuplicatedOrdered()) {
+        header->setSortIndicator(kDuplicatedColumn, Qt::DescendingOrder);
+        return;
+    }
     const int column = ColumnOfKey(model.Tree().OrderedBy());
     switch (model.Tree().Order()) {
         case ChildOrder::kRun:
@@ -96,7 +100,17 @@ void ConnectHeaderSorting(QTreeView* view, DirectoryTreeModel* model) {
             ApplyOverlayOrder(view, model);
             return;
         }
-        const TreeOrder now{model->OverlayOrdered() ? ChildOrder::kRun : model->Tree().Order(),
+        // Duplicated orders by the bytes that are copies, most first; with
+        // no search yet it is empty and orders nothing.
+        if (section == kDuplicatedColumn) {
+            if (model->Duplicated() == nullptr) return;
+            model->SetDuplicatedOrder(true);
+            ShowOrder(view->header(), *model);
+            KeepCurrentInSight(view);
+            return;
+        }
+        const bool ownOrder = !model->OverlayOrdered() && !model->DuplicatedOrdered();
+        const TreeOrder now{!ownOrder ? ChildOrder::kRun : model->Tree().Order(),
                             model->Tree().OrderedBy()};
         Apply(view, model, OrderAfterHeaderClick(now, section));
     });
@@ -146,8 +160,9 @@ void AddOrderActions(QMenu& view, QTreeView* tree, DirectoryTreeModel* model) {
         byChange->setEnabled(model->Overlay() != nullptr);
         const DirectoryTree& store = model->Tree();
         const int current = model->OverlayOrdered() ? 3 : static_cast<int>(store.Order());
-        const bool byOtherKey = !model->OverlayOrdered() && store.Order() != ChildOrder::kRun &&
-                                store.OrderedBy() != OrderKey::kTotal;
+        const bool byOtherKey = model->DuplicatedOrdered() ||
+                                (!model->OverlayOrdered() && store.Order() != ChildOrder::kRun &&
+                                 store.OrderedBy() != OrderKey::kTotal);
         for (int i = 0; i < menu->actions().size(); ++i)
             menu->actions().at(i)->setChecked(!byOtherKey && i == current);
     });

@@ -1,7 +1,8 @@
 // Ordering the tree from its header: a click on Size or Share puts every
 // directory's children largest first, the next click smallest first; Files,
 // Subdirs and Last Modified do the same by their values (newest first); a
-// click on Directory brings back the run's own order. The View menu offers
+// click on Directory brings back the run's own order; after Find Duplicates
+// a click on Duplicated puts the most duplicated first. The View menu offers
 // the orders by total.
 #pragma once
 

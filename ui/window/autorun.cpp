@@ -38,6 +38,7 @@
 #include "ui/map/map_view.h"
 #include "ui/tree/tree_model.h"
 #include "ui/views/age_tab.h"
+#include "ui/views/duplicates_tab.h"
 #include "ui/views/file_views.h"
 #include "ui/views/files_tab.h"
 #include "ui/views/files_tab_model.h"
@@ -89,6 +90,8 @@ void ApplyOptions(frmSelect& dialog, const QString& options) {
             dialog.cbReport->setChecked(true);
         else if (option == QLatin1String("summary"))
             dialog.cbSummary->setChecked(true);
+        else if (option == QLatin1String("duplicates"))
+            continue;  // after the run: see RunUnattended
         else if (option == QLatin1String("unit=MB"))
             dialog.obUOM[0]->setChecked(true);
         else if (option == QLatin1String("unit=KB"))
@@ -227,6 +230,52 @@ void ShootHistory(frmWalk& window, const QString& shots) {
     SettleThenShot(shots, QStringLiteral("17-trend.png"));
 }
 
+// Find Duplicates: the tab with its first group chosen (the tree's
+// Duplicated column beside it), then that group's copies marked on the map.
+void ShootDuplicates(frmWalk& window, const QString& shots) {
+    DuplicatesTab& tab = *window.Duplicates();
+    tab.FindAction()->trigger();
+    WaitFor([&tab] { return !tab.Searching(); });
+    tab.Table()->selectRow(0);
+    SettleThenShot(shots, QStringLiteral("16-duplicates.png"));
+    QTabWidget& pane = *window.RightPane();
+    pane.setCurrentWidget(&MapOf(pane));
+    WaitFor([&pane] { return MapOf(pane).PictureCurrent(); });
+    SettleThenShot(shots, QStringLiteral("17-map-duplicates.png"));
+}
+
+// Find Duplicates after the run, for the benchmark: its wall time, what it
+// found, and how long the event loop was held up at most meanwhile.
+void TimeDuplicates(frmWalk& window) {
+    DuplicatesTab& tab = *window.Duplicates();
+    if (!tab.FindAction()->isEnabled()) return;
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, &window,
+                     [&] { longestStall = std::max(longestStall, sinceTick.restart() - 10); });
+    QElapsedTimer wall;
+    wall.start();
+    sinceTick.start();
+    probe.start();
+    tab.FindAction()->trigger();
+    if (tab.Searching()) {
+        QEventLoop loop;
+        QObject::connect(&tab, &DuplicatesTab::SearchEnded, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    probe.stop();
+    std::fprintf(stderr, "duplicates seconds: %.3f\n", static_cast<double>(wall.elapsed()) / 1000);
+    if (const DuplicateAnswer* answer = tab.Answer()) {
+        std::fprintf(stderr, "duplicates reclaimable: %llu\n",
+                     static_cast<unsigned long long>(answer->result.Reclaimable()));
+    }
+    std::fprintf(stderr, "duplicates longest stall ms: %lld\n",
+                 static_cast<long long>(longestStall));
+}
+
 void RunUnattended(frmWalk& window) {
     const QString root = Env("TOLVANE_AUTORUN");
     const QString shots = Env("TOLVANE_SCREENSHOTS");
@@ -284,6 +333,10 @@ void RunUnattended(frmWalk& window) {
     probe.stop();
     std::fprintf(stderr, "run seconds: %.3f\n", window.LastRunSeconds());
     std::fprintf(stderr, "longest stall ms: %lld\n", static_cast<long long>(longestStall));
+    if (Env("TOLVANE_AUTORUN_OPTIONS")
+            .split(QLatin1Char(','))
+            .contains(QLatin1String("duplicates")))
+        TimeDuplicates(window);
 
     if (!shots.isEmpty()) {
         const QModelIndex rootIndex = window.Model()->index(0, 0);
@@ -309,6 +362,7 @@ void RunUnattended(frmWalk& window) {
             window.RightPane()->setCurrentIndex(kFilesTab);
             SettleThenShot(shots, QStringLiteral("14-files.png"));
             ShootFileViews(window, shots);
+            ShootDuplicates(window, shots);
             const QString compare = Env("TOLVANE_AUTORUN_COMPARE");
             if (!compare.isEmpty()) ShootComparison(window, shots, compare);
             if (!Env("TOLVANE_AUTORUN_HISTORY").isEmpty()) ShootHistory(window, shots);

@@ -3,7 +3,9 @@
 //
 //   TOLVANE_AUTORUN=DIR          walk DIR through the dialog, then quit
 //   TOLVANE_AUTORUN_OPTIONS=...  comma list: interruptible, expand, unsorted,
-//                                report, summary, csv=FILE, unit=MB|KB|Bytes
+//                                report, summary, csv=FILE, unit=MB|KB|Bytes,
+//                                duplicates (after the run, Find Duplicates,
+//                                its time and stall on standard error)
 //   TOLVANE_SCREENSHOTS=DIR      save screen shots of each step into DIR
 //   TOLVANE_AUTORUN_COMPARE=FILE with screen shots: after the map, compare
 //                                the run with the data file FILE and shoot

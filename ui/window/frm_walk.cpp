@@ -1,5 +1,6 @@
 #include "ui/window/frm_walk.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -45,6 +46,7 @@
 #include "ui/tree/tree_model.h"
 #include "ui/tree/tree_sort.h"
 #include "ui/views/contents_pane.h"
+#include "ui/views/duplicates_tab.h"
 #include "ui/views/file_views.h"
 #include "ui/views/files_tab.h"
 #include "ui/views/listing_reader.h"
@@ -226,6 +228,7 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     };
     views_ = new FileViews(std::move(viewParts), this);
     views_->AddFindAction(*menu_.edit);
+    SetUpDuplicatesTab();
 
     // The pane's listings are read off this thread; the keyboard lists the
     // current directory after a pause.
@@ -402,6 +405,8 @@ bool frmWalk::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmWalk::closeEvent(QCloseEvent* event) {
+    // A duplicate search is never waited for: it stops after the file it reads.
+    duplicates_->Cancel();
     if (Running()) {
         EndProgram();
         event->ignore();
@@ -453,6 +458,7 @@ void frmWalk::RunAndShow() {
     MapRunStarting(MapOf(*rightPane_));
     views_->RunStarting();
     history_->RunStarting();
+    duplicates_->RunStarting();
     run_->SetSourceMaker(WalkSourceMaker());
     runSide_->Start(*run_);
     // The root's finished children show as they come.
@@ -469,6 +475,8 @@ void frmWalk::RunFinished(RunOutcome outcome) {
     if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
     MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_, tree_.ShownMeasure());
     views_->RunEnded(lastOutcome_, files_);
+    // A scan read back names files it holds no content of.
+    duplicates_->RunEnded(lastOutcome_, pane_->ShownScan().empty() ? files_ : nullptr);
     model_->Publish(true);
     filesTab_->RunEnded();
     FitNameColumn();
@@ -612,6 +620,24 @@ void frmWalk::SetUpFilesTab() {
         tvwDirectories->scrollTo(index);
         tvwDirectories_NodeClick(index);
     });
+}
+
+void frmWalk::SetUpDuplicatesTab() {
+    DuplicatesTab::Parts parts;
+    parts.tree = tvwDirectories;
+    parts.model = model_;
+    parts.link = mapLink_;
+    parts.map = &MapOf(*rightPane_);
+    parts.list = [this](const QModelIndex& index) { tvwDirectories_NodeClick(index); };
+    duplicates_ = new DuplicatesTab(std::move(parts), rightPane_);
+    rightPane_->addTab(duplicates_, QStringLiteral("Duplicates"));
+    QAction* find = duplicates_->FindAction();
+    menu_.edit->addAction(find);
+    // The command shows the tab, where its progress and answer are.
+    connect(find, &QAction::triggered, this, [this] { rightPane_->setCurrentWidget(duplicates_); });
+    tvwDirectories->header()->resizeSection(
+        kDuplicatedColumn,
+        QFontMetrics(tvwDirectories->font()).horizontalAdvance(QStringLiteral("Duplicated")) + 40);
 }
 
 void frmWalk::FitNameColumn() {

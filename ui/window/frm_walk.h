@@ -34,6 +34,7 @@ class CompareController;
 class ContentsPane;
 class FilesTab;
 class DirectoryTreeModel;
+class DuplicatesTab;
 class FileViews;
 class frmSelect;
 class ListingReader;
@@ -178,6 +179,8 @@ class frmWalk final : public QWidget {
     FilesTab* Files() const { return filesTab_; }
     // The tabs over the run's files (Largest Files, Types, Age, Find).
     FileViews* Views() const { return views_; }
+    // The Duplicates tab (Edit → Find Duplicates).
+    DuplicatesTab* Duplicates() const { return duplicates_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -201,6 +204,7 @@ class frmWalk final : public QWidget {
     void EndProgram();
     void SetUpTreeColumns();
     void SetUpFilesTab();
+    void SetUpDuplicatesTab();
     void FitNameColumn();
 
     DirectoryTree tree_;
@@ -227,6 +231,7 @@ class frmWalk final : public QWidget {
     MapTreeLink* mapLink_ = nullptr;  // the map's directories in the tree
     FilesTab* filesTab_ = nullptr;
     FileViews* views_ = nullptr;
+    DuplicatesTab* duplicates_ = nullptr;
     QTimer fitColumn_;
     SourceFactory walkSource_;
 
