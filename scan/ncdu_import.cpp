@@ -97,9 +97,8 @@ class NcduImport::Reader {
         return static_cast<unsigned char>(buffer_[pos_]);
     }
     int Take() {
-        int c = Peek();
-        if (c < 0) Fail("the file ends too early (cut short?)");
-        ++pos_;
+        if (pos_ == end_ && !Fill()) Fail("the file ends too early (cut short?)");
+        const auto c = static_cast<unsigned char>(buffer_[pos_++]);
         if (c == '\n') {
             ++line_;
             column_ = 1;
@@ -110,8 +109,21 @@ class NcduImport::Reader {
     }
     // The next byte that is not white space.
     int PeekToken() {
-        for (int c = Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = Peek()) Take();
-        return Peek();
+        for (;;) {
+            while (pos_ < end_) {
+                const char c = buffer_[pos_];
+                if (c == '\n') {
+                    ++line_;
+                    column_ = 1;
+                } else if (c == ' ' || c == '\t' || c == '\r') {
+                    ++column_;
+                } else {
+                    return static_cast<unsigned char>(c);
+                }
+                ++pos_;
+            }
+            if (!Fill()) return -1;
+        }
     }
     void Expect(char wanted, const char* what) {
         const int c = PeekToken();
@@ -145,6 +157,11 @@ class NcduImport::Reader {
             if (out.size() > kNameLimit) {
                 if (what) FailMarked(std::string(what) + " longer than 4,096 bytes");
                 out.clear();
+            }
+            if (to < buffer_ + end_ && *to == '"') {
+                ++pos_;
+                ++column_;
+                return;
             }
             if (to != from) continue;
             int c = Take();
