@@ -36,7 +36,7 @@ class BrowseHost final : public RunHost, private TreeListener {
     RunSettings ReadSettings() override { return settings_; }
     bool ReadShowSummary() override { return false; }
     // Called between the run's steps, ten times a second.
-    void ShowProgress(const RunProgress&) override { DrawProgress(); }
+    void ShowProgress(const RunProgress& progress) override { DrawProgress(&progress); }
     void ShowCancelButton(bool) override {}
     bool CancelRequested() override {
         return cancelled_ || gStopSignal.load(std::memory_order_relaxed) != 0;
@@ -61,13 +61,27 @@ class BrowseHost final : public RunHost, private TreeListener {
             std::string(path) + "': " + std::strerror(error));
     }
 
-    void DrawProgress() {
+    // `run`: the run's own counts, which a scan read back has before its
+    // stores (they become these only once it was read whole).
+    void DrawProgress(const RunProgress* run = nullptr) {
         WalkProgress p;
         p.root = settings_.scanFile.empty() ? settings_.rootDirectory : settings_.scanFile;
-        p.directories = tree_.Empty() ? 0 : tree_.Size() - 1;
-        p.files = files_.FileCount();
-        p.bytes = files_.TotalLength();
-        if (last_ != kNoNode && last_ < tree_.Size()) p.current = tree_.Tag(last_);
+        if (settings_.scanFile.empty() || run == nullptr) {
+            p.directories = tree_.Empty() ? 0 : tree_.Size() - 1;
+            p.files = files_.FileCount();
+            p.bytes = files_.TotalLength();
+            if (last_ != kNoNode && last_ < tree_.Size()) p.current = tree_.Tag(last_);
+        } else {
+            p.directories = run->directories;
+            p.files = run->files;
+            p.bytes = run->bytes;
+            p.current = run->currentPath;
+        }
+        p.reading = !settings_.scanFile.empty();
+        if (run != nullptr) {
+            p.inputBytes = run->inputBytes;
+            p.inputSize = run->inputSize;
+        }
         const TerminalSize size = screen_.Size();
         screen_.Draw(ProgressLines(p, size.columns, size.rows, utf8_));
         while (const std::optional<BrowseKey> key = screen_.ReadKey(0)) {

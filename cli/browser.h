@@ -218,6 +218,10 @@ struct WalkProgress {
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
     std::string current;  // the directory found last
+    // A scan read back: bytes read of the file, of its size when known.
+    bool reading = false;
+    std::uint64_t inputBytes = 0;
+    std::uint64_t inputSize = 0;
 };
 std::vector<ScreenLine> ProgressLines(const WalkProgress& progress, std::size_t columns,
                                       std::size_t rows, bool utf8 = true);

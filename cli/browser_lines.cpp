@@ -405,6 +405,11 @@ std::vector<ScreenLine> ProgressLines(const WalkProgress& progress, std::size_t 
         "",
         "  q or Esc stops the walk",
     };
+    if (progress.reading) {
+        std::string read = "  Read          " + FormatBinarySize(progress.inputBytes);
+        if (progress.inputSize > 0) read += " of " + FormatBinarySize(progress.inputSize);
+        text.insert(text.begin() + 6, read);
+    }
     std::vector<ScreenLine> lines;
     lines.push_back({FillLine("Tolvane ~ walking", columns), true});
     for (std::size_t i = 1; i < rows; ++i)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "base/path_rules.h"
 
@@ -121,6 +122,23 @@ void DirectoryTree::Reset() {
     children_.shrink_to_fit();
     names_.shrink_to_fit();
     if (listener_) listener_->TreeReset();
+}
+
+void DirectoryTree::Adopt(DirectoryTree&& fresh) {
+    if (&fresh == this) return;
+    TreeListener* listener = listener_;
+    const ChildOrder order = order_;
+    const OrderKey key = key_;
+    *this = std::move(fresh);
+    fresh.listener_ = nullptr;
+    fresh.Reset();
+    listener_ = listener;
+    SetChildOrder(order, key);
+    if (!listener_) return;
+    listener_->TreeReset();
+    for (NodeId node = 0; node < parent_.size(); ++node) {
+        if (IsExpanded(node)) listener_->NodeExpanded(node);
+    }
 }
 
 void DirectoryTree::AddRoot(std::string_view rootPath) {

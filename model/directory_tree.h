@@ -64,6 +64,11 @@ class DirectoryTree {
     void SetSeparators(NumberSeparators seps) { seps_ = std::move(seps); }
 
     void Reset();
+    // Becomes `fresh`, a finished walk, whole (a scan read into a store of
+    // its own, so a bad one never touched this tree): the listener stays
+    // and hears one reset, then the expansions `fresh` holds; the chosen
+    // order stays too. `fresh` is left empty.
+    void Adopt(DirectoryTree&& fresh);
     void AddRoot(std::string_view rootPath);
     // Nodes arrive in the walk's discovery order: `slot` is always the next
     // slot, and its parent is still open.

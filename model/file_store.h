@@ -61,6 +61,7 @@ class FileStore {
     // Keeps only the root's own files (the directories are kept all the
     // same), for a view of the root alone. Kept across Reset.
     void SetRootFilesOnly(bool only) { rootFilesOnly_ = only; }
+    bool RootFilesOnly() const { return rootFilesOnly_; }
     // The directory's file number `file` (from 0, in the order added) is
     // another name of a file counted before (file_marks::kCountedBefore).
     void MarkCountedBefore(std::uint64_t slot, std::uint64_t file);

@@ -103,7 +103,13 @@ RunOutcome WalkRun::Run() {
         std::chrono::duration<double>(kProgressSeconds));
     auto shown = steady_clock::now();
     while (Step(kProgressSeconds)) {
-        if (Waiting()) wake_.Wait(kProgressSeconds);
+        if (!Waiting()) {
+        } else if (import_) {
+            // A silent pipe: a signal cuts the sleep short.
+            import_->WaitForInput(kProgressSeconds);
+        } else {
+            wake_.Wait(kProgressSeconds);
+        }
         const auto now = steady_clock::now();
         if (now - shown < interval) continue;
         shown = now;
@@ -129,7 +135,9 @@ bool WalkRun::Start() {
         guard.Disarm();
         Release();
         host_.ShowCancelButton(false);
-        if (DirectoryTree* tree = host_.Tree()) tree->Reset();
+        // A scan stopped before its root was read changed nothing.
+        DirectoryTree* tree = settings_.scanFile.empty() ? host_.Tree() : nullptr;
+        if (tree) tree->Reset();
         outcome_ = RunOutcome::kCancelled;
         running_ = false;
         return false;
@@ -178,6 +186,11 @@ RunProgress WalkRun::Progress() const {
     progress.files = counts.files;
     progress.bytes = counts.bytes;
     if (walk_) progress.currentPath = walk_->CurrentPath();
+    if (import_) {
+        progress.currentPath = import_->CurrentPath();
+        progress.inputBytes = import_->InputBytes();
+        progress.inputSize = import_->InputSize();
+    }
     return progress;
 }
 
@@ -186,6 +199,10 @@ void WalkRun::Release() noexcept {
     source_.reset();
     exclusions_.reset();
     import_.reset();
+    if (tree_ != nullptr && tree_ == freshTree_.get()) tree_ = nullptr;
+    if (fileStore_ != nullptr && fileStore_ == freshFiles_.get()) fileStore_ = nullptr;
+    freshTree_.reset();
+    freshFiles_.reset();
     dataFile_.Abandon();
     export_.Abandon();
     if (printer_) printer_->Abandon();
@@ -197,20 +214,21 @@ void WalkRun::Begin() {
     start_ = clock_();
     fileStore_ = nullptr;  // an error stop before the store is asked for leaves the last one alone
     settings_ = host_.ReadSettings();
-    // A scan read back is checked whole first: a bad file changes nothing.
     const bool importing = !settings_.scanFile.empty();
     // Before the source, which reads with them until it is destroyed.
     exclusions_ = std::make_unique<Exclusions>(
         settings_.exclusions, importing ? std::string_view() : settings_.rootDirectory);
     if (importing) {
-        // A scan is read whole before any output is opened, which may take
-        // long (a small gzip file can unpack to gigabytes): a stop asked for
-        // meanwhile ends the run there. One left from an earlier run does not.
+        // Read once, as it comes: a file that is no scan is refused at its
+        // first bytes, and one found bad later stops the run as a walk's
+        // error does (its outputs abandoned, the host's stores untouched). A
+        // pipe may keep the root waiting: a stop asked for meanwhile ends the
+        // run there. One left from an earlier run does not.
         host_.ClearCancelRequest();
         import_ = std::make_unique<NcduImport>();
         import_->SetStopCheck([this] { return host_.CancelRequested(); });
-        if (!import_->Check(settings_.scanFile) ||
-            !import_->Begin(settings_.scanFile, settings_.countLinksOnce)) {
+        import_->SetWaitForInput(false);
+        if (!import_->Begin(settings_.scanFile, settings_.countLinksOnce)) {
             throw StoppedBeforeStart{};
         }
     } else {
@@ -235,6 +253,14 @@ void WalkRun::Begin() {
         export_.Found(rootPath);
     }
     tree_ = host_.Tree();
+    hostTree_ = nullptr;
+    hostFiles_ = nullptr;
+    if (importing && tree_) {
+        hostTree_ = tree_;
+        freshTree_ = std::make_unique<DirectoryTree>();
+        freshTree_->SetChildOrder(hostTree_->Order(), hostTree_->OrderedBy());
+        tree_ = freshTree_.get();
+    }
     if (tree_) {
         tree_->SetSeparators(seps_);
         tree_->Reset();
@@ -243,6 +269,12 @@ void WalkRun::Begin() {
         tree_->AddRoot(rootPath);
     }
     fileStore_ = host_.Files();
+    if (importing && fileStore_) {
+        hostFiles_ = fileStore_;
+        freshFiles_ = std::make_unique<FileStore>();
+        freshFiles_->SetRootFilesOnly(hostFiles_->RootFilesOnly());
+        fileStore_ = freshFiles_.get();
+    }
     if (fileStore_) fileStore_->Reset(rootPath);
     host_.ShowCancelButton(true);
     host_.ClearCancelRequest();
@@ -268,7 +300,7 @@ WalkStep WalkRun::Walk(double seconds, std::size_t entries) {
         wake_.Lower();
         if (host_.CancelRequested()) {
             if (tree_) tree_->Reset();
-            return walk_->Stop(*this);
+            return walk_ ? walk_->Stop(*this) : WalkStep::kStopped;
         }
     }
     WalkStep walked;
@@ -288,6 +320,7 @@ RunOutcome WalkRun::Finish(WalkStep walked) {
     host_.SetBusyPointer(false);
     host_.ShowCancelButton(false);
     if (walked == WalkStep::kCompleted && tree_) tree_->ExpandRoot();
+    if (walked == WalkStep::kCompleted) HandOver();
     if (walked != WalkStep::kCompleted && finished_ == 0) {
         // Stopped before the first record: an empty file (or a report of a
         // header alone) would only replace the earlier run's.
@@ -319,9 +352,23 @@ RunOutcome WalkRun::Finish(WalkStep walked) {
     return RunOutcome::kCompleted;
 }
 
+void WalkRun::HandOver() {
+    if (freshTree_ && hostTree_) {
+        hostTree_->Adopt(std::move(*freshTree_));
+        tree_ = hostTree_;
+    }
+    if (freshFiles_ && hostFiles_) {
+        *hostFiles_ = std::move(*freshFiles_);
+        fileStore_ = hostFiles_;
+    }
+    freshTree_.reset();
+    freshFiles_.reset();
+}
+
 void WalkRun::ErrorStop(const RunError& error) {
     // The message first, then everything the run had open is closed and the
-    // tree emptied as a cancel would; the program stays usable.
+    // tree emptied as a cancel would; the program stays usable. A scan's
+    // own stores go with the run, and the host's stay as they were.
     host_.ShowMessage(ErrorStopText(error.Number(), error.Description()), MessageKind::kError);
     Release();
     host_.SetBusyPointer(false);

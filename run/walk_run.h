@@ -72,6 +72,10 @@ struct RunProgress {
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;       // length of the files counted
     std::string_view currentPath;  // valid until the run steps again
+    // A scan read back: bytes read of the file, and its size when known (0
+    // for a pipe).
+    std::uint64_t inputBytes = 0;
+    std::uint64_t inputSize = 0;
 };
 
 // What a run needs from whoever shows it (the window, the command line, a
@@ -167,7 +171,11 @@ class WalkRun final : private WalkSink {
     // so the caller never waits for them. Run never waits for them either:
     // it sleeps on the wake signal between steps, so a cancel still ends it.
     void SetWaitForListings(bool wait) { waitForListings_ = wait; }
-    bool Waiting() const { return walk_ && walk_->Waiting(); }
+    // Also while a scan's pipe has no byte ready: the import's writer is
+    // silent.
+    bool Waiting() const {
+        return walk_ ? walk_->Waiting() : import_ != nullptr && !import_->InputReady();
+    }
     // Raised by the source's threads once the listing a Waiting step stopped
     // before is read: readable on this descriptor (-1 where there is none),
     // for an event loop to watch instead of asking again and again. A step
@@ -213,8 +221,11 @@ class WalkRun final : private WalkSink {
     WalkStep Walk(double seconds, std::size_t entries);
     RunOutcome Finish(WalkStep walked);
     void ErrorStop(const RunError& error);
-    // Lets go of the walk, its source and whatever output is still open.
+    // Lets go of the walk, its source and whatever output is still open, and
+    // of a scan's stores that were not handed over.
     void Release() noexcept;
+    // A completed scan's stores become the host's.
+    void HandOver();
 
     RunHost& host_;
     Clock clock_;
@@ -240,6 +251,13 @@ class WalkRun final : private WalkSink {
     std::unique_ptr<ListingSource> source_;
     std::unique_ptr<SizeWalk> walk_;
     std::unique_ptr<NcduImport> import_;
+    // A scan read back fills stores of its own, which become the host's only
+    // once the whole scan was read: a bad or cancelled one leaves the
+    // host's tree and files as they were.
+    std::unique_ptr<DirectoryTree> freshTree_;
+    std::unique_ptr<FileStore> freshFiles_;
+    DirectoryTree* hostTree_ = nullptr;
+    FileStore* hostFiles_ = nullptr;
     std::uint64_t directories_ = 0;
     std::uint64_t files_ = 0;
     std::uint64_t bytes_ = 0;

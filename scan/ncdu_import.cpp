@@ -33,6 +33,8 @@ constexpr std::size_t kNestingLimit = 65536;
 
 // A stop asked for while the file is read.
 struct Stopped {};
+// How long a read waits on a silent pipe between two looks at the stop.
+constexpr double kStopLookSeconds = 0.05;
 
 }  // namespace
 
@@ -41,14 +43,16 @@ struct Stopped {};
 // after the last member that are no gzip member are refused, never dropped.
 class NcduImport::Reader {
   public:
-    // Reads `input` from its start; the input stays open after. `stop`, when
-    // set, is asked before each piece: true ends the reading (Stopped).
+    // Reads `input` from where it is; the input stays open after. `stop`,
+    // when set, is asked before each piece and while a pipe is silent: true
+    // ends the reading (Stopped).
     Reader(ScanInput& input, const std::function<bool()>& stop)
-        : path_(input.Path()), file_(input.File()), stop_(stop) {
-        input.Rewind();
+        : path_(input.Path()), input_(input), stop_(stop) {
 #ifdef TOLVANE_HAVE_ZLIB
-        // Plain text is read as it is; gzip by its magic bytes.
+        // Plain text is read as it is; gzip by its magic bytes, which a pipe
+        // may hand over one at a time.
         FillRaw();
+        if (rawLength_ == 1) rawLength_ += ReadRaw(raw_ + 1, sizeof raw_ - 1);
         gzip_ = rawLength_ >= 2 && raw_[0] == 0x1f && raw_[1] == 0x8b;
         if (gzip_) {
             stream_.next_in = raw_;
@@ -93,9 +97,8 @@ class NcduImport::Reader {
         return static_cast<unsigned char>(buffer_[pos_]);
     }
     int Take() {
-        int c = Peek();
-        if (c < 0) Fail("the file ends too early (cut short?)");
-        ++pos_;
+        if (pos_ == end_ && !Fill()) Fail("the file ends too early (cut short?)");
+        const auto c = static_cast<unsigned char>(buffer_[pos_++]);
         if (c == '\n') {
             ++line_;
             column_ = 1;
@@ -106,8 +109,21 @@ class NcduImport::Reader {
     }
     // The next byte that is not white space.
     int PeekToken() {
-        for (int c = Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = Peek()) Take();
-        return Peek();
+        for (;;) {
+            while (pos_ < end_) {
+                const char c = buffer_[pos_];
+                if (c == '\n') {
+                    ++line_;
+                    column_ = 1;
+                } else if (c == ' ' || c == '\t' || c == '\r') {
+                    ++column_;
+                } else {
+                    return static_cast<unsigned char>(c);
+                }
+                ++pos_;
+            }
+            if (!Fill()) return -1;
+        }
     }
     void Expect(char wanted, const char* what) {
         const int c = PeekToken();
@@ -125,10 +141,29 @@ class NcduImport::Reader {
         Take();
         out.clear();
         for (;;) {
+            // The plain bytes up to a quote, an escape or a line end, at once.
+            const char* from = buffer_ + pos_;
+            const char* to = from;
+            for (const char* last = buffer_ + end_;
+                 to < last && *to != '"' && *to != '\\' && *to != '\n';) {
+                ++to;
+            }
+            if (to != from) {
+                const auto n = static_cast<std::size_t>(to - from);
+                out.append(from, n);
+                pos_ += n;
+                column_ += n;
+            }
             if (out.size() > kNameLimit) {
                 if (what) FailMarked(std::string(what) + " longer than 4,096 bytes");
                 out.clear();
             }
+            if (to < buffer_ + end_ && *to == '"') {
+                ++pos_;
+                ++column_;
+                return;
+            }
+            if (to != from) continue;
             int c = Take();
             if (c == '"') return;
             if (c != '\\') {
@@ -160,7 +195,9 @@ class NcduImport::Reader {
             const auto digit = static_cast<std::uint64_t>(c - '0');
             if (value > (UINT64_MAX - digit) / 10) FailMarked("number too large");
             value = value * 10 + digit;
-            Take();
+            // A digit is no line end: the column alone moves.
+            ++pos_;
+            ++column_;
             c = Peek();
         }
         if (c == '.' || c == 'e' || c == 'E') FailMarked("expected a whole number of 0 or more");
@@ -226,6 +263,15 @@ class NcduImport::Reader {
 
     bool AtEnd() { return PeekToken() < 0; }
 
+    // Whether the next byte is here or can be read without waiting.
+    bool Ready() const {
+        if (pos_ < end_) return true;
+#ifdef TOLVANE_HAVE_ZLIB
+        if (gzip_ && stream_.avail_in > 0) return true;
+#endif
+        return input_.Ready();
+    }
+
   private:
     [[noreturn]] void FailAt(std::uint64_t line, std::uint64_t column,
                              const std::string& what) const {
@@ -248,16 +294,22 @@ class NcduImport::Reader {
             return true;
         }
 #endif
-        const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, file_);
-        if (got == 0 && std::ferror(file_)) Fail("cannot be read");
-        end_ = got;
-        return got > 0;
+        end_ = ReadRaw(reinterpret_cast<unsigned char*>(buffer_), sizeof buffer_);
+        return end_ > 0;
+    }
+
+    // What the input has, waiting for it no longer than a look at the stop
+    // allows: a silent writer cannot keep a stop from being seen.
+    std::size_t ReadRaw(unsigned char* to, std::size_t size) {
+        while (!input_.WaitReadable(kStopLookSeconds)) {
+            if (stop_ && stop_()) throw Stopped{};
+        }
+        return input_.Read(to, size);
     }
 
 #ifdef TOLVANE_HAVE_ZLIB
     void FillRaw() {
-        rawLength_ = std::fread(raw_, 1, sizeof raw_, file_);
-        if (rawLength_ == 0 && std::ferror(file_)) Fail("cannot be read");
+        rawLength_ = ReadRaw(raw_, sizeof raw_);
         rawEnded_ = rawLength_ == 0;
     }
 
@@ -404,7 +456,7 @@ class NcduImport::Reader {
 
     std::string path_;
     std::string skipped_;  // a string being skipped: never more than a name
-    std::FILE* file_ = nullptr;
+    ScanInput& input_;
     const std::function<bool()>& stop_;
 #ifdef TOLVANE_HAVE_ZLIB
     bool gzip_ = false;
@@ -456,7 +508,11 @@ NcduImport::~NcduImport() = default;
 
 void NcduImport::ReadInfo(Info& info) {
     Reader& r = *reader_;
+    // The name's room is kept from one item to the next.
+    std::string name = std::move(info.name);
     info = Info{};
+    info.name = std::move(name);
+    info.name.clear();
     r.Mark();
     const auto start = r.Marked();
     info.start = start;
@@ -529,8 +585,8 @@ bool NcduImport::Begin(const std::string& path, bool countLinksOnce) {
 }
 
 void NcduImport::ReadHead(const std::string& path, bool countLinksOnce) {
-    // After Check, the bytes it checked, not what the name holds now.
-    if ((!input_.IsOpen() || input_.Path() != path) && !input_.Open(path, stop_)) throw Stopped{};
+    reader_.reset();
+    input_.Open(path);
     reader_ = std::make_unique<Reader>(input_, stop_);
     Reader& r = *reader_;
     countLinksOnce_ = countLinksOnce;
@@ -610,6 +666,7 @@ void NcduImport::CheckNamesOnce(const Entries& e) {
 }
 
 WalkOutcome NcduImport::Run(WalkSink& sink) {
+    waitForInput_ = true;
     return Step(sink, static_cast<std::size_t>(-1)) == WalkStep::kCompleted
                ? WalkOutcome::kCompleted
                : WalkOutcome::kStopped;
@@ -664,6 +721,8 @@ WalkStep NcduImport::Walk(WalkSink& sink, std::size_t budget) {
     Info info;
     while (levels_.size() > 1) {
         if (budget-- == 0) return WalkStep::kMore;
+        // A pipe's writer is silent: the caller waits, not this step.
+        if (!waitForInput_ && !r.Ready()) return WalkStep::kMore;
         Level& cur = levels_.back();
         const int c = r.PeekToken();
         if (c == ',') {
@@ -769,11 +828,18 @@ class NullSink final : public WalkSink {
 }  // namespace
 
 bool NcduImport::Check(const std::string& path) {
-    if (!input_.Open(path, stop_) || !Begin(path, false)) return false;
+    if (!Begin(path, false)) return false;
     NullSink sink;
     const bool read = Run(sink) == WalkOutcome::kCompleted;
     reader_.reset();
+    input_.Close();
     return read;
+}
+
+bool NcduImport::InputReady() const { return !reader_ || reader_->Ready(); }
+
+void NcduImport::WaitForInput(double seconds) const {
+    if (reader_ && !reader_->Ready()) input_.WaitReadable(seconds);
 }
 
 }  // namespace tolvane

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scan/scan_input.h"
@@ -37,16 +38,18 @@ class NcduImport {
     NcduImport();
     ~NcduImport();
 
-    // Reads the whole file once without reporting, so a bad file is refused
-    // before any output is touched; Begin then reads the same bytes, also
-    // from a pipe or from standard input ("-"). Throws RunError; false when
-    // the stop check asked to stop.
+    // Reads the whole file without reporting (Begin and Run into nothing):
+    // whether it is a scan. Throws RunError; false when the stop check asked
+    // to stop.
     bool Check(const std::string& path);
-    // Asked before each piece of the file is read (64 KiB of text), in Check
-    // and in Step: true stops the reading, Step then answers kStopped. A
-    // small file can unpack to gigabytes: a stop must not wait for its end.
+    // Asked before each piece of the file is read (64 KiB of text) and every
+    // 50 ms while a pipe is silent: true stops the reading, Step then
+    // answers kStopped. A small file can unpack to gigabytes and a writer
+    // can stall for ever: a stop must wait for neither.
     void SetStopCheck(std::function<bool()> stopped) { stop_ = std::move(stopped); }
-    // Opens the file and reads up to the root's name. Throws RunError; false
+    // Opens the file (also a pipe, a FIFO or standard input, "-") and reads
+    // up to the root's name, once: the scan is read in one pass, and a file
+    // that is no scan is refused at its first bytes. Throws RunError; false
     // when the stop check asked to stop.
     bool Begin(const std::string& path, bool countLinksOnce);
     // The root's name in the file: the full path that was scanned.
@@ -55,6 +58,24 @@ class NcduImport {
     WalkOutcome Run(WalkSink& sink);
     // Run in pieces of at most `budget` entries, as SizeWalk::Step.
     WalkStep Step(WalkSink& sink, std::size_t budget);
+    // False: a step also ends (kMore) where the input has no byte ready, so
+    // a step from an event loop never waits on a silent pipe; the caller
+    // then waits with WaitForInput or its own loop. Run always waits.
+    void SetWaitForInput(bool wait) { waitForInput_ = wait; }
+    // A step would find bytes (or the end) without waiting.
+    bool InputReady() const;
+    // Sleeps until the input has bytes, `seconds` at most (a signal cuts it
+    // short).
+    void WaitForInput(double seconds) const;
+    // Bytes read of the file (compressed, for gzip), and its size when known
+    // (a regular file; 0 for a pipe).
+    std::uint64_t InputBytes() const { return input_.BytesRead(); }
+    std::uint64_t InputSize() const { return input_.Size(); }
+    // The directory being read, valid until the next step.
+    std::string_view CurrentPath() const {
+        return levels_.size() > 1 ? std::string_view(path_).substr(0, levels_.back().pathLength)
+                                  : std::string_view();
+    }
     WalkCounts Counts() const;
     // What the reading keeps now (the open directories' entries, the path),
     // in bytes, by the measure the stores use for theirs.
@@ -106,6 +127,7 @@ class NcduImport {
     std::function<bool()> stop_;
     bool countLinksOnce_ = false;
     bool walking_ = false;  // the levels hold a walk under way
+    bool waitForInput_ = true;
     SlotNumber slots_ = 0;
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkHash> seenLinks_;
     std::uint64_t rootDevice_ = 0;

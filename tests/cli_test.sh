@@ -338,24 +338,28 @@ check "SIGINT while a scan is read: status" 130 "$?"
 check "SIGINT while a scan is read keeps the csv" "$(printf '"earlier",1\r')" "$(cat "$work/stop.csv")"
 check "SIGINT while a scan is read keeps the report" "earlier report" "$(cat "$work/stop.txt")"
 check "no temporary file after SIGINT while a scan is read" "" "$(ls -A "$work" | grep tolvane-)"
-# An endless scan on standard input is copied only until the stop: the
-# signal is sent once the copy in TMPDIR is open.
+# An endless scan on standard input (its root's array never ends) is read
+# until the stop and never copied: the signal is sent once a megabyte of it
+# was read.
 printf 'earlier report' > "$work/stop.txt"
-yes '[' | TMPDIR="$work" "$scan" --report "$work/stop.txt" --from - 2>/dev/null &
+mkdir -p "$work/tmpdir"
+{ printf '[1,2,{},[{"name":"/r"}'; yes ',{"name":"f","asize":1}'; } |
+    TMPDIR="$work/tmpdir" "$scan" --report "$work/stop.txt" --from - 2>/dev/null &
 pid=$!
-if ! timeout 20 bash -c "until ls -l /proc/$pid/fd 2>/dev/null | grep -q '(deleted)'; do :; done"; then
-    echo "FAIL: the program never copied standard input"
+if ! timeout 20 bash -c "until (( \$(awk '/^rchar/ {print \$2}' /proc/$pid/io 2>/dev/null || echo 0) > 1048576 )); do :; done"; then
+    echo "FAIL: the program never read standard input"
     fails=$((fails + 1))
 fi
 kill -INT "$pid"
 if ! timeout 60 tail --pid="$pid" -f /dev/null; then
-    echo "FAIL: SIGINT did not stop the copy of an endless scan"
+    echo "FAIL: SIGINT did not stop the reading of an endless scan"
     fails=$((fails + 1))
     kill -KILL "$pid"
 fi
 wait "$pid"
-check "SIGINT while an endless scan is copied: status" 130 "$?"
-check "SIGINT while an endless scan is copied keeps the report" "earlier report" "$(cat "$work/stop.txt")"
+check "SIGINT while an endless scan is read: status" 130 "$?"
+check "an endless scan is not copied" "" "$(ls -A "$work/tmpdir")"
+check "SIGINT while an endless scan is read keeps the report" "earlier report" "$(cat "$work/stop.txt")"
 
 # Standard output is written through its own descriptor, never opened again:
 # a log that the shell appends to keeps what it had. "-" names it for every
@@ -379,16 +383,15 @@ check "- for two outputs" 2 "$(status "$scan" --csv - --report - "$root")"
 check "--csv twice" 2 "$(status "$scan" --csv "$work/a.csv" --csv "$work/b.csv" "$root")"
 check "--csv twice writes nothing" "" "$(ls "$work/a.csv" "$work/b.csv" 2>/dev/null)"
 
-# A scan from a pipe is copied into TMPDIR; when that is full, the run ends
-# with a message naming it, status 1, and the space is given back.
+# A scan from a pipe is read as it comes, never copied: a TMPDIR without room
+# changes nothing, and stays empty.
 if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=256k none "$work/small" 2>/dev/null; then
     "$scan" --export "$work/big.json" "$work/big" >/dev/null
-    err="$(TMPDIR="$work/small" "$scan" --csv "$work/spool.csv" --from - <"$work/big.json" 2>&1 >/dev/null)"
-    check "full TMPDIR status" 1 "$(TMPDIR="$work/small" status "$scan" --csv "$work/spool.csv" --from - <"$work/big.json")"
-    check "full TMPDIR message" "$(printf 'Error Number: 28 occured.  \nNo space left on device: a temporary copy of - in %s' "$work/small")" "$err"
-    check "full TMPDIR: space given back" 0 "$(df --output=used -B1 "$work/small" | tail -n 1 | tr -d ' ')"
-    check "full TMPDIR: no csv" "" "$(ls "$work/spool.csv" 2>/dev/null)"
-    check "TMPDIR with room" 0 "$(TMPDIR="$work/small" status "$scan" --csv "$work/spool.csv" --from - <"$work/export.json")"
+    "$scan" --csv "$work/direct.csv" --from "$work/big.json"
+    check "full TMPDIR status" 0 "$(TMPDIR="$work/small" status "$scan" --csv "$work/spool.csv" --from - <"$work/big.json")"
+    check "full TMPDIR: the csv of the file itself" "$(cat "$work/direct.csv")" "$(cat "$work/spool.csv")"
+    check "full TMPDIR: nothing written there" 0 "$(df --output=used -B1 "$work/small" | tail -n 1 | tr -d ' ')"
+    check "full TMPDIR: nothing named there" "" "$(ls -A "$work/small")"
     umount "$work/small"
 else
     echo "skipped: a full TMPDIR (needs root to mount a small tmpfs)"

@@ -376,12 +376,14 @@ TEST(WalkRun, FileStoreHoldsEveryFileOnlyWhenAsked) {
                                                   r + "/C/c1 512 ", r + "/r1 1 "}));
         EXPECT_EQ(store.Parent(2), 1u);  // A/B below A
 
-        // An error stop leaves no half-filled store behind.
+        // An error stop leaves no half-filled store behind: a walk's is
+        // emptied, and a scan's own stores never reach the host, whose store
+        // stays as the last whole read left it.
         host.settings.printReport = true;
         host.noPrinter = true;
         ASSERT_EQ(run.Run(), RunOutcome::kFailed);
-        EXPECT_EQ(store.FileCount(), 0u);
-        EXPECT_EQ(store.DirectoryCount(), 1u);
+        EXPECT_EQ(store.FileCount(), fromScan ? 7u : 0u);
+        EXPECT_EQ(store.DirectoryCount(), fromScan ? 4u : 1u);
     }
 }
 

@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     try {
         NcduImport import;
-        import.Check(path);
         for (bool once : {false, true}) {
             import.Begin(path, once);
             OrderSink sink;

@@ -465,7 +465,7 @@ class FileViewsTest : public WindowTest {
                                "{\"name\":\"f\",\"asize\":700},\n"
                                "[{\"name\":\"sub\"},{\"name\":\"g\",\"asize\":300}]]]\n";
         w_->Select().cbSummary->setChecked(false);
-        QVERIFY(tolvane::ui::OpenScan(*w_, Q(scan)));
+        tolvane::ui::OpenScan(*w_, Q(scan));
         QCOMPARE(tolvane::testing::WaitForRun(*w_), RunOutcome::kCompleted);
         Largest().SetListing(tolvane::ui::LargestFilesTab::Listing::kNewest);
         QTRY_VERIFY(Largest().Current());

@@ -231,7 +231,7 @@ class ScanWindowTest : public WindowTest {
         std::ofstream(bad) << "[1,2,{},\n[{\"name\":\"/x\"},\n{\"name\":\"f\",\"asize\":-1}]]";
         Quiet();
         w_->Select().obUOM[2]->setChecked(true);
-        QVERIFY(tolvane::ui::OpenScan(*w_, Q(good)));
+        tolvane::ui::OpenScan(*w_, Q(good));
         tolvane::testing::WaitForRun(*w_);
         QCOMPARE(w_->LastOutcome(), RunOutcome::kCompleted);
         QCOMPARE(RootText(), QStringLiteral("/far/away    1,000 "));
@@ -240,11 +240,14 @@ class ScanWindowTest : public WindowTest {
         w_->tvwDirectories_NodeClick(w_->Model()->index(0, 0));
         QVERIFY(w_->tbFiles->toPlainText().contains(QStringLiteral("its files are not listed")));
 
-        QVERIFY(!tolvane::ui::OpenScan(*w_, Q(bad)));
+        tolvane::ui::OpenScan(*w_, Q(bad));
+        QCOMPARE(tolvane::testing::WaitForRun(*w_), RunOutcome::kFailed);
         QCOMPARE(messages_.size(), 1);
         QVERIFY2(messages_[0].contains(QStringLiteral("line 3, column 21")),
                  qPrintable(messages_[0]));
         QCOMPARE(RootText(), QStringLiteral("/far/away    1,000 "));
+        QCOMPARE(w_->ShownScan(), good);
+        QCOMPARE(w_->Model()->rowCount(w_->Model()->index(0, 0)), 1);
     }
 };
 

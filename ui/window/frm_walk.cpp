@@ -190,8 +190,10 @@ frmWalk::frmWalk(QWidget* parent) : QWidget(parent) {
     };
     parts.files = [this] {
         // A new store for each run: the map may still be painting the last one.
-        files_ = std::make_shared<FileStore>();
-        return files_.get();
+        auto fresh = std::make_shared<FileStore>();
+        // A scan's files are shown once it was read whole (RunFinished).
+        (scanFile_.empty() ? files_ : scanFiles_) = fresh;
+        return fresh.get();
     };
     parts.separators = [this] { return Separators(); };
     runSide_ = new WindowRun(std::move(parts), this);
@@ -447,6 +449,7 @@ void frmWalk::ShowScan(const std::string& scanFile) {
 }
 
 void frmWalk::RunAndShow() {
+    scanShownBefore_ = pane_->ShownScan();
     pane_->RunStarting(scanFile_);
     filesTab_->RunStarting();
     // A new run ends the comparison: its tree is another.
@@ -467,25 +470,35 @@ void frmWalk::RunAndShow() {
 
 void frmWalk::RunFinished(RunOutcome outcome) {
     lastOutcome_ = outcome;
+    // A scan not read whole changed neither the tree nor the files: what
+    // shows them gets them back as the run that made them left them.
+    const bool scan = scanFiles_ != nullptr;
+    if (scan && outcome == RunOutcome::kCompleted) files_ = scanFiles_;
+    scanFiles_.reset();
+    if (scan && outcome != RunOutcome::kCompleted) {
+        pane_->RunStarting(scanShownBefore_);
+    } else {
+        shownOutcome_ = outcome;
+    }
     // A scan's path is the one the scan was made of.
     if (!pane_->ShownScan().empty() && !tree_.Empty()) {
         rootPath_ = tree_.Tag(tree_.Root());
         lblPath->setText(PathLabel(rootPath_));
     }
-    if (lastOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
-    MapRunEnded(MapOf(*rightPane_), lastOutcome_, files_, tree_.ShownMeasure());
-    views_->RunEnded(lastOutcome_, files_);
+    if (shownOutcome_ == RunOutcome::kCompleted) mapLink_->Reset(tree_.Size());
+    MapRunEnded(MapOf(*rightPane_), shownOutcome_, files_, tree_.ShownMeasure());
+    views_->RunEnded(shownOutcome_, files_);
     // A scan read back names files it holds no content of.
-    duplicates_->RunEnded(lastOutcome_, pane_->ShownScan().empty() ? files_ : nullptr);
+    duplicates_->RunEnded(shownOutcome_, pane_->ShownScan().empty() ? files_ : nullptr);
     model_->Publish(true);
     filesTab_->RunEnded();
     FitNameColumn();
     cmdSelect->setEnabled(true);
     actions_->SetRunning(false);
     compare_->SetRunning(false);
-    compare_->SetRunCompleted(lastOutcome_ == RunOutcome::kCompleted);
+    compare_->SetRunCompleted(shownOutcome_ == RunOutcome::kCompleted);
     // A scan read back is another run's, already remembered or not.
-    if (lastOutcome_ == RunOutcome::kCompleted) {
+    if (lastOutcome_ == RunOutcome::kCompleted && !scan) {
         history_->RunCompleted(pane_->ShownScan().empty() && Select().RememberRun(), ReadSettings(),
                                *run_);
     }

@@ -209,12 +209,17 @@ class frmWalk final : public QWidget {
 
     DirectoryTree tree_;
     std::shared_ptr<FileStore> files_;  // the run's files, for the map
+    // A scan's files while it is read; files_ once it was read whole.
+    std::shared_ptr<FileStore> scanFiles_;
+    std::string scanShownBefore_;  // the scan shown before the one being read
     QTabWidget* rightPane_ = nullptr;
     DirectoryTreeModel* model_ = nullptr;
     MainMenu menu_;
     WindowRun* runSide_ = nullptr;
     std::unique_ptr<WalkRun> run_;
     RunOutcome lastOutcome_ = RunOutcome::kCompleted;
+    // How the run whose tree is shown ended (a bad scan leaves it shown).
+    RunOutcome shownOutcome_ = RunOutcome::kCompleted;
     frmSelect* select_ = nullptr;
     std::string rootPath_;  // lblPath's directory, as bytes
     // Walk Again under way: the directory, its fresh tree and the run.

@@ -5,10 +5,7 @@
 #include <QMenu>
 #include <memory>
 
-#include "base/run_error.h"
-#include "scan/ncdu_import.h"
 #include "ui/base/core_path.h"
-#include "ui/base/message_box.h"
 #include "ui/compare/compare_controller.h"
 #include "ui/tree/tree_columns.h"
 #include "ui/tree/tree_model.h"
@@ -22,22 +19,7 @@ QString TitleFor(Measure measure) {
                                           : QStringLiteral("Tolvane - Ostrevel");
 }
 
-bool OpenScan(frmWalk& window, const QString& file) {
-    const std::string path = ToCorePath(file);
-    try {
-        NcduImport check;
-        check.Check(path);
-    } catch (const RunError& error) {
-        ShowMessageBox(&window, QString::fromUtf8(error.Description().c_str()), QString());
-        return false;
-    } catch (const std::bad_alloc&) {
-        ShowMessageBox(&window, QStringLiteral("The scan is too large for the memory available."),
-                       QString());
-        return false;
-    }
-    window.ShowScan(path);
-    return true;
-}
+void OpenScan(frmWalk& window, const QString& file) { window.ShowScan(ToCorePath(file)); }
 
 void AddScanActions(frmWalk& window, QMenu& file, QMenu& view) {
     // First in the menu, above Exit.

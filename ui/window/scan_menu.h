@@ -23,9 +23,10 @@ void AddScanActions(frmWalk& window, QMenu& file, QMenu& view);
 // The window's title for the total it shows.
 QString TitleFor(Measure measure);
 
-// Checks a scan file and shows it; a file that is not a scan, or is cut
-// short, is refused with a message naming the place and nothing changes.
-// Returns whether the scan is shown.
-bool OpenScan(frmWalk& window, const QString& file);
+// Reads a scan file (or a FIFO) as a run, once, stepped from the event loop
+// with the run's progress and cancel; the tree and files it read are shown
+// only once it was read whole. A file that is not a scan, or is cut short,
+// stops with the run's error naming the place, and the tree shown stays.
+void OpenScan(frmWalk& window, const QString& file);
 
 }  // namespace tolvane::ui
