@@ -74,6 +74,7 @@ bool ContentReader::State(int fd, FileState& state) {
     state.size = static_cast<std::uint64_t>(st.st_size);
     state.modifiedNs =
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    state.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     state.regular = S_ISREG(st.st_mode);
     return true;
 }
@@ -121,6 +122,18 @@ bool ContentReader::HashFirstBlock(int fd, std::uint64_t size, std::uint64_t& bl
     }
     block = XXH3_64bits(buffer_.get(), want);
     if (size <= kFirstBlock) whole = FromXxh(XXH3_128bits(buffer_.get(), want));
+    return true;
+}
+
+bool ContentReader::HashLastBlock(int fd, std::uint64_t size, std::uint64_t& block) {
+    cold_ = false;
+    const ssize_t got = ReadNoting(fd, Buffer(), kFirstBlock, size - kFirstBlock);
+    if (got < 0) return false;
+    if (static_cast<std::size_t>(got) != kFirstBlock) {
+        errno = 0;  // shorter than listed: it changed
+        return false;
+    }
+    block = XXH3_64bits(buffer_.get(), kFirstBlock);
     return true;
 }
 
