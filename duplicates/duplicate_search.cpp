@@ -78,24 +78,31 @@ class ReaderPool {
         const auto most = static_cast<unsigned>(
             std::min<std::size_t>(std::min<unsigned>(plan_.maxReaders, 32), count));
         active_ = std::min(governor_.Active(), most);
+        // Runs of neighbouring files a turn: a reader keeps its directory's
+        // descriptor over them, where taking one file at a time had readers
+        // open each directory again and again. Small runs while the files are
+        // few, so that every reader still gets its share.
+        const std::size_t chunk = std::clamp<std::size_t>(count / (std::size_t{most} * 8), 1, 16);
         threads.reserve(most);
         done_ = 0;
         for (unsigned t = 0; t < most; ++t) {
-            threads.emplace_back([this, t, &work] {
+            threads.emplace_back([this, t, chunk, &work] {
                 ContentReader reader(files_);
                 std::size_t sampled = 0;
                 for (;;) {
                     if (!WaitTurn(t)) break;
-                    const std::size_t i = next_.fetch_add(1);
-                    if (i >= count_ || cancel_.load(std::memory_order_relaxed)) break;
-                    // Sampling costs two system calls and a lock, more than
-                    // a small file's opening and reading: one file in 16,
-                    // one in 256 once reads stop sleeping.
-                    const bool sample =
-                        ++sampled % (quiet_.load(std::memory_order_relaxed) ? 256 : 16) == 0;
-                    const std::uint64_t before = sample ? VoluntarySwitches() : 0;
-                    work(reader, i);
-                    if (sample) Sample(VoluntarySwitches() != before);
+                    const std::size_t from = next_.fetch_add(chunk);
+                    if (from >= count_ || cancel_.load(std::memory_order_relaxed)) break;
+                    for (std::size_t i = from; i < std::min(from + chunk, count_); ++i) {
+                        // Sampling costs two system calls and a lock, more
+                        // than a small file's opening and reading: one file
+                        // in 16, one in 256 once reads stop sleeping.
+                        const bool sample =
+                            ++sampled % (quiet_.load(std::memory_order_relaxed) ? 256 : 16) == 0;
+                        const std::uint64_t before = sample ? VoluntarySwitches() : 0;
+                        work(reader, i);
+                        if (sample) Sample(VoluntarySwitches() != before);
+                    }
                 }
                 std::lock_guard lock(mutex_);
                 ++done_;
