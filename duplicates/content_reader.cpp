@@ -144,7 +144,9 @@ bool ContentReader::HashWhole(int fd, std::uint64_t size, ContentHash& hash) {
         return false;
     }
     XXH3_128bits_reset(state);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead widened for a file of several pieces only: for one that
+    // fits the buffer the call cost more than it saved.
+    if (size > kBufferBytes) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     cold_ = false;
     std::uint64_t offset = 0;
     bool ok = true;
