@@ -394,6 +394,47 @@ TEST(History, ComparingTwoRunsEqualsComparingTheirDataFiles) {
     }
 }
 
+TEST(History, ASnapshotDamagedOrBehindIsRebuiltFromTheRows) {
+    struct Case {
+        const char* what;
+        const char* afterFirst;   // SQL run after the first record
+        const char* afterSecond;  // and after the second
+    };
+    for (const Case& c : {
+             Case{"damaged", "", "UPDATE snapshots SET data = x'0105ff'"},
+             Case{"cut short", "", "UPDATE snapshots SET data = substr(data, 1, 20)"},
+             Case{"missing", "", "DELETE FROM snapshots"},
+             // The first run's snapshot put back: it says what was, not what is.
+             Case{"behind", "CREATE TABLE kept AS SELECT * FROM snapshots",
+                  "DELETE FROM snapshots; INSERT INTO snapshots SELECT * FROM kept"},
+         }) {
+        FixtureTree t;
+        const std::string db = t.Path("h.sqlite");
+        const DirectoryTree one = Synthetic("/r", {{"", 30}, {"a", 10}, {"a/b", 10}, {"c", 20}});
+        const DirectoryTree two = Synthetic("/r", {{"", 40}, {"a", 10}, {"a/b", 10}, {"d", 30}});
+        {
+            HistoryDatabase history(db, true);
+            history.Record(FactsOf(one, kFirstNight), one);
+        }
+        Sql(db, c.afterFirst);
+        {
+            HistoryDatabase history(db, false);
+            history.Record(FactsOf(two, kFirstNight + kDay), two);
+        }
+        Sql(db, c.afterSecond);
+        HistoryDatabase history(db, false);
+        const std::int64_t id = history.Record(FactsOf(one, kFirstNight + 2 * kDay), one);
+        EXPECT_EQ(Entries(history.ReadRun(id, kBytes)), Entries(DataFile::FromTree(one))) << c.what;
+        // Only the changes: the root, c back and d gone.
+        EXPECT_EQ(StateRows(db, id), 3) << c.what;
+        // And the snapshot written with it is sound again.
+        const std::int64_t next = history.Record(FactsOf(two, kFirstNight + 3 * kDay), two);
+        EXPECT_EQ(Entries(history.ReadRun(next, kBytes)), Entries(DataFile::FromTree(two)))
+            << c.what;
+        EXPECT_EQ(StateRows(db, next), 3) << c.what;
+    }
+}
+
 TEST(History, AnOlderFileIsUpgradedInOneTransaction) {
     // A file of version 1: the same tables but no snapshots, runs recorded.
     auto makeOlder = [](const std::string& db, const std::vector<DirectoryTree>& nights) {
