@@ -2,8 +2,11 @@
 // (about 100,000 directories), 1 % of its directories changing size each
 // night and a few coming and going, written straight through the history
 // layer. Prints the time of each kind of record, the file's size, and the
-// time of a trend and of reading two runs back for a comparison.
+// time of a trend and of comparing two runs (read back as two data files, and
+// in one pass as --since --until does).
 // Usage: history_bench DB [NIGHTS] [LEAVES_PER_BRANCH]
+//   history_bench DB 365 40: the simulated year of 100,000 directories;
+//   history_bench DB 3 400: a tree of a million directories.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +158,11 @@ int main(int argc, char** argv) {
     std::printf("database after %d nights: %.1f MB (%llu bytes)\n", nights,
                 static_cast<double>(FileSize(db)) / 1e6,
                 static_cast<unsigned long long>(FileSize(db)));
+    if (nights > 1) {
+        std::printf("growth per later record: %.2f MB\n",
+                    (static_cast<double>(FileSize(db)) - static_cast<double>(afterFirst)) / 1e6 /
+                        (nights - 1));
+    }
 
     HistoryDatabase history(db, false);
     double start = bench::CpuSeconds();
@@ -171,6 +179,10 @@ int main(int argc, char** argv) {
     const ChangeReport report = CompareDataFiles(now, then, 20);
     std::printf("first against last run (%zu and %zu directories, %zu changed): %.3f s\n",
                 then.Size(), now.Size(), report.changedCount, bench::CpuSeconds() - start);
+    start = bench::CpuSeconds();
+    const ChangeReport onePass = history.CompareRuns(runs.front().id, runs.back().id, bytes, 20);
+    std::printf("the same in one pass, as --since --until does (%zu changed): %.3f s\n",
+                onePass.changedCount, bench::CpuSeconds() - start);
     start = bench::CpuSeconds();
     history.ForgetBefore(first + std::int64_t{nights / 2} * 86400);
     std::printf("forgetting the first half: %.3f s, then %.1f MB\n", bench::CpuSeconds() - start,

@@ -199,9 +199,7 @@ int PrintBetweenRuns(const HistoryDatabase& db, const Arguments& args, SizeUnit 
     const auto now = RunOfWhen(db, root.path, h.until);
     if (!now) return 1;
     WarnOtherMeasure(*then, now->facts.measure);
-    const DataFile thenFile = db.ReadRun(then->id, unit);
-    const DataFile nowFile = db.ReadRun(now->id, unit);
-    const ChangeReport report = CompareDataFiles(nowFile, thenFile, args.options.top);
+    const ChangeReport report = db.CompareRuns(now->id, then->id, unit, args.options.top);
     const std::string text = ChangeReportText(report, RunName(*then), unit);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

@@ -118,6 +118,28 @@ std::string SignedChange(std::uint64_t now, std::uint64_t then, const NumberSepa
     return text;
 }
 
+namespace {
+
+// The counts and the kept rows, once the rows are found.
+void KeepFound(ChangeReport& report, std::vector<Found>& changed, std::vector<Found>& added,
+               std::vector<Found>& gone, std::size_t top) {
+    report.changedCount = changed.size();
+    report.addedCount = added.size();
+    report.goneCount = gone.size();
+    report.changed = KeepTop(changed, top, [](const Found& a, const Found& b) {
+        if (a.Amount() != b.Amount()) return a.Amount() > b.Amount();
+        return a.path < b.path;
+    });
+    report.added = KeepTop(added, top, [](const Found& a, const Found& b) {
+        return a.now != b.now ? a.now > b.now : a.path < b.path;
+    });
+    report.gone = KeepTop(gone, top, [](const Found& a, const Found& b) {
+        return a.then != b.then ? a.then > b.then : a.path < b.path;
+    });
+}
+
+}  // namespace
+
 ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::size_t top) {
     ChangeReport report;
     std::vector<Found> changed, added, gone;
@@ -135,19 +157,7 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
     for (std::size_t i = 0; i < then.Size(); ++i) {
         if (!now.Find(then.Path(i))) gone.push_back({then.Path(i), 0, then.Value(i)});
     }
-    report.changedCount = changed.size();
-    report.addedCount = added.size();
-    report.goneCount = gone.size();
-    report.changed = KeepTop(changed, top, [](const Found& a, const Found& b) {
-        if (a.Amount() != b.Amount()) return a.Amount() > b.Amount();
-        return a.path < b.path;
-    });
-    report.added = KeepTop(added, top, [](const Found& a, const Found& b) {
-        return a.now != b.now ? a.now > b.now : a.path < b.path;
-    });
-    report.gone = KeepTop(gone, top, [](const Found& a, const Found& b) {
-        return a.then != b.then ? a.then > b.then : a.path < b.path;
-    });
+    KeepFound(report, changed, added, gone, top);
     if (now.Size() > 0) {
         const std::size_t root = now.Largest();
         report.total.path = std::string(now.Path(root));
@@ -158,6 +168,37 @@ ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::si
             report.sameRoot = true;
         } else if (then.Size() > 0) {
             report.total.then = then.Value(then.Largest());
+        }
+    }
+    return report;
+}
+
+ChangeReport CompareMatched(const std::vector<MatchedDirectory>& rows, std::size_t top) {
+    ChangeReport report;
+    std::vector<Found> changed, added, gone;
+    const MatchedDirectory* largestNow = nullptr;
+    const MatchedDirectory* largestThen = nullptr;
+    for (const MatchedDirectory& r : rows) {
+        if (r.now && (!largestNow || *r.now > *largestNow->now)) largestNow = &r;
+        if (r.then && (!largestThen || *r.then > *largestThen->then)) largestThen = &r;
+        if (r.now && r.then) {
+            ++report.commonCount;
+            if (*r.now != *r.then) changed.push_back({r.path, *r.now, *r.then});
+        } else if (r.now) {
+            added.push_back({r.path, *r.now, 0});
+        } else if (r.then) {
+            gone.push_back({r.path, 0, *r.then});
+        }
+    }
+    KeepFound(report, changed, added, gone, top);
+    if (largestNow) {
+        report.total.path = std::string(largestNow->path);
+        report.total.now = *largestNow->now;
+        if (largestNow->then) {
+            report.total.then = *largestNow->then;
+            report.sameRoot = true;
+        } else if (largestThen) {
+            report.total.then = *largestThen->then;
         }
     }
     return report;

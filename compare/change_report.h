@@ -42,6 +42,17 @@ struct ChangeReport {
 
 ChangeReport CompareDataFiles(const DataFile& now, const DataFile& then, std::size_t top);
 
+// A directory of either side, for a comparison that matched the two sides
+// itself: its value now and then, nothing on the side it is missing from.
+struct MatchedDirectory {
+    std::string_view path;
+    std::optional<std::uint64_t> now;
+    std::optional<std::uint64_t> then;
+};
+// The same report from matched rows, each path once, in the order the data
+// files would hold them (the first of equal largest values is the root).
+ChangeReport CompareMatched(const std::vector<MatchedDirectory>& rows, std::size_t top);
+
 // The report as the command line prints it. `thenName` names the earlier
 // file; paths are drawn with their control characters visible.
 std::string ChangeReportText(const ChangeReport& report, std::string_view thenName, SizeUnit unit);

@@ -74,6 +74,7 @@ bool ContentReader::State(int fd, FileState& state) {
     state.size = static_cast<std::uint64_t>(st.st_size);
     state.modifiedNs =
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    state.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     state.regular = S_ISREG(st.st_mode);
     return true;
 }
@@ -124,6 +125,18 @@ bool ContentReader::HashFirstBlock(int fd, std::uint64_t size, std::uint64_t& bl
     return true;
 }
 
+bool ContentReader::HashLastBlock(int fd, std::uint64_t size, std::uint64_t& block) {
+    cold_ = false;
+    const ssize_t got = ReadNoting(fd, Buffer(), kFirstBlock, size - kFirstBlock);
+    if (got < 0) return false;
+    if (static_cast<std::size_t>(got) != kFirstBlock) {
+        errno = 0;  // shorter than listed: it changed
+        return false;
+    }
+    block = XXH3_64bits(buffer_.get(), kFirstBlock);
+    return true;
+}
+
 bool ContentReader::HashWhole(int fd, std::uint64_t size, ContentHash& hash) {
     XXH3_state_t* state = XXH3_createState();
     if (state == nullptr) {
@@ -131,7 +144,9 @@ bool ContentReader::HashWhole(int fd, std::uint64_t size, ContentHash& hash) {
         return false;
     }
     XXH3_128bits_reset(state);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead widened for a file of several pieces only: for one that
+    // fits the buffer the call cost more than it saved.
+    if (size > kBufferBytes) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     cold_ = false;
     std::uint64_t offset = 0;
     bool ok = true;

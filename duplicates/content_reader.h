@@ -29,6 +29,7 @@ struct FileState {
     ino_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
+    std::int64_t modifiedSeconds = 0;  // as the walk keeps it
     bool regular = false;
     friend bool operator==(const FileState&, const FileState&) = default;
 };
@@ -52,6 +53,9 @@ class ContentReader {
     // errno set on a read error. `whole` also gets the full hash when that
     // block is the whole file.
     bool HashFirstBlock(int fd, std::uint64_t size, std::uint64_t& block, ContentHash& whole);
+    // A hash of the last kFirstBlock bytes of a file of `size` bytes (more
+    // than that); false with errno set on a read error (0: it was shorter).
+    bool HashLastBlock(int fd, std::uint64_t size, std::uint64_t& block);
     // The hash of the whole content, `size` bytes expected; false with
     // errno set on a read error (a file shorter than `size` reads as
     // changed: errno 0).

@@ -36,6 +36,10 @@ enum Status : std::uint32_t {
     kNotRegular,  // not a regular file (any longer)
 };
 
+// From this length on a file's last block is compared before the whole is
+// read: below it the whole read costs little more than the extra opening.
+constexpr std::uint64_t kLastBlockFrom = 128 * 1024;
+
 // 64 bytes a candidate, beside the file store.
 struct Candidate {
     FileIndex file;
@@ -74,23 +78,31 @@ class ReaderPool {
         const auto most = static_cast<unsigned>(
             std::min<std::size_t>(std::min<unsigned>(plan_.maxReaders, 32), count));
         active_ = std::min(governor_.Active(), most);
+        // Runs of neighbouring files a turn: a reader keeps its directory's
+        // descriptor over them, where taking one file at a time had readers
+        // open each directory again and again. Small runs while the files are
+        // few, so that every reader still gets its share.
+        const std::size_t chunk = std::clamp<std::size_t>(count / (std::size_t{most} * 8), 1, 16);
         threads.reserve(most);
         done_ = 0;
         for (unsigned t = 0; t < most; ++t) {
-            threads.emplace_back([this, t, &work] {
+            threads.emplace_back([this, t, chunk, &work] {
                 ContentReader reader(files_);
                 std::size_t sampled = 0;
                 for (;;) {
                     if (!WaitTurn(t)) break;
-                    const std::size_t i = next_.fetch_add(1);
-                    if (i >= count_ || cancel_.load(std::memory_order_relaxed)) break;
-                    // Sampling costs two system calls and a lock: seldom
-                    // once reads stop sleeping.
-                    const bool sample =
-                        ++sampled % (quiet_.load(std::memory_order_relaxed) ? 256 : 4) == 0;
-                    const std::uint64_t before = sample ? VoluntarySwitches() : 0;
-                    work(reader, i);
-                    if (sample) Sample(VoluntarySwitches() != before);
+                    const std::size_t from = next_.fetch_add(chunk);
+                    if (from >= count_ || cancel_.load(std::memory_order_relaxed)) break;
+                    for (std::size_t i = from; i < std::min(from + chunk, count_); ++i) {
+                        // Sampling costs two system calls and a lock, more
+                        // than a small file's opening and reading: one file
+                        // in 16, one in 256 once reads stop sleeping.
+                        const bool sample =
+                            ++sampled % (quiet_.load(std::memory_order_relaxed) ? 256 : 16) == 0;
+                        const std::uint64_t before = sample ? VoluntarySwitches() : 0;
+                        work(reader, i);
+                        if (sample) Sample(VoluntarySwitches() != before);
+                    }
                 }
                 std::lock_guard lock(mutex_);
                 ++done_;
@@ -195,59 +207,81 @@ int OpenOrCount(ContentReader& reader, ReaderPool& pool, Candidate& c) {
     return fd;
 }
 
-// Stage one: opens the file, checks it is still the regular file of the
-// listed length, hashes its first block (the whole file when it is no
-// longer), and lets it go.
-void ReadFirstBlock(ContentReader& reader, ReaderPool& pool, DuplicateHost& host, Candidate& c) {
+// A read that failed: the file changed (it became shorter, or is another
+// file now) or could not be read, which is named.
+void ReadFailed(ContentReader& reader, ReaderPool& pool, Candidate& c, int fd, int error) {
+    FileState now;
+    if (error == 0 || (ContentReader::State(fd, now) && !SameState(c, now))) {
+        c.status = kChanged;
+    } else {
+        c.status = kUnreadable;
+        pool.Unreadable(c, error);
+    }
+    reader.Close(fd, false);
+}
+
+// Stage one: opens the file and hashes its first block (the whole file when
+// it is no longer); one look at the open file after the read says whether
+// it is still the regular file of the length and time the walk saw (the
+// walk's look stands for the one before) and which file it is.
+void ReadFirstBlock(ContentReader& reader, ReaderPool& pool, DuplicateHost& host,
+                    const FileStore& files, Candidate& c) {
     const int fd = OpenOrCount(reader, pool, c);
     if (fd < 0) return;
-    FileState before;
-    if (!ContentReader::State(fd, before) || !before.regular) {
+    const bool whole = c.size <= ContentReader::kFirstBlock;
+    if (whole) host.ReadingFile(c.file);
+    std::uint64_t block = 0;
+    const bool read = reader.HashFirstBlock(fd, c.size, block, c.hash);
+    const int error = errno;
+    FileState after;
+    if (!ContentReader::State(fd, after) || !after.regular) {
         c.status = kNotRegular;
         reader.Close(fd, false);
         return;
     }
-    TakeState(c, before);
-    if (before.size != c.size) {
-        c.status = kChanged;  // since the walk
+    const FileTime walked = files.FileModified(c.file);
+    if (!read || after.size != c.size ||
+        (walked != kUnknownTime && walked != after.modifiedSeconds)) {
+        c.status = read || error == 0 ? kChanged : kUnreadable;
+        if (c.status == kUnreadable) pool.Unreadable(c, error);
         reader.Close(fd, false);
         return;
     }
-    const bool whole = c.size <= ContentReader::kFirstBlock;
-    if (whole) host.ReadingFile(c.file);
-    std::uint64_t block = 0;
-    if (!reader.HashFirstBlock(fd, c.size, block, c.hash)) {
-        const int error = errno;
-        c.status = error == 0 ? kChanged : kUnreadable;
-        if (error != 0) pool.Unreadable(c, error);
-        reader.Close(fd, false);
-        return;
-    }
+    TakeState(c, after);
     if (!whole) c.hash = {block, 0};
-    FileState after;
-    c.status = ContentReader::State(fd, after) && SameState(c, after) ? kRead : kChanged;
+    c.status = kRead;
     pool.bytesRead += std::min<std::uint64_t>(c.size, ContentReader::kFirstBlock);
     // A file that goes on to the next stage keeps its first block cached.
     reader.Close(fd, whole);
 }
 
-// Stage two: the whole content of a file whose length and first block
-// another file shares.
+// Between the stages: the last block of a large file whose length and first
+// block another shares, so near copies that differ at their end cost two
+// small reads instead of two whole ones. Its hash waits in `hash.high`.
+void ReadLastBlock(ContentReader& reader, ReaderPool& pool, Candidate& c) {
+    const int fd = OpenOrCount(reader, pool, c);
+    if (fd < 0) return;
+    std::uint64_t block = 0;
+    if (!reader.HashLastBlock(fd, c.size, block)) {
+        ReadFailed(reader, pool, c, fd, errno);
+        return;
+    }
+    FileState after;
+    if (!ContentReader::State(fd, after) || !SameState(c, after)) c.status = kChanged;
+    c.hash.high = block;
+    pool.bytesRead += ContentReader::kFirstBlock;
+    reader.Close(fd, false);
+}
+
+// Stage two: the whole content of a file whose length and first block (and
+// last, when large) another file shares; the look after the read finds a
+// change since the first stage as well as one during this one.
 void ReadWhole(ContentReader& reader, ReaderPool& pool, DuplicateHost& host, Candidate& c) {
     const int fd = OpenOrCount(reader, pool, c);
     if (fd < 0) return;
-    FileState before;
-    if (!ContentReader::State(fd, before) || !SameState(c, before)) {
-        c.status = kChanged;
-        reader.Close(fd, false);
-        return;
-    }
     host.ReadingFile(c.file);
     if (!reader.HashWhole(fd, c.size, c.hash)) {
-        const int error = errno;
-        c.status = error == 0 ? kChanged : kUnreadable;
-        if (error != 0) pool.Unreadable(c, error);
-        reader.Close(fd, false);
+        ReadFailed(reader, pool, c, fd, errno);
         return;
     }
     FileState after;
@@ -312,7 +346,7 @@ DuplicateResult FindDuplicates(const FileStore& files, const DuplicateSettings& 
     for (const Candidate& c : work)
         pool.bytesToRead += std::min<std::uint64_t>(c.size, ContentReader::kFirstBlock);
     if (!pool.Run(work.size(), [&](ContentReader& r, std::size_t i) {
-            ReadFirstBlock(r, pool, host, work[i]);
+            ReadFirstBlock(r, pool, host, files, work[i]);
         })) {
         result.cancelled = true;
     }
@@ -346,24 +380,43 @@ DuplicateResult FindDuplicates(const FileStore& files, const DuplicateSettings& 
         return a.file < b.file;
     };
     auto contentKey = [](const Candidate& c) { return std::make_pair(c.size, c.hash); };
-    std::sort(work.begin(), work.end(), byContent);
-    // Stage two: the files that share their length and first block with
-    // another; the rest are alone.
+    // Stage two: the files that share their length and first block (and
+    // last, once read) with another; the rest are alone.
     std::vector<Candidate*> whole;
-    ForEachRun(
-        work, contentKey, [](const Candidate& c) { return c.status == kRead; },
-        [&](std::size_t i, std::size_t j, std::size_t n) {
-            for (std::size_t k = i; k < j; ++k) {
-                Candidate& c = work[k];
-                if (c.status != kRead) continue;
-                if (n < 2)
-                    c.status = kLeft;
-                else if (c.size <= ContentReader::kFirstBlock)
-                    c.status = kHashed;
-                else
-                    whole.push_back(&c);
-            }
-        });
+    auto narrow = [&] {
+        std::sort(work.begin(), work.end(), byContent);
+        whole.clear();
+        ForEachRun(
+            work, contentKey, [](const Candidate& c) { return c.status == kRead; },
+            [&](std::size_t i, std::size_t j, std::size_t n) {
+                for (std::size_t k = i; k < j; ++k) {
+                    Candidate& c = work[k];
+                    if (c.status != kRead) continue;
+                    if (n < 2)
+                        c.status = kLeft;
+                    else if (c.size <= ContentReader::kFirstBlock)
+                        c.status = kHashed;
+                    else
+                        whole.push_back(&c);
+                }
+            });
+    };
+    narrow();
+    if (!result.cancelled) {
+        std::vector<Candidate*> large;
+        for (Candidate* c : whole)
+            if (c->size >= kLastBlockFrom) large.push_back(c);
+        if (!large.empty()) {
+            std::sort(large.begin(), large.end(),
+                      [](const Candidate* a, const Candidate* b) { return a->file < b->file; });
+            pool.bytesToRead += large.size() * ContentReader::kFirstBlock;
+            if (!pool.Run(large.size(), [&](ContentReader& r, std::size_t i) {
+                    ReadLastBlock(r, pool, *large[i]);
+                }))
+                result.cancelled = true;
+            narrow();
+        }
+    }
     if (!result.cancelled) {
         if (plan.maxReaders == 1) {
             // One reader on a spinning disk: the files in the order of their

@@ -49,6 +49,10 @@ constexpr const char* kUpgrades[] = {
     // otherwise; a NULL total says it is gone.
     "CREATE TABLE states(root INTEGER NOT NULL, path INTEGER NOT NULL, run INTEGER NOT NULL,"
     " total INTEGER, files INTEGER, newest INTEGER, PRIMARY KEY(root, path, run)) WITHOUT ROWID;",
+    // Each root's latest states in one value (see StateSnapshot), so a
+    // record reads them in one piece; made at the first record after the
+    // upgrade from the rows above.
+    "CREATE TABLE snapshots(root INTEGER PRIMARY KEY, run INTEGER NOT NULL, data BLOB NOT NULL);",
 };
 static_assert(std::size(kUpgrades) == HistoryDatabase::kSchemaVersion);
 
@@ -226,31 +230,88 @@ std::int64_t HistoryDatabase::LastRun(std::int64_t root) const {
 
 void HistoryDatabase::LoadPrevious(PreviousState& p) const {
     p.lastRun = LastRun(p.root);
+    p.snapshot.entries.clear();
+    if (p.lastRun == 0) return;
+    Statement s(db_, "SELECT run, data FROM snapshots WHERE root=?", path_);
+    s.Bind(1, p.root);
+    if (s.Step() && s.Int(0) == p.lastRun) {
+        if (auto snapshot = StateSnapshot::Decode(s.Blob(1));
+            snapshot && !snapshot->entries.empty() && snapshot->entries[0].id == p.root) {
+            p.snapshot = std::move(*snapshot);
+            return;
+        }
+    }
+    p.snapshot = SnapshotFromStates(p.root);
+}
+
+StateSnapshot HistoryDatabase::SnapshotFromStates(std::int64_t root) const {
+    struct Row {
+        std::int64_t id, parent;
+        std::uint64_t nameHash;
+        std::int64_t total, files, newest;
+        bool present;
+    };
+    std::vector<Row> rows;
     Statement s(db_,
                 "SELECT s.path, p.parent, p.name, s.total, s.files, s.newest FROM states s"
                 " CROSS JOIN paths p ON p.id = s.path WHERE s.root=? ORDER BY s.path, s.run",
                 path_);
-    s.Bind(1, p.root);
+    s.Bind(1, root);
     while (s.Step()) {
         const std::int64_t id = s.Int(0);
-        if (p.known.empty() || p.known.back().id != id) {
-            const std::string_view name = s.Blob(2);
-            p.known.push_back({id, s.IsNull(1) ? 0 : s.Int(1), p.names.size(),
-                               static_cast<std::uint32_t>(name.size()), false, false, 0, 0, 0});
-            p.names.append(name);
-        }
-        PreviousState::Known& k = p.known.back();
-        k.gone = s.IsNull(3);
-        k.total = s.Int(3);
-        k.files = s.Int(4);
-        k.newest = s.IsNull(5) ? kUnknownTime : s.Int(5);
+        if (rows.empty() || rows.back().id != id)
+            rows.push_back({id, s.IsNull(1) ? 0 : s.Int(1), NameHash(s.Blob(2)), 0, 0, 0, false});
+        Row& r = rows.back();
+        r.present = !s.IsNull(3);
+        r.total = s.Int(3);
+        r.files = s.Int(4);
+        r.newest = s.IsNull(5) ? kUnknownTime : s.Int(5);
     }
-    p.byName.reserve(p.known.size());
-    const std::string_view names(p.names);
-    for (std::size_t i = 0; i < p.known.size(); ++i) {
-        const PreviousState::Known& k = p.known[i];
-        p.byName.emplace(PreviousState::Key{k.parent, names.substr(k.nameAt, k.nameLength)}, i);
+    // A parent's id is below its children's: one pass in id order tells
+    // which are there under a directory that is there.
+    auto indexOf = [&](std::int64_t id) -> std::optional<std::size_t> {
+        const auto at = std::lower_bound(rows.begin(), rows.end(), id,
+                                         [](const Row& r, std::int64_t v) { return r.id < v; });
+        if (at == rows.end() || at->id != id) return std::nullopt;
+        return static_cast<std::size_t>(at - rows.begin());
+    };
+    const std::optional<std::size_t> top = indexOf(root);
+    StateSnapshot snapshot;
+    if (!top || !rows[*top].present) return snapshot;
+    std::vector<std::uint32_t> parentOf(rows.size(), UINT32_MAX);
+    std::vector<std::uint32_t> childCount(rows.size() + 1, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == *top || !rows[i].present) continue;
+        const auto parent = indexOf(rows[i].parent);
+        if (!parent || !rows[*parent].present ||
+            (*parent != *top && parentOf[*parent] == UINT32_MAX))
+            continue;
+        parentOf[i] = static_cast<std::uint32_t>(*parent);
+        ++childCount[*parent + 1];
     }
+    for (std::size_t i = 1; i <= rows.size(); ++i) childCount[i] += childCount[i - 1];
+    std::vector<std::uint32_t> kids(childCount.back());
+    {
+        std::vector<std::uint32_t> fill(childCount.begin(), childCount.end() - 1);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (parentOf[i] != UINT32_MAX)
+                kids[fill[parentOf[i]]++] = static_cast<std::uint32_t>(i);
+    }
+    // Breadth first from the root, each one's children by name hash.
+    std::vector<std::uint32_t> order{static_cast<std::uint32_t>(*top)};
+    for (std::size_t q = 0; q < order.size(); ++q) {
+        const Row& r = rows[order[q]];
+        const auto from = kids.begin() + childCount[order[q]];
+        const auto to = kids.begin() + childCount[order[q] + 1];
+        std::sort(from, to, [&](std::uint32_t a, std::uint32_t b) {
+            return rows[a].nameHash < rows[b].nameHash;
+        });
+        snapshot.entries.push_back({r.nameHash, r.id, r.total, r.files, r.newest,
+                                    static_cast<std::uint32_t>(order.size()),
+                                    static_cast<std::uint32_t>(to - from)});
+        order.insert(order.end(), from, to);
+    }
+    return snapshot;
 }
 
 std::unique_ptr<PreviousState> HistoryDatabase::ReadPrevious(std::string_view root) const {
@@ -277,13 +338,24 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
         Point("begun");
         Statement addPath(db_, "INSERT INTO paths(parent, name) VALUES(?, ?)", path_);
         std::int64_t root = 0;
+        bool rootIsNew = false;
         if (auto id = RootId(facts.root)) {
             root = *id;
         } else {
             addPath.BindNull(1).BindBlob(2, facts.root).Run();
             root = sqlite3_last_insert_rowid(db_);
+            rootIsNew = true;
         }
         const std::int64_t lastRun = LastRun(root);
+        // Every directory the runs before left, as the last of them saw it:
+        // read during the walk when nothing was recorded since.
+        PreviousState fresh;
+        PreviousState* p = previous;
+        if (!p || p->root != root || p->lastRun != lastRun) {
+            fresh.root = root;
+            LoadPrevious(fresh);
+            p = &fresh;
+        }
         Statement addRun(db_,
                          "INSERT INTO runs(root, started, ended, measure, links_once, exclusions,"
                          " total, files, directories, unread_directories, unread_entries)"
@@ -303,68 +375,148 @@ std::int64_t HistoryDatabase::Record(const RunFacts& facts, const DirectoryTree&
             .Run();
         const std::int64_t run = sqlite3_last_insert_rowid(db_);
 
-        // Every directory the runs before left, as the last of them saw it:
-        // read during the walk when nothing was recorded since.
-        PreviousState fresh;
-        PreviousState* p = previous;
-        if (!p || p->root != root || p->lastRun != lastRun) {
-            fresh.root = root;
-            LoadPrevious(fresh);
-            fresh.lastRun = lastRun;
-            p = &fresh;
+        const std::vector<StateSnapshot::Entry>& old = p->snapshot.entries;
+
+        // Each directory's children, ordered by name hash as a snapshot
+        // keeps them, so the two are walked side by side.
+        const std::size_t n = tree.Size();
+        std::vector<std::uint64_t> hash(n);
+        std::vector<std::uint32_t> childAt(n + 1, 0);
+        for (NodeId node = 0; node < n; ++node) {
+            if (tree.IsDetached(node) || tree.Parent(node) == kNoNode) continue;
+            hash[node] = NameHash(tree.Name(node));
+            ++childAt[tree.Parent(node) + 1];
         }
-        std::vector<PreviousState::Known>& known = p->known;
-        auto& byName = p->byName;
+        for (std::size_t i = 1; i <= n; ++i) childAt[i] += childAt[i - 1];
+        std::vector<NodeId> kids(childAt[n]);
+        {
+            std::vector<std::uint32_t> fill(childAt.begin(), childAt.end() - 1);
+            for (NodeId node = 0; node < n; ++node)
+                if (!tree.IsDetached(node) && tree.Parent(node) != kNoNode)
+                    kids[fill[tree.Parent(node)]++] = node;
+        }
 
         Statement addState(db_,
                            "INSERT INTO states(root, path, run, total, files, newest)"
                            " VALUES(?,?,?,?,?,?)",
                            path_);
-        std::vector<std::int64_t> ids(tree.Size(), 0);
+        Statement findPath(db_, "SELECT id FROM paths WHERE parent=? AND name=?", path_);
+        Statement siblings(db_, "SELECT id, name FROM paths WHERE parent=?", path_);
         bool firstNew = true;
-        for (NodeId node = 0; node < tree.Size(); ++node) {
-            if (tree.IsDetached(node)) continue;
-            if (node == tree.Size() / 2) Point("states");
-            const NodeId parent = tree.Parent(node);
-            const std::int64_t parentId = parent == kNoNode ? 0 : ids[parent];
-            const std::string_view name =
-                parent == kNoNode ? std::string_view(facts.root) : tree.Name(node);
-            const auto total = AsInt(tree.Shown(node));
-            const auto files = AsInt(tree.Files(node));
-            const FileTime newest = tree.Newest(node);
-            PreviousState::Known* k = nullptr;
-            if (parent == kNoNode) {
-                ids[node] = root;
-                auto it = byName.find(PreviousState::Key{0, name});
-                if (it != byName.end()) k = &known[it->second];
-            } else if (auto it = byName.find(PreviousState::Key{parentId, name});
-                       it != byName.end()) {
-                k = &known[it->second];
-                ids[node] = k->id;
-            } else {
-                addPath.Bind(1, parentId).BindBlob(2, name).Run();
-                ids[node] = sqlite3_last_insert_rowid(db_);
-                if (firstNew) Point("paths");
-                firstNew = false;
+        // A directory not in the snapshot may have been there before it
+        // went: it keeps its path. Under a directory added now nothing can
+        // be known, and a directory many newcomers are added to is read
+        // once rather than searched for each.
+        auto pathOf = [&](std::int64_t parentId, bool parentIsNew,
+                          const std::unordered_map<std::string, std::int64_t>* known,
+                          std::string_view name) -> std::pair<std::int64_t, bool> {
+            if (!parentIsNew) {
+                if (known) {
+                    if (auto it = known->find(std::string(name)); it != known->end())
+                        return {it->second, false};
+                } else {
+                    findPath.Bind(1, parentId).BindBlob(2, name);
+                    const bool found = findPath.Step();
+                    const std::int64_t id = found ? findPath.Int(0) : 0;
+                    findPath.Reset();
+                    if (found) return {id, false};
+                }
             }
-            if (k) {
-                k->seen = true;
-                if (!k->gone && k->total == total && k->files == files && k->newest == newest)
-                    continue;
+            addPath.Bind(1, parentId).BindBlob(2, name).Run();
+            if (firstNew) Point("paths");
+            firstNew = false;
+            return {sqlite3_last_insert_rowid(db_), true};
+        };
+
+        // Breadth first: new paths get ids in that order, so the index by
+        // parent only ever grows at its end. Per place in `order`: the
+        // snapshot's entry (-1: none), the path id, whether it is new.
+        struct Visit {
+            NodeId node;
+            std::int64_t entry;
+            std::int64_t id;
+            bool isNew;
+        };
+        std::vector<Visit> order;
+        order.reserve(n);
+        if (!tree.Empty())
+            order.push_back(
+                {tree.Root(), !old.empty() && old[0].id == root ? 0 : -1, root, rootIsNew});
+        std::vector<std::uint32_t> gone;  // snapshot entries not met again
+        StateSnapshot next;
+        next.entries.reserve(n);
+        for (std::size_t q = 0; q < order.size(); ++q) {
+            if (q == order.size() / 2 && q > 0) Point("states");
+            const Visit v = order[q];
+            const auto total = AsInt(tree.Shown(v.node));
+            const auto files = AsInt(tree.Files(v.node));
+            const FileTime newest = tree.Newest(v.node);
+            const StateSnapshot::Entry* was =
+                v.entry >= 0 ? &old[static_cast<std::size_t>(v.entry)] : nullptr;
+            if (!was || was->total != total || was->files != files || was->newest != newest) {
+                addState.Bind(1, root).Bind(2, v.id).Bind(3, run).Bind(4, total).Bind(5, files);
+                if (newest == kUnknownTime)
+                    addState.BindNull(6);
+                else
+                    addState.Bind(6, newest);
+                addState.Run();
             }
-            addState.Bind(1, root).Bind(2, ids[node]).Bind(3, run).Bind(4, total).Bind(5, files);
-            if (newest == kUnknownTime)
-                addState.BindNull(6);
-            else
-                addState.Bind(6, newest);
-            addState.Run();
+            const auto from = kids.begin() + childAt[v.node];
+            const auto to = kids.begin() + childAt[v.node + 1];
+            std::sort(from, to, [&](NodeId a, NodeId b) {
+                return hash[a] != hash[b] ? hash[a] < hash[b] : tree.Name(a) < tree.Name(b);
+            });
+            next.entries.push_back({v.node == tree.Root() ? NameHash(facts.root) : hash[v.node],
+                                    v.id, total, files, newest,
+                                    static_cast<std::uint32_t>(order.size()),
+                                    static_cast<std::uint32_t>(to - from)});
+            // Side by side with the snapshot's children: matched, new, gone.
+            std::uint32_t j = was ? was->first : 0;
+            const std::uint32_t jEnd = was ? was->first + was->count : 0;
+            const std::size_t firstChild = order.size();
+            std::size_t newcomers = 0;
+            for (auto it = from; it != to; ++it) {
+                while (j < jEnd && old[j].nameHash < hash[*it]) gone.push_back(j++);
+                if (j < jEnd && old[j].nameHash == hash[*it]) {
+                    order.push_back({*it, j, old[j].id, false});
+                    ++j;
+                } else {
+                    order.push_back({*it, -1, 0, true});
+                    ++newcomers;
+                }
+            }
+            while (j < jEnd) gone.push_back(j++);
+            if (newcomers == 0) continue;
+            std::unordered_map<std::string, std::int64_t> known;
+            const bool readAll = !v.isNew && newcomers > 8;
+            if (readAll) {
+                siblings.Bind(1, v.id);
+                while (siblings.Step()) {
+                    known.emplace(std::string(siblings.Blob(1)), siblings.Int(0));
+                }
+                siblings.Reset();
+            }
+            for (std::size_t k = firstChild; k < order.size(); ++k) {
+                if (order[k].entry >= 0) continue;
+                const auto [id, added] =
+                    pathOf(v.id, v.isNew, readAll ? &known : nullptr, tree.Name(order[k].node));
+                order[k].id = id;
+                order[k].isNew = added;
+            }
         }
         Point("gone");
-        for (const PreviousState::Known& k : known) {
-            if (k.seen || k.gone) continue;
-            addState.Bind(1, root).Bind(2, k.id).Bind(3, run).BindNull(4).BindNull(5).BindNull(6);
+        // A directory gone takes everything the snapshot had below it.
+        while (!gone.empty()) {
+            const StateSnapshot::Entry& e = old[gone.back()];
+            gone.pop_back();
+            addState.Bind(1, root).Bind(2, e.id).Bind(3, run).BindNull(4).BindNull(5).BindNull(6);
             addState.Run();
+            for (std::uint32_t c = 0; c < e.count; ++c) gone.push_back(e.first + c);
         }
+        const std::string data = next.Encode();
+        Statement keepSnapshot(
+            db_, "INSERT OR REPLACE INTO snapshots(root, run, data) VALUES(?,?,?)", path_);
+        keepSnapshot.Bind(1, root).Bind(2, run).BindBlob(3, data).Run();
         Point("commit");
         Execute(db_, "COMMIT", path_);
         return run;
@@ -442,6 +594,90 @@ DataFile HistoryDatabase::ReadRun(std::int64_t run, SizeUnit unit) const {
     flush();
     data.Index();
     return data;
+}
+
+ChangeReport HistoryDatabase::CompareRuns(std::int64_t now, std::int64_t then, SizeUnit unit,
+                                          std::size_t top) const {
+    Statement r(db_, "SELECT root FROM runs WHERE id=?", path_);
+    std::int64_t root = 0;
+    for (const std::int64_t run : {now, then}) {
+        r.Bind(1, run);
+        if (!r.Step()) throw HistoryError(VisibleControlCharacters(path_) + ": no such run");
+        if (root != 0 && r.Int(0) != root)
+            throw HistoryError(VisibleControlCharacters(path_) + ": runs of two roots");
+        root = r.Int(0);
+        r.Reset();
+    }
+    Statement s(db_,
+                "SELECT s.path, p.parent, p.name, s.run, s.total FROM states s CROSS JOIN paths p"
+                " ON p.id = s.path WHERE s.root=? AND s.run<=? ORDER BY s.path, s.run",
+                path_);
+    s.Bind(1, root).Bind(2, std::max(now, then));
+    // Rows come by path, oldest first, parents before their children: each
+    // path's state at either run is its last row up to that run, and it is
+    // there when its parent is there too.
+    struct Known {
+        std::int64_t id;
+        std::size_t pathAt;
+        std::uint32_t pathLength;
+        bool inNow, inThen;
+    };
+    std::vector<Known> known;
+    std::string paths;
+    std::vector<MatchedDirectory> rows;
+    std::vector<std::size_t> rowPath;  // each row's place in `known`
+    std::int64_t id = -1, parent = 0;
+    std::optional<std::int64_t> atNow, atThen;
+    std::string name, scratch;
+    auto flush = [&] {
+        if (id < 0 || (!atNow && !atThen)) return;
+        bool inNow = atNow.has_value(), inThen = atThen.has_value();
+        const std::size_t at = paths.size();
+        if (parent == 0) {
+            paths += name;
+        } else {
+            const auto up =
+                std::lower_bound(known.begin(), known.end(), parent,
+                                 [](const Known& k, std::int64_t v) { return k.id < v; });
+            if (up == known.end() || up->id != parent) return;  // below a gone directory
+            inNow = inNow && up->inNow;
+            inThen = inThen && up->inThen;
+            if (!inNow && !inThen) return;
+            scratch.assign(paths, up->pathAt, up->pathLength);
+            AppendChild(scratch, name);
+            paths += scratch;
+        }
+        known.push_back({id, at, static_cast<std::uint32_t>(paths.size() - at), inNow, inThen});
+        auto value = [&](const std::optional<std::int64_t>& v, bool in) {
+            return in ? std::optional<std::uint64_t>(
+                            RoundedQuotient(Ratio{static_cast<std::uint64_t>(*v), unit.divisor}))
+                      : std::nullopt;
+        };
+        rows.push_back({{}, value(atNow, inNow), value(atThen, inThen)});
+        rowPath.push_back(known.size() - 1);
+    };
+    while (s.Step()) {
+        if (s.Int(0) != id) {
+            flush();
+            id = s.Int(0);
+            parent = s.IsNull(1) ? 0 : s.Int(1);
+            name.assign(s.Blob(2));
+            atNow.reset();
+            atThen.reset();
+        }
+        const std::int64_t run = s.Int(3);
+        const std::optional<std::int64_t> total =
+            s.IsNull(4) ? std::nullopt : std::optional<std::int64_t>(s.Int(4));
+        if (run <= now) atNow = total;
+        if (run <= then) atThen = total;
+    }
+    flush();
+    const std::string_view all(paths);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Known& k = known[rowPath[i]];
+        rows[i].path = all.substr(k.pathAt, k.pathLength);
+    }
+    return CompareMatched(rows, top);
 }
 
 std::vector<HistoryDatabase::TrendPoint> HistoryDatabase::Trend(std::string_view path) const {
@@ -561,6 +797,7 @@ std::size_t HistoryDatabase::ForgetBefore(std::int64_t limit) {
             Statement drop(db_, "DELETE FROM runs WHERE root=?1 AND (?2=0 OR id<?2)", path_);
             drop.Bind(1, root).Bind(2, kept).Run();
         }
+        Execute(db_, "DELETE FROM snapshots WHERE root NOT IN (SELECT root FROM runs)", path_);
         Execute(db_,
                 "DELETE FROM paths WHERE id NOT IN (SELECT path FROM states)"
                 " AND id NOT IN (SELECT root FROM runs)",

@@ -13,11 +13,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "compare/change_report.h"
 #include "compare/data_file.h"
 #include "history/sqlite_statement.h"
+#include "history/state_snapshot.h"
 #include "model/directory_tree.h"
 #include "model/size_unit.h"
 
@@ -47,41 +48,19 @@ struct RememberedRun {
     RunFacts facts;
 };
 
-// What the runs before left of one root, every directory as the last of
-// them saw it, found by its parent and name: read while a walk goes on, so
-// the record after it only compares.
+// What the runs before left of one root: every directory as the last of
+// them saw it, read while a walk goes on, so the record after it only
+// compares.
 struct PreviousState {
-    struct Known {
-        std::int64_t id;
-        std::int64_t parent;  // 0 for the root's own row
-        std::size_t nameAt;
-        std::uint32_t nameLength;
-        bool gone;
-        bool seen;
-        std::int64_t total, files, newest;
-    };
-    struct Key {
-        std::int64_t parent;
-        std::string_view name;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            return std::hash<std::string_view>{}(k.name) ^
-                   (static_cast<std::size_t>(k.parent) * 0x9e3779b97f4a7c15ull);
-        }
-    };
     std::int64_t root = 0;     // 0: the root has no run yet
     std::int64_t lastRun = 0;  // what this was read from
-    std::vector<Known> known;
-    std::string names;
-    std::unordered_map<Key, std::size_t, KeyHash> byName;  // views into `names`
+    StateSnapshot snapshot;    // empty when the root has no run yet
 };
 
 class HistoryDatabase {
   public:
     // The schema this program writes; a file of a newer one is refused.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // $XDG_DATA_HOME/tolvane/history.sqlite, or ~/.local/share/tolvane/...
     static std::string DefaultPath();
@@ -115,6 +94,10 @@ class HistoryDatabase {
     // The run as the data file its walk would have written in `unit`: every
     // directory's path and total, each rounded as the data file rounds.
     DataFile ReadRun(std::int64_t run, SizeUnit unit) const;
+    // What CompareDataFiles says of the two runs' data files (`now` and
+    // `then` of one root), read in one pass with each path built once.
+    ChangeReport CompareRuns(std::int64_t now, std::int64_t then, SizeUnit unit,
+                             std::size_t top) const;
 
     struct TrendPoint {
         RememberedRun run;
@@ -146,6 +129,9 @@ class HistoryDatabase {
     std::int64_t LastRun(std::int64_t root) const;
     // Fills `p` for `p.root` (set by the caller) inside a transaction.
     void LoadPrevious(PreviousState& p) const;
+    // The root's latest states rebuilt from its rows: for a file written
+    // before snapshots were kept, or one whose snapshot is behind.
+    StateSnapshot SnapshotFromStates(std::int64_t root) const;
     void Upgrade(int from);
     // Deletes the rows forgotten runs leave of one root; `firstKept` is the
     // first run of the root that stays (0: none stays).

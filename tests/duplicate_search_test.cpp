@@ -342,12 +342,38 @@ TEST(DuplicateSearch, ACancelEndsTheSearchWithoutGroups) {
 // originals with single bytes changed at the start, middle or end, and some
 // hard links. The search's groups must be exactly those a comparison of every
 // file's bytes makes, each file (inode) once.
+TEST(DuplicateSearch, LargeFilesAreReadWholeOnlyWhenTheirLastBlocksAgree) {
+    struct Case {
+        const char* what;
+        std::size_t flip;  // the byte of the second file that differs
+        bool readWhole;
+    };
+    constexpr std::size_t kSize = 1 << 20;
+    for (const Case& c :
+         {Case{"at the end", kSize - 1, false}, Case{"in the last block", kSize - 4096, false},
+          Case{"in the middle", kSize / 2, true}}) {
+        SCOPED_TRACE(c.what);
+        FixtureTree t;
+        std::string content = Content(13, kSize);
+        t.FileWith("one", content);
+        content[c.flip] ^= 1;
+        t.FileWith("two", content);
+        StoringHost walked;
+        Walk(walked, t.Root());
+        RecordingHost host;
+        const DuplicateResult r = FindDuplicates(walked.store, {}, host);
+        EXPECT_TRUE(r.groups.empty());
+        // Each file's first and last blocks, and its whole only when needed.
+        EXPECT_EQ(r.bytesRead, 2 * (2 * 4096 + (c.readWhole ? kSize : 0)));
+    }
+}
+
 TEST(DuplicateSearch, AgreesWithComparingBytesOnRandomTrees) {
     for (unsigned seed = 1; seed <= 25; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         FixtureTree t;
-        const std::size_t sizes[] = {1, 2, 4095, 4096, 4097, 9000, 70000};
+        const std::size_t sizes[] = {1, 2, 4095, 4096, 4097, 9000, 70000, 140000};
         std::vector<std::string> made;
         const int files = 10 + static_cast<int>(random() % 40);
         for (int i = 0; i < files; ++i) {

@@ -113,7 +113,7 @@ cp "$db" "$work/newer.sqlite"
 sqlite3 "$work/newer.sqlite" "PRAGMA user_version = 9"
 out="$("$scan" --record --history-db "$work/newer.sqlite" "$root" 2>&1 >/dev/null)"
 check "newer history: status" 1 $?
-check "newer history: message" "tolvane-scan: $work/newer.sqlite: written by a newer Tolvane (history version 9; this one reads up to 1): left as it is" "$out"
+check "newer history: message" "tolvane-scan: $work/newer.sqlite: written by a newer Tolvane (history version 9; this one reads up to 2): left as it is" "$out"
 
 # Forgetting: the runs before the date go, the later ones stay whole.
 before="$("$scan" --since 2026-12-03 --until 2026-12-04 --history-db "$db" "$root")"

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <tuple>
 
+#include "compare/change_report.h"
 #include "compare/data_file.h"
 #include "history/history_database.h"
 #include "history/run_times.h"
@@ -297,6 +299,181 @@ TEST(History, WhatTheRunsBeforeLeftIsReadDuringTheWalkAndAgainWhenStale) {
     EXPECT_EQ(none->root, 0);
 }
 
+std::int64_t SingleValue(const std::string& db, const char* sql) {
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
+    const std::int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    return v;
+}
+
+TEST(History, DirectoriesThatComeBackKeepTheirPathsAndTheirTrend) {
+    // A few come back (each looked up by name) and many (their directory
+    // read once); below a directory that came back, one that is new.
+    for (const int count : {2, 12}) {
+        FixtureTree t;
+        const std::string db = t.Path("h.sqlite");
+        HistoryDatabase history(db, true);
+        auto nightOf = [&](bool there) {
+            std::vector<std::pair<std::string, std::uint64_t>> dirs{
+                {"", there ? 2000u : 1000u}, {"keep", 10}, {"keep/inner", 10}};
+            for (int i = 0; i < count; ++i) {
+                const std::string name = "back" + std::to_string(i);
+                if (there) dirs.push_back({name, static_cast<std::uint64_t>(i + 1)});
+            }
+            return Synthetic("/r", dirs);
+        };
+        const std::vector<DirectoryTree> nights = {nightOf(true), nightOf(false), nightOf(true)};
+        std::vector<std::int64_t> ids;
+        for (std::size_t n = 0; n < nights.size(); ++n) {
+            ids.push_back(history.Record(
+                FactsOf(nights[n], kFirstNight + static_cast<std::int64_t>(n) * kDay), nights[n]));
+            EXPECT_EQ(Entries(history.ReadRun(ids.back(), kBytes)),
+                      Entries(DataFile::FromTree(nights[n])))
+                << count << " night " << n;
+        }
+        EXPECT_EQ(SingleValue(db, "SELECT count(*) FROM paths"), 3 + count) << count;
+        for (int i = 0; i < count; ++i) {
+            const auto points = history.Trend("/r/back" + std::to_string(i));
+            ASSERT_EQ(points.size(), 3u);
+            EXPECT_TRUE(points[0].present && !points[1].present && points[2].present) << count;
+            EXPECT_EQ(points[2].total, static_cast<std::uint64_t>(i + 1));
+        }
+        // The third night wrote the root and those that came back, nothing of
+        // what stayed.
+        EXPECT_EQ(StateRows(db, ids[2]), 1 + count) << count;
+    }
+}
+
+TEST(History, ComparingTwoRunsEqualsComparingTheirDataFiles) {
+    FixtureTree t;
+    HistoryDatabase history(t.Path("h.sqlite"), true);
+    // Growth, shrinking, a subtree gone and back, one new below one gone,
+    // and equal totals that tie.
+    const std::vector<std::vector<std::pair<std::string, std::uint64_t>>> nights = {
+        {{"", 5000}, {"a", 1000}, {"a/x", 600}, {"b", 3000}, {"b/y", 100}, {"b/y/z", 50}},
+        {{"", 6000}, {"a", 4000}, {"a/x", 600}, {"c", 900}, {"c/d", 900}, {"e", 100}},
+        {{"", 7000}, {"a", 1000}, {"b", 3500}, {"b/y", 100}, {"b/w", 100}, {"e", 100}},
+    };
+    std::vector<std::int64_t> ids;
+    for (std::size_t n = 0; n < nights.size(); ++n) {
+        const DirectoryTree tree = Synthetic("/r", nights[n]);
+        ids.push_back(
+            history.Record(FactsOf(tree, kFirstNight + static_cast<std::int64_t>(n) * kDay), tree));
+    }
+    auto rows = [](const std::vector<ChangedDirectory>& v) {
+        std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> out;
+        for (const auto& d : v) out.emplace_back(d.path, d.now, d.then);
+        return out;
+    };
+    for (const UnitChoice unit : {UnitChoice::kBytes, UnitChoice::kKB}) {
+        const SizeUnit u = ChooseSizeUnit(unit);
+        for (const std::int64_t now : ids) {
+            for (const std::int64_t then : ids) {
+                for (const std::size_t top : {std::size_t{1}, std::size_t{20}}) {
+                    const ChangeReport want =
+                        CompareDataFiles(history.ReadRun(now, u), history.ReadRun(then, u), top);
+                    const ChangeReport got = history.CompareRuns(now, then, u, top);
+                    const std::string at = std::to_string(now) + " against " +
+                                           std::to_string(then) + " top " + std::to_string(top);
+                    EXPECT_EQ(rows(got.changed), rows(want.changed)) << at;
+                    EXPECT_EQ(rows(got.added), rows(want.added)) << at;
+                    EXPECT_EQ(rows(got.gone), rows(want.gone)) << at;
+                    EXPECT_EQ(got.changedCount, want.changedCount) << at;
+                    EXPECT_EQ(got.addedCount, want.addedCount) << at;
+                    EXPECT_EQ(got.goneCount, want.goneCount) << at;
+                    EXPECT_EQ(got.commonCount, want.commonCount) << at;
+                    EXPECT_EQ(rows({got.total}), rows({want.total})) << at;
+                    EXPECT_EQ(got.sameRoot, want.sameRoot) << at;
+                }
+            }
+        }
+    }
+}
+
+TEST(History, ASnapshotDamagedOrBehindIsRebuiltFromTheRows) {
+    struct Case {
+        const char* what;
+        const char* afterFirst;   // SQL run after the first record
+        const char* afterSecond;  // and after the second
+    };
+    for (const Case& c : {
+             Case{"damaged", "", "UPDATE snapshots SET data = x'0105ff'"},
+             Case{"cut short", "", "UPDATE snapshots SET data = substr(data, 1, 20)"},
+             Case{"missing", "", "DELETE FROM snapshots"},
+             // The first run's snapshot put back: it says what was, not what is.
+             Case{"behind", "CREATE TABLE kept AS SELECT * FROM snapshots",
+                  "DELETE FROM snapshots; INSERT INTO snapshots SELECT * FROM kept"},
+         }) {
+        FixtureTree t;
+        const std::string db = t.Path("h.sqlite");
+        const DirectoryTree one = Synthetic("/r", {{"", 30}, {"a", 10}, {"a/b", 10}, {"c", 20}});
+        const DirectoryTree two = Synthetic("/r", {{"", 40}, {"a", 10}, {"a/b", 10}, {"d", 30}});
+        {
+            HistoryDatabase history(db, true);
+            history.Record(FactsOf(one, kFirstNight), one);
+        }
+        Sql(db, c.afterFirst);
+        {
+            HistoryDatabase history(db, false);
+            history.Record(FactsOf(two, kFirstNight + kDay), two);
+        }
+        Sql(db, c.afterSecond);
+        HistoryDatabase history(db, false);
+        const std::int64_t id = history.Record(FactsOf(one, kFirstNight + 2 * kDay), one);
+        EXPECT_EQ(Entries(history.ReadRun(id, kBytes)), Entries(DataFile::FromTree(one))) << c.what;
+        // Only the changes: the root, c back and d gone.
+        EXPECT_EQ(StateRows(db, id), 3) << c.what;
+        // And the snapshot written with it is sound again.
+        const std::int64_t next = history.Record(FactsOf(two, kFirstNight + 3 * kDay), two);
+        EXPECT_EQ(Entries(history.ReadRun(next, kBytes)), Entries(DataFile::FromTree(two)))
+            << c.what;
+        EXPECT_EQ(StateRows(db, next), 3) << c.what;
+    }
+}
+
+TEST(History, AnOlderFileIsUpgradedInOneTransaction) {
+    // A file of version 1: the same tables but no snapshots, runs recorded.
+    auto makeOlder = [](const std::string& db, const std::vector<DirectoryTree>& nights) {
+        {
+            HistoryDatabase h(db, true);
+            for (std::size_t n = 0; n < nights.size(); ++n)
+                h.Record(FactsOf(nights[n], kFirstNight + static_cast<std::int64_t>(n) * kDay),
+                         nights[n]);
+        }
+        Sql(db, "DROP TABLE snapshots; PRAGMA user_version=1; PRAGMA wal_checkpoint(TRUNCATE)");
+    };
+    const std::vector<DirectoryTree> nights = {
+        Synthetic("/r", {{"", 30}, {"a", 10}, {"a/b", 10}, {"c", 20}}),
+        Synthetic("/r", {{"", 25}, {"a", 10}, {"a/b", 10}, {"d", 15}}),
+    };
+    const DirectoryTree later = Synthetic("/r", {{"", 40}, {"a", 10}, {"a/b", 10}, {"c", 30}});
+    {
+        FixtureTree t;
+        const std::string db = t.Path("h.sqlite");
+        makeOlder(db, nights);
+        HistoryDatabase history(db, false);
+        EXPECT_EQ(SingleValue(db, "PRAGMA user_version"), HistoryDatabase::kSchemaVersion);
+        const std::int64_t id = history.Record(FactsOf(later, kFirstNight + 5 * kDay), later);
+        EXPECT_EQ(Entries(history.ReadRun(id, kBytes)), Entries(DataFile::FromTree(later)));
+        // Built on the rows before: the root, c (back) and d (gone).
+        EXPECT_EQ(StateRows(db, id), 3);
+        EXPECT_EQ(history.IntegrityCheck(), "ok");
+    }
+    {
+        // An upgrade that cannot finish leaves the file at its version.
+        FixtureTree t;
+        const std::string db = t.Path("h.sqlite");
+        makeOlder(db, nights);
+        Sql(db, "CREATE TABLE snapshots(x); PRAGMA wal_checkpoint(TRUNCATE)");
+        EXPECT_THROW(HistoryDatabase(db, false), HistoryError);
+        EXPECT_EQ(SingleValue(db, "PRAGMA user_version"), 1);
+    }
+}
+
 TEST(RunTimes, WhenNamesTheLatestMomentItCovers) {
     setenv("TZ", "UTC", 1);
     tzset();
@@ -402,7 +579,9 @@ TEST(HistoryFaults, FilesThatAreNotAUsableHistoryAreRefusedAndLeftAsTheyWere) {
         {"a newer history",
          [](const std::string& p) {
              { HistoryDatabase h(p, true); }
-             Sql(p, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA user_version=2");
+             const std::string newer = "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA user_version=" +
+                                       std::to_string(HistoryDatabase::kSchemaVersion + 1);
+             Sql(p, newer.c_str());
          },
          "written by a newer Tolvane"},
     };
