@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "compare/change_report.h"
+#include "ui/base/background_work.h"
 #include "ui/base/core_path.h"
-#include "ui/base/detached_work.h"
 #include "ui/base/message_box.h"
 #include "ui/compare/comparison_overlay.h"
 #include "ui/tree/tree_column_fit.h"
@@ -84,9 +84,9 @@ void CompareController::Load(const std::string& path) {
     };
     // The window goes on while the disk answers; a result that comes after
     // the window closed, or after a newer request, is dropped.
-    RunDetached(
+    load_.Start(
         this,
-        [path] {
+        [path](const WorkStop&) {
             Result r;
             try {
                 r.data = std::make_shared<const DataFile>(DataFile::Read(path));
@@ -97,9 +97,7 @@ void CompareController::Load(const std::string& path) {
             }
             return r;
         },
-        [generation](CompareController& controller, Result r) {
-            controller.Loaded(generation, r.data, r.error);
-        });
+        [this, generation](Result r) { Loaded(generation, r.data, r.error); });
 }
 
 void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,
