@@ -64,24 +64,15 @@ void DirectoryTreeModel::SetMeasure(Measure measure) {
 void DirectoryTreeModel::SetOverlay(const TreeOverlay* overlay) {
     if (overlay == overlay_) return;
     if (overlayOrdered_) SetOverlayOrder(false);
-    overlay_ = overlay;
-    emit headerDataChanged(Qt::Horizontal, kShareColumn, kShareColumn);
-    // Every row's cell in the column changed; the view repaints what it shows.
-    if (Known(0)) {
-        std::vector<NodeId> stack{0};
-        while (!stack.empty()) {
-            const NodeId node = stack.back();
-            stack.pop_back();
-            const int count = static_cast<int>(rows_[node]);
-            if (count == 0) continue;
-            const QModelIndex parent = IndexOf(node);
-            emit dataChanged(index(0, kShareColumn, parent),
-                             index(count - 1, kShareColumn, parent));
-            for (int r = 0; r < count; ++r) stack.push_back(ChildAt(node, r));
-        }
-        const QModelIndex root = index(0, kShareColumn);
-        emit dataChanged(root, root);
+    if (rows_.empty()) {
+        overlay_ = overlay;
+    } else {
+        // Every row's cell in the column changed. One layout change, as for
+        // the measure: the view asks again for the rows it shows only, where
+        // a change of data per known directory cost a signal for each.
+        ChangeLayout([&] { overlay_ = overlay; }, nullptr);
     }
+    emit headerDataChanged(Qt::Horizontal, kShareColumn, kShareColumn);
 }
 
 void DirectoryTreeModel::SetOverlayOrder(bool on) {
