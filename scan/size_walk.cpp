@@ -41,6 +41,13 @@ void SizeWalk::Begin(std::string_view rootPath) {
     rootError_ = 0;
 }
 
+bool SizeWalk::ListRoot() {
+    waiting_ = false;
+    if (!rootPending_ || level_ != 1) return true;
+    waiting_ = !ReadRoot(waitForListings_);
+    return !waiting_;
+}
+
 bool SizeWalk::ReadRoot(bool wait) {
     if (!wait && !source_.RootReady(rootPath_)) return false;
     Level& r = levels_[1];

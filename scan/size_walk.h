@@ -135,6 +135,9 @@ class SizeWalk {
     void SetWaitForListings(bool wait) { waitForListings_ = wait; }
     // The last Step returned for that reason.
     bool Waiting() const { return waiting_; }
+    // Reads the root's listing, and nothing else, if not yet read; false
+    // (Waiting) when the source is still reading it and steps may not wait.
+    bool ListRoot();
     // Ends the walk where it is, as a false LevelExhausted does: every open
     // directory given back, deepest first (SearchCloseFailed for each that
     // failed), none finished. Returns kStopped; Step has nothing left to do.
