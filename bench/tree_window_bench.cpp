@@ -162,8 +162,9 @@ int main(int argc, char** argv) {
     QModelIndex big;
     for (int r = 0; r < model.rowCount(rootIndex); ++r) {
         const QModelIndex i = model.index(r, 0, rootIndex);
-        // The name alone, or followed by its total where the name column holds both.
-        const QString text = i.data().toString();
+        // The name, isolated from the total that follows it.
+        QString text = i.data().toString();
+        text.remove(QChar(0x2068)).remove(QChar(0x2069));
         if (text == QStringLiteral("big") || text.startsWith(QStringLiteral("big "))) big = i;
     }
     if (!big.isValid()) {
