@@ -94,7 +94,8 @@ class BackgroundWorkTests final : public QObject {
         r.work.StartJob(
             &r,
             [&r](const BackgroundWork::Job& job) {
-                for (int i = 0; i < 3; ++i) job.Post([&r, i] { r.delivered << QString::number(i); });
+                for (int i = 0; i < 3; ++i)
+                    job.Post([&r, i] { r.delivered << QString::number(i); });
                 return QStringLiteral("end");
             },
             [&r](QString s) { r.delivered << s; });

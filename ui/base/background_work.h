@@ -80,8 +80,7 @@ class BackgroundWork {
     template <typename Work, typename Deliver>
     void Start(QObject* context, Work work, Deliver deliver) {
         StartJob(
-            context,
-            [work = std::move(work)](const Job& job) mutable { return work(job.Stop()); },
+            context, [work = std::move(work)](const Job& job) mutable { return work(job.Stop()); },
             std::move(deliver));
     }
     // The same with the whole Job handed to the work, for its Post.
