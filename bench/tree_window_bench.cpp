@@ -162,7 +162,14 @@ int main(int argc, char** argv) {
     QModelIndex big;
     for (int r = 0; r < model.rowCount(rootIndex); ++r) {
         const QModelIndex i = model.index(r, 0, rootIndex);
-        if (i.data().toString().startsWith(QStringLiteral("big "))) big = i;
+        // The name, isolated from the total that follows it.
+        QString text = i.data().toString();
+        text.remove(QChar(0x2068)).remove(QChar(0x2069));
+        if (text == QStringLiteral("big") || text.startsWith(QStringLiteral("big "))) big = i;
+    }
+    if (!big.isValid()) {
+        std::fprintf(stderr, "the directory \"big\" was not found below the root\n");
+        return 1;
     }
     // Each action a few times, the median: the machine is shared.
     auto median = [](std::vector<double> v) {

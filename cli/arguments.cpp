@@ -314,7 +314,7 @@ const OptionSpec kOptions[] = {
      kWalkOrBrowse | kListMode,
      false,
      "--threads needs a number from 1 to 256",
-     "read directories with N threads (1: no read-ahead; default:\n"
+     "read directories with N threads (1: one reads ahead; default:\n"
      "one on a spinning disk, else one per core and more while\n"
      "the reads wait on the disk)",
      SetThreads},

@@ -247,11 +247,7 @@ void WalkRun::Begin() {
     unreadDirectories_ = unreadEntries_ = excluded_ = 0;
     unmatched_.clear();
     elapsed_ = 0;
-    if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
-    if (!settings_.exportPath.empty()) {
-        export_.Open(settings_.exportPath, static_cast<std::int64_t>(std::time(nullptr)));
-        export_.Found(rootPath);
-    }
+    outputsOpen_ = false;
     tree_ = host_.Tree();
     hostTree_ = nullptr;
     hostFiles_ = nullptr;
@@ -278,6 +274,20 @@ void WalkRun::Begin() {
     if (fileStore_) fileStore_->Reset(rootPath);
     host_.ShowCancelButton(true);
     host_.ClearCancelRequest();
+    // A walk's root is read by the source's threads (it may be huge, or never
+    // answer): its outputs are opened once it is, so that a data file
+    // written into the root is not in its listing.
+    if (importing) OpenOutputs();
+    if (!settings_.interruptible) host_.SetBusyPointer(true);
+}
+
+void WalkRun::OpenOutputs() {
+    outputsOpen_ = true;
+    if (settings_.writeDataFile) dataFile_.Open(settings_.dataFilePath);
+    if (!settings_.exportPath.empty()) {
+        export_.Open(settings_.exportPath, static_cast<std::int64_t>(std::time(nullptr)));
+        export_.Found(walk_ ? walk_->RootPath() : import_->RootPath());
+    }
     report_.reset();
     printer_.reset();
     if (settings_.printReport) {
@@ -286,7 +296,6 @@ void WalkRun::Begin() {
         report_->Start();
         report_->PrintHeader(unit_.suffix);
     }
-    if (!settings_.interruptible) host_.SetBusyPointer(true);
 }
 
 WalkStep WalkRun::Walk(double seconds, std::size_t entries) {
@@ -302,6 +311,10 @@ WalkStep WalkRun::Walk(double seconds, std::size_t entries) {
             if (tree_) tree_->Reset();
             return walk_ ? walk_->Stop(*this) : WalkStep::kStopped;
         }
+    }
+    if (!outputsOpen_) {
+        if (!walk_->ListRoot()) return WalkStep::kMore;
+        OpenOutputs();
     }
     WalkStep walked;
     do {
@@ -335,7 +348,7 @@ RunOutcome WalkRun::Finish(WalkStep walked) {
         report_.reset();
         printer_.reset();
     }
-    if (settings_.writeDataFile) dataFile_.Close();
+    if (settings_.writeDataFile && outputsOpen_) dataFile_.Close();
     export_.Close();
     elapsed_ = clock_() - start_;
     const bool cancelled = walked != WalkStep::kCompleted || host_.CancelRequested();

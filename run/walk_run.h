@@ -221,6 +221,8 @@ class WalkRun final : private WalkSink {
     WalkStep Walk(double seconds, std::size_t entries);
     RunOutcome Finish(WalkStep walked);
     void ErrorStop(const RunError& error);
+    // The data file, the export and the report; a walk's once its root is read.
+    void OpenOutputs();
     // Lets go of the walk, its source and whatever output is still open, and
     // of a scan's stores that were not handed over.
     void Release() noexcept;
@@ -232,6 +234,7 @@ class WalkRun final : private WalkSink {
     SourceMaker makeSource_;
     bool running_ = false;
     bool waitForListings_ = true;
+    bool outputsOpen_ = false;
     RunOutcome outcome_ = RunOutcome::kCompleted;
     double start_ = 0;
     RunSettings settings_;

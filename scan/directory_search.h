@@ -30,6 +30,10 @@
 //   caller's thread, like Read, with the parent's lease open. A source that
 //   reads only on the caller's thread is always ready. Such a caller sleeps
 //   until the source's ready notice says the listing it waits for is read.
+//   RootReady asks the same of a root before it is read: a source with
+//   threads of its own starts reading it on one of them and says no, so a
+//   root that never answers (a dead mount) holds no caller that must not
+//   wait, nor one that waits for a cancel.
 // - Exclusions, when set, are set before the first Read and outlive the
 //   source's reading (its destruction). Every listing a source lends then
 //   lacks what they leave out, which it never sized nor read ahead, and
@@ -110,7 +114,10 @@ class ListingSource {
     // Whether Read(path, &parent, name) would start at once rather than wait
     // for a listing another thread of the source is reading. Never waits.
     virtual bool Ready(const ListingLease& /*parent*/, std::string_view /*name*/) { return true; }
-    // Called once after each Ready that said no, when that listing can be
+    // Whether Read(path), of a root, would start at once; no: one of the
+    // source's threads now reads it. Never waits.
+    virtual bool RootReady(const std::string& /*path*/) { return true; }
+    // Called once after each Ready or RootReady that said no, when that listing can be
     // read without waiting: on one of the source's own threads, with its
     // lock held, so it must be quick and touch nothing of the source (it
     // raises a WakeSignal). Set before the first Ready; never called once the

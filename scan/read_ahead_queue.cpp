@@ -45,11 +45,15 @@ Node* WorkQueue::Dispatch(Node& parent, std::size_t i, Node* c) {
         ++parent.nextDispatch;
     }
     if (parent.nextDispatch == parent.Subdirs()) Remove(&parent);
+    Adopt(c);
+    return c;
+}
+
+void WorkQueue::Adopt(Node* c) {
     c->nextLive = live_.nextLive;
     c->prevLive = &live_;
     live_.nextLive->prevLive = c;
     live_.nextLive = c;
-    return c;
 }
 
 Node* WorkQueue::Next(Node* spare) {

@@ -89,6 +89,8 @@ class WorkQueue {
     // Memory ran out: hold at most half of what is ready now.
     void LimitReadyBytes() { maxReadyBytes_ = readyBytes_ / 2; }
 
+    // A root read ahead for the walk: handed out like a child, parentless.
+    void Adopt(Node* root);
     // Nodes handed out and not yet taken by the walk.
     static void Unlink(Node* n);
     Node* AnyLive() { return live_.nextLive != &live_ ? live_.nextLive : nullptr; }

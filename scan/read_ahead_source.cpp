@@ -102,7 +102,9 @@ class ReadAheadSource final : public ListingSource,
         Node* parent = static_cast<Node*>(Lent(parentLease));
         std::size_t index = parent ? FindSubdir(*parent, name) : 0;
         Node* node = nullptr;
-        if (parent == nullptr || index == parent->Subdirs()) {
+        if (parent == nullptr && root_ != nullptr && root_->name == path) {
+            node = TakeRoot();
+        } else if (parent == nullptr || index == parent->Subdirs()) {
             // A root, or a directory the parent's listing did not show: read
             // here, the root by its path, a stray by its name below the parent.
             auto fresh = std::make_unique<Node>();
@@ -190,6 +192,48 @@ class ReadAheadSource final : public ListingSource,
         workCv_.notify_all();
         parkCv_.notify_all();
         return false;
+    }
+
+    // (walk) The root is read by a reader too, so that a root of many
+    // entries, or one on a dead mount, holds up nobody who may not wait.
+    bool RootReady(const std::string& path) override {
+        if (root_ != nullptr) {
+            if (root_->name != path) return true;
+            std::lock_guard lock(mutex_);
+            if (!root_->ready) awaited_ = root_;
+            return root_->ready;
+        }
+        auto fresh = std::make_unique<Node>();
+        fresh->name = path;
+        std::lock_guard lock(mutex_);
+        if (started_ == 0 || asked_ != nullptr || stop_) return true;
+        root_ = fresh.release();
+        queue_.Adopt(root_);
+        asked_ = root_;
+        awaited_ = root_;
+        workCv_.notify_all();
+        parkCv_.notify_all();
+        return false;
+    }
+
+    // (walk) The root RootReady asked a reader for, once it is read.
+    Node* TakeRoot() {
+        Node* node = root_;
+        root_ = nullptr;
+        std::unique_lock lock(mutex_);
+        ++walkWaiting_;
+        doneCv_.wait(lock, [&] { return node->ready; });
+        --walkWaiting_;
+        if (queue_.UncountReady(*node) && idle_ > 0) workCv_.notify_one();
+        WorkQueue::Unlink(node);
+        const bool failed = node->failed;
+        node->failed = false;
+        lock.unlock();
+        if (failed) {
+            Forget(*node);
+            ReadHereOrDrop(*node);
+        }
+        return node;
     }
 
     // (lock) `node` became ready: the walk is told when it waits for it.
@@ -308,7 +352,10 @@ class ReadAheadSource final : public ListingSource,
     // Opens the node's directory as planned: a root by its path, anything
     // below it by name from its parent, never by a path the kernel resolves.
     int OpenNode(Node& node, ReopenPlan& plan, bool& mountPoint) {
-        if (node.parent == nullptr) return posix::OpenDirectory(node.name);
+        if (node.parent == nullptr) {
+            if (limits_.beforeRootOpen) limits_.beforeRootOpen(node.name);
+            return posix::OpenDirectory(node.name);
+        }
         if (limits_.beforeOpen) limits_.beforeOpen(node.depth, node.name);
         return DescriptorCache::OpenChild(plan, node.name, mountPoint,
                                           limits_.withoutOpenat2
@@ -599,7 +646,8 @@ class ReadAheadSource final : public ListingSource,
             if (walkWaiting_ > 0) doneCv_.notify_all();
             TellReady(node);
         } else if (!stop_) {
-            Publish(node, guard.Release(), true);
+            // A root asked for is not read ahead of the walk, nor counted so.
+            Publish(node, guard.Release(), node.parent != nullptr);
         }
         if (started_ < wanted_) StartReaders(lock);
     }
@@ -684,6 +732,7 @@ class ReadAheadSource final : public ListingSource,
     int running_ = 0;                 // (lock) reader threads not yet ended
     std::unique_ptr<Exclusions> ownExclusions_;
     Node* spare_ = nullptr;              // (walk) allocated outside the lock
+    Node* root_ = nullptr;               // (walk) asked for by RootReady, not yet lent
     ReopenPlan walkPlan_;                // (walk)
     read_ahead::WalkReserve reserve_;    // (lock)
     read_ahead::ReaderThreads threads_;  // last: its threads use the rest
@@ -700,6 +749,9 @@ class ReadAheadHandle final : public ListingSource {
 
     bool Ready(const ListingLease& parent, std::string_view name) override {
         return static_cast<ListingSource&>(*source_).Ready(parent, name);
+    }
+    bool RootReady(const std::string& path) override {
+        return static_cast<ListingSource&>(*source_).RootReady(path);
     }
     void SetExclusions(const Exclusions* exclusions) override {
         source_->SetExclusions(exclusions);

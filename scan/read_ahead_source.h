@@ -44,7 +44,9 @@
 //   state until it returns, and frees it if it is the last.
 // - Waking the walk. Ready's no is followed by the ready notice once that
 //   listing is published (or left to the walk), so a walk that must not
-//   wait sleeps until then instead of asking again and again.
+//   wait sleeps until then instead of asking again and again. RootReady
+//   asks a reader for the root the same way: the walk's thread reads no
+//   directory at all while it never waits, not even with one reader.
 #pragma once
 
 #include <atomic>
@@ -76,6 +78,9 @@ struct ReadAheadLimits {
     // Seams for tests. Called before a directory below the root is opened,
     // on whichever thread opens it, with its depth and name.
     std::function<void(std::size_t depth, std::string_view name)> beforeOpen;
+    // Called before a root is opened, on whichever thread opens it, with
+    // its path.
+    std::function<void(std::string_view path)> beforeRootOpen;
     // Called once such a directory is open, before its names are read.
     std::function<void(std::size_t depth, std::string_view name)> afterOpen;
     // Called, under the source's lock, before directories whose descriptors

@@ -34,11 +34,28 @@ void SizeWalk::Begin(std::string_view rootPath) {
     level_ = 1;
     rootListed_ = false;
     seenLinks_.clear();
-    r.lease = source_.Read(path_);
     r.position = 0;
     r.storedFiles = 0;
+    rootPending_ = true;
+    haveEntry_ = false;
+    rootError_ = 0;
+}
+
+bool SizeWalk::ListRoot() {
+    waiting_ = false;
+    if (!rootPending_ || level_ != 1) return true;
+    waiting_ = !ReadRoot(waitForListings_);
+    return !waiting_;
+}
+
+bool SizeWalk::ReadRoot(bool wait) {
+    if (!wait && !source_.RootReady(rootPath_)) return false;
+    Level& r = levels_[1];
+    r.lease = source_.Read(rootPath_);
+    rootPending_ = false;
     haveEntry_ = r.HasEntry();
     rootError_ = r.Entries().readError;
+    return true;
 }
 
 bool SizeWalk::FirstMeeting(const LinkIdentity& link) {
@@ -81,6 +98,10 @@ WalkCounts SizeWalk::Counts() const {
 
 WalkStep SizeWalk::Walk(WalkSink& sink, std::size_t budget, bool wait) {
     waiting_ = false;
+    if (rootPending_ && level_ == 1 && !ReadRoot(wait)) {
+        waiting_ = true;
+        return WalkStep::kMore;
+    }
     if (!rootListed_ && level_ == 1) {
         rootListed_ = true;
         sink.DirectoryListed(levels_[1].slot, levels_[1].Entries());

@@ -115,7 +115,10 @@ class SizeWalk {
     // also when an error thrown by a sink unwinds it.
     ~SizeWalk();
 
-    // Reads the root's listing. One trailing separator is dropped.
+    // Names the root; one trailing separator is dropped. Its listing is read
+    // by the first Run or Step, like any other: a Step that must not wait
+    // returns Waiting until the source has it (RootReady), so a root of
+    // 200,000 files or on a dead mount holds nobody up.
     void Begin(std::string_view rootPath);
     // A file with several hard links counts (size, space and file count) only
     // at the first name the walk meets, as du counts it.
@@ -126,11 +129,15 @@ class SizeWalk {
     // Goes on with the walk for at most `budget` entries (files, directories
     // entered or finished), then returns; kMore until the walk has ended.
     WalkStep Step(WalkSink& sink, std::size_t budget);
-    // False: Step returns before a subdirectory the source is not ready to
-    // lend (ListingSource::Ready) instead of waiting for it; Run always waits.
+    // False: Step returns before a directory (the root included) the source
+    // is not ready to lend (ListingSource::Ready, RootReady) instead of
+    // waiting for it; Run always waits.
     void SetWaitForListings(bool wait) { waitForListings_ = wait; }
     // The last Step returned for that reason.
     bool Waiting() const { return waiting_; }
+    // Reads the root's listing, and nothing else, if not yet read; false
+    // (Waiting) when the source is still reading it and steps may not wait.
+    bool ListRoot();
     // Ends the walk where it is, as a false LevelExhausted does: every open
     // directory given back, deepest first (SearchCloseFailed for each that
     // failed), none finished. Returns kStopped; Step has nothing left to do.
@@ -173,6 +180,8 @@ class SizeWalk {
 
     Level& At(std::size_t n);
     WalkStep Walk(WalkSink& sink, std::size_t budget, bool wait);
+    // False when the source is still reading it and the walk may not wait.
+    bool ReadRoot(bool wait);
     void CloseAll();
     bool FirstMeeting(const LinkIdentity& link);
     void CloseSearch(Level& level, WalkSink* sink);
@@ -189,6 +198,7 @@ class SizeWalk {
     std::uint64_t directoryCount_ = 0;
     bool haveEntry_ = false;
     bool rootListed_ = false;
+    bool rootPending_ = false;  // named by Begin, not read yet
     bool countLinksOnce_ = false;
     bool waitForListings_ = true;
     bool waiting_ = false;

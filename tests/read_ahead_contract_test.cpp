@@ -594,11 +594,16 @@ TEST(ReadAheadContract, AWalkThatMustNotWaitReturnsWhileAReaderHoldsTheListing) 
     SizeWalk walk(*source);
     walk.SetWaitForListings(false);
     walk.Begin(t.Root());
-    // Reading the root gave the readers "a"; one is now inside it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!held && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_TRUE(held);
     RecordingSink sink;
+    // A reader reads the root, then the walk asks for "a" and a reader is
+    // soon inside it; until then every step returns waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(walk.Step(sink, 1000), WalkStep::kMore);
+        EXPECT_TRUE(walk.Waiting());
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(held);
     EXPECT_EQ(walk.Step(sink, 1000), WalkStep::kMore);
     EXPECT_TRUE(walk.Waiting());
     EXPECT_FALSE(released);  // the step did not wait for the reader
@@ -627,17 +632,20 @@ TEST(ReadAheadContract, StepsThatNeverWaitMatchTheSequentialSource) {
                 << c.label << ", " << budget << " a step";
         }
     }
-    // A subdirectory no reader has reached is asked of the readers, never
-    // read on the walk's thread: only the root is.
-    std::atomic<int> walkReads{0};
-    ReadAheadLimits counting;
-    counting.maxReadyListings = 2;
-    counting.beforeRead = [&](bool forWalk) {
-        if (forWalk) ++walkReads;
-    };
-    auto source = MakeReadAheadSource(2, counting);
-    EXPECT_EQ(SteppedWithoutWaiting(*source, tree.Root(), 1), expected);
-    EXPECT_EQ(walkReads.load(), 1);
+    // A directory no reader has reached is asked of the readers, never read
+    // on the walk's thread: not even the root, which may be huge or dead.
+    // With one reader, that reader does all the reading.
+    for (unsigned readers : {2u, 1u}) {
+        std::atomic<int> walkReads{0};
+        ReadAheadLimits counting;
+        counting.maxReadyListings = 2;
+        counting.beforeRead = [&](bool forWalk) {
+            if (forWalk) ++walkReads;
+        };
+        auto source = MakeReadAheadSource(readers, counting);
+        EXPECT_EQ(SteppedWithoutWaiting(*source, tree.Root(), 1), expected) << readers;
+        EXPECT_EQ(walkReads.load(), 0) << readers << " readers";
+    }
 }
 
 TEST(ReadAheadContract, StopMatchesAndClosesEverything) {

@@ -34,26 +34,34 @@ wait_reached() {
 
 # Ctrl-C to the walk: it ends with the signal's status. Stopped before its
 # first record (the stuck directory never finished), it leaves the earlier
-# data file as it was.
-reached
-echo earlier > "$work/sizes.csv"
-"$scan" --csv "$work/sizes.csv" "$root" > "$work/out" 2> "$work/err" &
-pid=$!
-if wait_reached; then
-    kill -INT "$pid"
-    # The program's exit, awaited (a minute at most, only to fail).
-    if timeout 60 tail --pid="$pid" -f /dev/null; then
-        wait "$pid"
-        check "Ctrl-C ends the walk" "130" "$?"
-        check "the earlier data file is kept" "earlier" "$(cat "$work/sizes.csv")"
+# data file as it was. The same when the root itself never answers, and with
+# one reader (which then does all the reading).
+for row in "a-stuck|" "$root|" "a-stuck|--threads 1" "$root|--threads 1"; do
+    export TOLVANE_TEST_STUCK="${row%%|*}"
+    extra="${row#*|}"
+    what="Ctrl-C ends the walk (stuck: ${TOLVANE_TEST_STUCK##*/}${extra:+, $extra})"
+    reached
+    echo earlier > "$work/sizes.csv"
+    # shellcheck disable=SC2086 # $extra is zero or two words
+    "$scan" $extra --csv "$work/sizes.csv" "$root" > "$work/out" 2> "$work/err" &
+    pid=$!
+    if wait_reached; then
+        kill -INT "$pid"
+        # The program's exit, awaited (a minute at most, only to fail).
+        if timeout 60 tail --pid="$pid" -f /dev/null; then
+            wait "$pid"
+            check "$what" "130" "$?"
+            check "the earlier data file is kept ($what)" "earlier" "$(cat "$work/sizes.csv")"
+        else
+            check "$what" "exited" "still running"
+            kill -KILL "$pid"
+        fi
     else
-        check "Ctrl-C ends the walk" "exited" "still running"
+        check "the reader reached the stuck directory ($what)" "stuck" "nothing"
         kill -KILL "$pid"
     fi
-else
-    check "the reader reached the stuck directory" "stuck" "nothing"
-    kill -KILL "$pid"
-fi
+done
+export TOLVANE_TEST_STUCK=a-stuck
 
 # The browser, in a terminal: q while walking, then Ctrl-C while walking.
 for key in q C-c; do

@@ -61,8 +61,9 @@ class CancelHost final : public testing::QuietHost {
     std::atomic<bool> cancel{false};
 };
 
-// The stuck directory is the root's first entry, so no directory ends before
-// the walk stands before it: only a cancel seen while waiting can end the run.
+// The stuck directory is the root's first entry (or the root itself), so no
+// directory ends before the walk stands before it: only a cancel seen while
+// waiting can end the run.
 void MakeTree(FixtureTree& t) {
     t.Dir("a-stuck");
     t.File("b/f", 10);
@@ -70,13 +71,20 @@ void MakeTree(FixtureTree& t) {
     t.File("top", 5);
 }
 
-WalkRun::SourceMaker StuckSource(const std::shared_ptr<Latch>& latch) {
-    return [latch](unsigned) {
+enum class Stuck { kFirstChild, kRoot };
+
+WalkRun::SourceMaker StuckSource(const std::shared_ptr<Latch>& latch, Stuck stuck,
+                                 unsigned readers) {
+    return [latch, stuck, readers](unsigned) {
         ReadAheadLimits limits;
-        limits.beforeOpen = [latch](std::size_t, std::string_view name) {
-            if (name == "a-stuck") latch->Block();
-        };
-        return MakeReadAheadSource(2, limits);
+        if (stuck == Stuck::kRoot) {
+            limits.beforeRootOpen = [latch](std::string_view) { latch->Block(); };
+        } else {
+            limits.beforeOpen = [latch](std::size_t, std::string_view name) {
+                if (name == "a-stuck") latch->Block();
+            };
+        }
+        return MakeReadAheadSource(readers, limits);
     };
 }
 
@@ -87,6 +95,8 @@ struct Case {
     Drive drive;
     // False: the directory answers at last instead, and the run completes.
     bool cancel;
+    Stuck stuck = Stuck::kFirstChild;
+    unsigned readers = 2;
 };
 
 // The run, on a thread of its own so that a run that never ends fails the
@@ -97,6 +107,15 @@ TEST(StuckReader, CancelEndsTheRunWhateverTheReaderDoes) {
         {"Run (the command line), the directory answers", Drive::kRun, false},
         {"steps (the window), cancelled", Drive::kSteps, true},
         {"steps (the window), the directory answers", Drive::kSteps, false},
+        // The root itself never answers: nothing is read on the run's thread.
+        {"Run, the root stuck, cancelled", Drive::kRun, true, Stuck::kRoot},
+        {"steps, the root stuck, cancelled", Drive::kSteps, true, Stuck::kRoot},
+        {"steps, the root stuck, then answers", Drive::kSteps, false, Stuck::kRoot},
+        // One reader: it reads, the run's thread only waits for it.
+        {"Run, one reader, cancelled", Drive::kRun, true, Stuck::kFirstChild, 1},
+        {"steps, one reader, cancelled", Drive::kSteps, true, Stuck::kFirstChild, 1},
+        {"steps, one reader, the root stuck, cancelled", Drive::kSteps, true, Stuck::kRoot, 1},
+        {"Run, one reader, the root stuck, then answers", Drive::kRun, false, Stuck::kRoot, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -110,7 +129,7 @@ TEST(StuckReader, CancelEndsTheRunWhateverTheReaderDoes) {
         host.settings.writeDataFile = true;
         host.settings.dataFilePath = csv;
         auto run = std::make_shared<WalkRun>(host);
-        run->SetSourceMaker(StuckSource(latch));
+        run->SetSourceMaker(StuckSource(latch, c.stuck, c.readers));
         // Steps after the cancel (or the answer) until the run ended.
         int stepsAfter = 0;
         std::atomic<bool> told{false};

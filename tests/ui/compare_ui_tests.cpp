@@ -151,7 +151,14 @@ class CompareWindowTest : public WindowTest {
                                 "Below it: 1 new, 2 gone"));
         QVERIFY(Action("actionStopCompare")->isEnabled());
 
+        // The column's every cell changes: the view is told in one layout
+        // change, not a change per directory it knows (a signal each froze a
+        // window of a million directories).
+        QSignalSpy cells(w_->Model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy layouts(w_->Model(), &QAbstractItemModel::layoutChanged);
         Action("actionStopCompare")->trigger();
+        QCOMPARE(cells.count(), 0);
+        QCOMPARE(layouts.count(), 1);
         QVERIFY(!w_->Comparison()->Comparing());
         QCOMPARE(Header(kShareColumn), QStringLiteral("Share"));
         QCOMPARE(Rows(kShareColumn), shares);

@@ -727,9 +727,18 @@ class WindowTest : public QObject {
 
     void endWhileReaderStuck_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Cancel") << "cancel";
-        QTest::newRow("Esc") << "esc";
-        QTest::newRow("window closed") << "close";
+        QTest::addColumn<bool>("rootStuck");
+        QTest::addColumn<unsigned>("readers");
+        QTest::newRow("Cancel") << "cancel" << false << 2u;
+        QTest::newRow("Esc") << "esc" << false << 2u;
+        QTest::newRow("window closed") << "close" << false << 2u;
+        // The root itself never answers: the window does not read it either.
+        QTest::newRow("Cancel, root stuck") << "cancel" << true << 2u;
+        QTest::newRow("Esc, root stuck") << "esc" << true << 2u;
+        QTest::newRow("window closed, root stuck") << "close" << true << 2u;
+        // One reader: it reads, the window only waits for it.
+        QTest::newRow("Cancel, one reader") << "cancel" << false << 1u;
+        QTest::newRow("window closed, one reader, root stuck") << "close" << true << 1u;
     }
 
     // A directory that never answers (a dead mount): its reader blocks for
@@ -738,6 +747,8 @@ class WindowTest : public QObject {
     // without waiting for that reader, and then the program.
     void endWhileReaderStuck() {
         QFETCH(QString, how);
+        QFETCH(bool, rootStuck);
+        QFETCH(unsigned, readers);
         struct Latch {
             std::mutex mutex;
             std::condition_variable cv;
@@ -750,15 +761,21 @@ class WindowTest : public QObject {
             latch->open = true;
             latch->cv.notify_all();
         };
-        w_->SetWalkSourceFactory([latch] {
-            tolvane::ReadAheadLimits limits;
-            limits.beforeOpen = [latch](std::size_t, std::string_view name) {
-                if (name != "a-stuck") return;
+        w_->SetWalkSourceFactory([latch, rootStuck, readers] {
+            const auto block = [latch] {
                 std::unique_lock lock(latch->mutex);
                 latch->reached = true;
                 latch->cv.wait(lock, [&] { return latch->open; });
             };
-            return tolvane::MakeReadAheadSource(2, limits);
+            tolvane::ReadAheadLimits limits;
+            if (rootStuck) {
+                limits.beforeRootOpen = [block](std::string_view) { block(); };
+            } else {
+                limits.beforeOpen = [block](std::size_t, std::string_view name) {
+                    if (name == "a-stuck") block();
+                };
+            }
+            return tolvane::MakeReadAheadSource(readers, limits);
         });
         FixtureTree t;
         t.Dir("a-stuck");  // the root's first entry: the walk waits before anything ends

@@ -14,8 +14,8 @@
 
 #include "base/open_for_reading.h"
 #include "compare/change_report.h"
+#include "ui/base/background_work.h"
 #include "ui/base/core_path.h"
-#include "ui/base/detached_work.h"
 #include "ui/base/message_box.h"
 #include "ui/compare/comparison_overlay.h"
 #include "ui/tree/tree_column_fit.h"
@@ -112,9 +112,9 @@ void CompareController::LoadFrom(const QString& name, std::function<DataFile()> 
     };
     // The window goes on while the disk answers; a result that comes after
     // the window closed, or after a newer request, is dropped.
-    RunDetached(
+    load_.Start(
         this,
-        [read = std::move(read), when = std::move(when), name] {
+        [read = std::move(read), when = std::move(when), name](const WorkStop&) {
             Result r;
             try {
                 if (when) r.written = when();
@@ -127,9 +127,7 @@ void CompareController::LoadFrom(const QString& name, std::function<DataFile()> 
             }
             return r;
         },
-        [generation](CompareController& controller, Result r) {
-            controller.Loaded(generation, r.data, r.error, r.written);
-        });
+        [this, generation](Result r) { Loaded(generation, r.data, r.error, r.written); });
 }
 
 void CompareController::Loaded(std::uint64_t generation, std::shared_ptr<const DataFile> data,

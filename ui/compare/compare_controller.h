@@ -17,6 +17,7 @@
 #include "compare/data_file.h"
 #include "compare/tree_comparison.h"
 #include "format/numeric_pattern.h"
+#include "ui/base/background_work.h"
 #include "ui/base/busy_pointer.h"
 
 class QAction;
@@ -108,6 +109,7 @@ class CompareController final : public QObject {
     std::unique_ptr<TreeComparison> comparison_;
     std::unique_ptr<ComparisonOverlay> overlay_;
     std::uint64_t generation_ = 0;
+    BackgroundWork load_;
     BusyPointer loadingPointer_{Qt::BusyCursor};  // busy while a file is read
     bool completed_ = false;
     bool running_ = false;

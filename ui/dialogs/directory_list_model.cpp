@@ -6,7 +6,7 @@
 #include "base/path_rules.h"
 #include "model/directory_tree.h"
 #include "scan/directory_search.h"
-#include "ui/base/detached_work.h"
+#include "ui/base/background_work.h"
 #include "ui/base/style_icon.h"
 
 namespace tolvane::ui {
@@ -100,11 +100,10 @@ void DirectoryListModel::fetchMore(const QModelIndex& parent) {
     const int node = NodeOf(parent);
     Node& n = nodes_[static_cast<std::size_t>(node)];
     n.state = Node::kReading;
-    RunDetached(
-        this, [path = n.path] { return ReadSubdirectories(path); },
-        [node](DirectoryListModel& model, std::vector<std::string> names) {
-            model.Take(node, std::move(names));
-        });
+    // Every directory opened is read, none supersedes another.
+    BackgroundWork::StartAlone(
+        this, [path = n.path](const WorkStop&) { return ReadSubdirectories(path); },
+        [this, node](std::vector<std::string> names) { Take(node, std::move(names)); });
 }
 
 void DirectoryListModel::Take(int node, std::vector<std::string> names) {

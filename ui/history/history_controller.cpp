@@ -6,8 +6,8 @@
 
 #include "history/run_times.h"
 #include "model/directory_tree.h"
+#include "ui/base/background_work.h"
 #include "ui/base/bytes_text.h"
-#include "ui/base/detached_work.h"
 #include "ui/base/message_box.h"
 #include "ui/compare/compare_controller.h"
 
@@ -50,10 +50,10 @@ void HistoryController::Record(RunFacts facts, std::shared_ptr<const DirectoryTr
         bool ok = false;
         QString error;
     };
-    RunDetached(
+    BackgroundWork::StartAlone(
         this,
         [path = settings_.database, retention = settings_, facts = std::move(facts),
-         tree = std::move(tree), inFlight = inFlight_]() mutable {
+         tree = std::move(tree), inFlight = inFlight_](const WorkStop&) mutable {
             Result r;
             // Counted out once the database is closed, whatever happened.
             struct Leave {
@@ -80,7 +80,8 @@ void HistoryController::Record(RunFacts facts, std::shared_ptr<const DirectoryTr
             }
             return r;
         },
-        [](HistoryController& self, Result r) {
+        [this](Result r) {
+            HistoryController& self = *this;
             --self.recording_;
             if (!r.ok) ShowMessageBox(self.window_, r.error);
             emit self.Recorded(r.ok);
@@ -94,9 +95,9 @@ void HistoryController::ListRuns(const std::string& root) {
         std::vector<RememberedRun> runs;
         QString error;
     };
-    RunDetached(
+    BackgroundWork::StartAlone(
         this,
-        [path = settings_.database, root] {
+        [path = settings_.database, root](const WorkStop&) {
             Result r;
             // No file yet: no run, and nothing made by looking.
             if (!HistoryDatabase::Exists(path)) return r;
@@ -108,7 +109,8 @@ void HistoryController::ListRuns(const std::string& root) {
             }
             return r;
         },
-        [generation](HistoryController& self, Result r) {
+        [this, generation](Result r) {
+            HistoryController& self = *this;
             if (generation != self.listGeneration_) return;
             self.listing_ = false;
             self.runs_ = std::move(r.runs);
@@ -135,9 +137,9 @@ void HistoryController::StartTrendRead() {
         std::vector<HistoryDatabase::TrendPoint> points;
         QString error;
     };
-    RunDetached(
+    BackgroundWork::StartAlone(
         this,
-        [database = settings_.database, path = trendPath_] {
+        [database = settings_.database, path = trendPath_](const WorkStop&) {
             Result r;
             if (!HistoryDatabase::Exists(database)) return r;
             try {
@@ -148,7 +150,8 @@ void HistoryController::StartTrendRead() {
             }
             return r;
         },
-        [](HistoryController& self, Result r) {
+        [this](Result r) {
+            HistoryController& self = *this;
             if (self.trendPending_) {
                 self.StartTrendRead();
                 return;

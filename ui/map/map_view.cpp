@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "format/binary_size.h"
 #include "format/visible_text.h"
@@ -32,21 +31,6 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    watcher_ = new QFutureWatcher<QImage>(this);
-    dataWatcher_ = new QFutureWatcher<std::shared_ptr<const MapData>>(this);
-    connect(watcher_, &QFutureWatcherBase::finished, this, &MapView::PaintingDone);
-    connect(dataWatcher_, &QFutureWatcherBase::finished, this, [this] {
-        // Only the files asked for last count; an older run's data is dropped.
-        std::shared_ptr<const MapData> made = dataWatcher_->result();
-        if (!pendingFiles_ || made->store != pendingFiles_ || made->tree.Shown() != measure_)
-            return;
-        pendingFiles_.reset();
-        data_ = std::move(made);
-        // A directory zoomed into may hold nothing in the other total.
-        if (root_ >= data_->tree.DirectoryCount() || data_->tree.Bytes(root_) == 0) root_ = 0;
-        ++generation_;
-        Schedule();
-    });
     // Resizing sends many sizes; the picture is made for the one it stops at.
     settle_.setSingleShot(true);
     settle_.setInterval(40);
@@ -76,15 +60,37 @@ void MapView::SetMeasure(Measure measure) {
     if (measure == measure_) return;
     measure_ = measure;
     if (!pendingFiles_ && data_) pendingFiles_ = data_->store;
-    if (pendingFiles_) MakeData();
+    dataStarted_ = false;
+    // A hidden map makes its data when it is next shown: switching the
+    // total costs it nothing meanwhile.
+    if (pendingFiles_ && isVisible()) MakeData();
+}
+
+void MapView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (pendingFiles_ && !dataStarted_) MakeData();
 }
 
 void MapView::MakeData() {
-    // Only the data asked for last is shown: the watcher's handler drops
-    // any other that arrives.
-    dataWatcher_->setFuture(QtConcurrent::run([files = pendingFiles_, measure = measure_] {
-        return std::shared_ptr<const MapData>(std::make_shared<MapData>(files, measure));
-    }));
+    dataStarted_ = true;
+    // Only the data asked for last is shown: a newer request supersedes the
+    // one under way, whose data is dropped.
+    dataWork_.Start(
+        this,
+        [files = pendingFiles_, measure = measure_](const WorkStop&) {
+            return std::shared_ptr<const MapData>(std::make_shared<MapData>(files, measure));
+        },
+        [this](std::shared_ptr<const MapData> made) { DataMade(std::move(made)); });
+}
+
+void MapView::DataMade(std::shared_ptr<const MapData> made) {
+    if (!pendingFiles_ || made->store != pendingFiles_ || made->tree.Shown() != measure_) return;
+    pendingFiles_.reset();
+    data_ = std::move(made);
+    // A directory zoomed into may hold nothing in the other total.
+    if (root_ >= data_->tree.DirectoryCount() || data_->tree.Bytes(root_) == 0) root_ = 0;
+    ++generation_;
+    Schedule();
 }
 
 void MapView::SetGrowth(std::shared_ptr<const map::GrowthColours> growth, GrowthText describe) {
@@ -100,6 +106,7 @@ void MapView::SetGrowth(std::shared_ptr<const map::GrowthColours> growth, Growth
 void MapView::ShowReason(const QString& reason) {
     data_.reset();
     pendingFiles_.reset();
+    dataWork_.Cancel();
     ++generation_;
     picture_ = QImage();
     reason_ = reason;
@@ -161,24 +168,29 @@ void MapView::Schedule() {
 
 void MapView::StartPainting() {
     if (!data_ || size().isEmpty()) return;
-    if (watcher_->isRunning()) {
+    if (painting_) {
         again_ = true;
         return;
     }
+    painting_ = true;
     paintingKey_ = WantedKey();
     std::shared_ptr<const MapData> shared = data_;
     std::shared_ptr<const map::GrowthColours> growth = growth_;
     const DirIndex root = root_;
     const QSize pictureSize = size();
     const std::optional<TypeKey> highlight = highlight_;
-    watcher_->setFuture(QtConcurrent::run([shared, growth, root, pictureSize, highlight] {
-        return PaintMapPicture(*shared, root, pictureSize, growth.get(), highlight);
-    }));
+    paintWork_.Start(
+        this,
+        [shared, growth, root, pictureSize, highlight](const WorkStop&) {
+            return PaintMapPicture(*shared, root, pictureSize, growth.get(), highlight);
+        },
+        [this](QImage picture) { PaintingDone(std::move(picture)); });
 }
 
-void MapView::PaintingDone() {
+void MapView::PaintingDone(QImage picture) {
+    painting_ = false;
     if (paintingKey_.generation == generation_) {
-        picture_ = watcher_->result();
+        picture_ = std::move(picture);
         pictureKey_ = paintingKey_;
         update();
     }

@@ -1,10 +1,9 @@
-// The Map tab: the picture of the last completed run, painted on a worker
-// thread at the widget's size (the window keeps answering while a million
+// The Map tab: the picture of the last completed run, painted off the GUI
+// thread (background_work.h) at the widget's size (the window keeps answering while a million
 // files are laid out), with hover, click, zoom and the tree's selection
 // outlined. Without a map it says why.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/base/background_work.h"
 #include "ui/map/map_image.h"
 
 class QPainter;
@@ -81,6 +81,7 @@ class MapView final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -97,7 +98,8 @@ class MapView final : public QWidget {
     Key WantedKey() const { return {generation_, root_, size()}; }
     void Schedule();
     void StartPainting();
-    void PaintingDone();
+    void PaintingDone(QImage picture);
+    void DataMade(std::shared_ptr<const MapData> made);
     QString Describe(const map::Hit& hit) const;
     QString DescribeTile(const map::Hit& hit) const;
     void PaintMarkedTiles(QPainter& p) const;
@@ -118,8 +120,10 @@ class MapView final : public QWidget {
     QImage picture_;
     Key pictureKey_;
     // One painting at a time; a change meanwhile asks for one more after it.
-    QFutureWatcher<QImage>* watcher_ = nullptr;
-    QFutureWatcher<std::shared_ptr<const MapData>>* dataWatcher_ = nullptr;
+    BackgroundWork paintWork_;
+    bool painting_ = false;
+    BackgroundWork dataWork_;
+    bool dataStarted_ = false;  // for pendingFiles_ and measure_
     Key paintingKey_;
     bool again_ = false;
     QTimer settle_;

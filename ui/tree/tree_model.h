@@ -153,8 +153,8 @@ class DirectoryTreeModel final : public QAbstractItemModel, public TreeListener 
     // Orders every directory's children as `by` does (nullptr: the tree's
     // own order again), as one layout change.
     void SetOrderer(const TreeOverlay* by);
-    // Every row's cell in `column` changed.
-    void ColumnChanged(int column);
+    // Changes what a column shows in every row at once.
+    void SwapColumn(const std::function<void()>& change);
 
     DirectoryTree& tree_;
     const TreeOverlay* overlay_ = nullptr;

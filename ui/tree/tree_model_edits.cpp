@@ -65,34 +65,26 @@ void DirectoryTreeModel::SetMeasure(Measure measure) {
 void DirectoryTreeModel::SetOverlay(const TreeOverlay* overlay) {
     if (overlay == overlay_) return;
     if (OverlayOrdered()) SetOverlayOrder(false);
-    overlay_ = overlay;
+    SwapColumn([&] { overlay_ = overlay; });
     emit headerDataChanged(Qt::Horizontal, kShareColumn, kShareColumn);
-    ColumnChanged(kShareColumn);
 }
 
 void DirectoryTreeModel::SetDuplicated(const TreeOverlay* column) {
     if (column == duplicated_) return;
     if (DuplicatedOrdered()) SetDuplicatedOrder(false);
-    duplicated_ = column;
-    ColumnChanged(kDuplicatedColumn);
+    SwapColumn([&] { duplicated_ = column; });
     emit DuplicatedChanged();
 }
 
-void DirectoryTreeModel::ColumnChanged(int column) {
-    // Every row's cell in the column changed; the view repaints what it shows.
-    if (!Known(0)) return;
-    std::vector<NodeId> stack{0};
-    while (!stack.empty()) {
-        const NodeId node = stack.back();
-        stack.pop_back();
-        const int count = static_cast<int>(rows_[node]);
-        if (count == 0) continue;
-        const QModelIndex parent = IndexOf(node);
-        emit dataChanged(index(0, column, parent), index(count - 1, column, parent));
-        for (int r = 0; r < count; ++r) stack.push_back(ChildAt(node, r));
+void DirectoryTreeModel::SwapColumn(const std::function<void()>& change) {
+    if (rows_.empty()) {
+        change();
+    } else {
+        // Every row's cell in the column changed. One layout change, as for
+        // the measure: the view asks again for the rows it shows only, where
+        // a change of data per known directory cost a signal for each.
+        ChangeLayout(change, nullptr);
     }
-    const QModelIndex root = index(0, column);
-    emit dataChanged(root, root);
 }
 
 void DirectoryTreeModel::SetOverlayOrder(bool on) {

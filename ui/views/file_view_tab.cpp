@@ -6,8 +6,6 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "ui/base/detached_work.h"
-
 namespace tolvane::ui {
 
 FileViewTab::FileViewTab(QWidget* parent, QString busyText)
@@ -45,7 +43,9 @@ void FileViewTab::Show(const ViewFiles& files) {
 void FileViewTab::Compute() {
     const Key wanted = WantedKey();
     if (!files_.store) {
-        shownKey_ = computingKey_ = {};
+        shownKey_ = {};
+        work_.Cancel();
+        computing_ = false;
         Clear();
         status_->setText(files_.reason);
         return;
@@ -54,19 +54,25 @@ void FileViewTab::Compute() {
         status_->setText(shownStatus_);
         return;
     }
-    if (wanted == computingKey_) return;
-    computingKey_ = wanted;
     status_->setText(busyText_);
-    RunDetached(
-        this, [wanted, work = Query(wanted)] { return std::make_pair(wanted, work()); },
-        [](FileViewTab& tab, std::pair<Key, Shower> answer) {
-            // Asked again since: a later answer comes.
-            if (!(answer.first == tab.WantedKey())) return;
-            tab.shownKey_ = answer.first;
-            tab.computingKey_ = {};
-            tab.shownStatus_ = answer.second();
-            tab.status_->setText(tab.shownStatus_);
-            emit tab.Filled();
+    // One answer at a time: a held arrow key's selections wait for the one
+    // under way, and only the last of them is asked next.
+    if (computing_) return;
+    computing_ = true;
+    work_.Start(
+        this,
+        [wanted, work = Query(wanted)](const WorkStop&) { return std::make_pair(wanted, work()); },
+        [this](std::pair<Key, Shower> answer) {
+            computing_ = false;
+            // Asked again since: that answer is made now.
+            if (!(answer.first == WantedKey())) {
+                Compute();
+                return;
+            }
+            shownKey_ = answer.first;
+            shownStatus_ = answer.second();
+            status_->setText(shownStatus_);
+            emit Filled();
         });
 }
 

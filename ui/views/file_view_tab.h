@@ -1,8 +1,8 @@
 // What the Largest Files, Types and Age tabs have in common: the files they
 // look at, the toggle between the whole run and the selected directory's
-// subtree, a status line, and their answer made on a thread of its own (a
-// million files take tens of milliseconds) and shown only while it is still
-// the answer wanted.
+// subtree, a status line, and their answer made off the GUI thread (a
+// million files take tens of milliseconds; background_work.h), one at a
+// time, and shown only while it is still the answer wanted.
 #pragma once
 
 #include <QWidget>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "ui/base/background_work.h"
 #include "ui/views/file_view_parts.h"
 
 class QCheckBox;
@@ -64,8 +65,9 @@ class FileViewTab : public QWidget {
     ViewFiles files_;
     QString busyText_;
     Key shownKey_;
-    Key computingKey_;
+    bool computing_ = false;
     QString shownStatus_;
+    BackgroundWork work_;
 };
 
 }  // namespace tolvane::ui

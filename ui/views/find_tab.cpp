@@ -110,8 +110,7 @@ FindTab::Key FindTab::WantedKey() const {
 }
 
 void FindTab::Stop() {
-    if (cancel_) cancel_->store(true);
-    cancel_.reset();
+    work_.Cancel();
     searching_ = false;
 }
 
@@ -131,64 +130,55 @@ void FindTab::Restart() {
         return;
     }
     searching_ = true;
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
     status_->setText(QStringLiteral("Searching..."));
     const std::string pattern = key_.text.toStdString();
-    QPointer<FindTab> self(this);
-    std::thread([self, store = files_.store, measure = key_.measure, generation = generation_,
-                 cancel = cancel_,
-                 search = NameSearch(FileScope{*files_.store, key_.top, key_.measure},
-                                     NamePattern(pattern, key_.matchCase))]() mutable {
-        std::vector<std::uint64_t> totals;
-        std::size_t delivered = 0;
-        bool more = true;
-        while (more && !cancel->load()) {
-            std::vector<FoundName> found;
-            more = search.Step(kStepNames, found);
-            if (delivered + found.size() > kFoundShown) found.resize(kFoundShown - delivered);
-            if (totals.empty()) {
-                for (const FoundName& f : found) {
-                    if (!f.directory) continue;
-                    totals = DirectoryTotals(*store, measure);
-                    break;
-                }
-            }
-            delivered += found.size();
-            const bool limited = delivered >= kFoundShown && more;
-            if (limited) more = false;
-            auto rows = std::make_shared<std::vector<FoundRow>>(
-                FindModel::MakeRows(*store, measure, totals, found));
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, rows, more, limited] {
-                    if (!self || self->generation_ != generation) return;
-                    self->model_->AppendRows(std::move(*rows));
-                    if (!more) {
-                        self->Ended(generation, limited);
-                    } else {
-                        self->status_->setText(
-                            QStringLiteral("Searching... ") +
-                            CountText(static_cast<std::uint64_t>(self->model_->rowCount())) +
-                            QStringLiteral(" found so far"));
+    const std::uint64_t generation = generation_;
+    // Steps of the search come as they are found; a changed text cancels the
+    // search under way (work_.StartJob supersedes it) and drops what it finds.
+    work_.StartJob(
+        this,
+        [store = files_.store, measure = key_.measure,
+         search = NameSearch(FileScope{*files_.store, key_.top, key_.measure},
+                             NamePattern(pattern, key_.matchCase)),
+         this](const BackgroundWork::Job& job) mutable {
+            std::vector<std::uint64_t> totals;
+            std::size_t delivered = 0;
+            bool more = true;
+            bool limited = false;
+            while (more && !job.Stopped()) {
+                std::vector<FoundName> found;
+                more = search.Step(kStepNames, found);
+                if (delivered + found.size() > kFoundShown) found.resize(kFoundShown - delivered);
+                if (totals.empty()) {
+                    for (const FoundName& f : found) {
+                        if (!f.directory) continue;
+                        totals = DirectoryTotals(*store, measure);
+                        break;
                     }
-                },
-                Qt::QueuedConnection);
-        }
-        // Queued after every batch of this thread, so it arrives last.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                if (self) --self->threads_;
-            },
-            Qt::QueuedConnection);
-    }).detach();
-    ++threads_;
+                }
+                delivered += found.size();
+                limited = delivered >= kFoundShown && more;
+                if (limited) more = false;
+                auto rows = std::make_shared<std::vector<FoundRow>>(
+                    FindModel::MakeRows(*store, measure, totals, found));
+                // Runs on the GUI thread, only while this tab and this search last.
+                job.Post([this, rows, more] {
+                    model_->AppendRows(std::move(*rows));
+                    if (more) {
+                        status_->setText(QStringLiteral("Searching... ") +
+                                         CountText(static_cast<std::uint64_t>(model_->rowCount())) +
+                                         QStringLiteral(" found so far"));
+                    }
+                });
+            }
+            return limited;
+        },
+        [this, generation](bool limited) { Ended(generation, limited); });
 }
 
 void FindTab::Ended(std::uint64_t generation, bool limited) {
     if (generation != generation_) return;
     searching_ = false;
-    cancel_.reset();
     const auto found = static_cast<std::uint64_t>(model_->rowCount());
     QString text = found == 0 ? QStringLiteral("Nothing found")
                    : limited  ? QStringLiteral("The first ") + CountText(found) +

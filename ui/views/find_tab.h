@@ -1,6 +1,6 @@
 // The Find tab (Edit → Find, Ctrl+F): files and directories whose name
-// contains a text or matches a wildcard pattern. The search runs on a thread
-// of its own in steps; each step's results show as they come, and a changed
+// contains a text or matches a wildcard pattern. The search runs off the GUI
+// thread in steps (background_work.h); each step's results show as they come, and a changed
 // text stops the search under way and starts another.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "ui/base/background_work.h"
 #include "ui/views/file_view_parts.h"
 
 class QCheckBox;
@@ -40,7 +41,7 @@ class FindTab final : public QWidget {
     bool Searching() const { return searching_; }
     // Search threads whose last delivery has not reached this tab yet,
     // superseded ones included; at 0 no stale batch can still arrive.
-    int SearchThreads() const { return threads_; }
+    int SearchThreads() const { return work_.Threads(); }
     FindModel* Model() const { return model_; }
     QTableView* Table() const { return table_; }
     QLineEdit* Text() const { return text_; }
@@ -66,9 +67,8 @@ class FindTab final : public QWidget {
     QLabel* status_;
     ViewFiles files_;
     std::uint64_t generation_ = 0;
-    std::shared_ptr<std::atomic<bool>> cancel_;
     bool searching_ = false;
-    int threads_ = 0;
+    BackgroundWork work_;
     // What the running or last search was for, so an unchanged one is kept.
     struct Key {
         const FileStore* store = nullptr;

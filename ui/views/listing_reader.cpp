@@ -1,7 +1,7 @@
 #include "ui/views/listing_reader.h"
 
 #include "listing/contents_listing.h"
-#include "ui/base/detached_work.h"
+#include "ui/base/background_work.h"
 
 namespace tolvane::ui {
 
@@ -19,9 +19,10 @@ void ListingReader::Read(const std::string& tag, bool sort, const NumberSeparato
     };
     // A read blocked on a dead mount must not hold up the window's end
     // either. It owns everything it touches.
-    RunDetached(
+    ++started_;
+    work_.Start(
         this,
-        [tag, sort, seps, factory = factory_] {
+        [tag, sort, seps, factory = factory_](const WorkStop&) {
             Result r;
             try {
                 std::unique_ptr<ListingSource> source =
@@ -34,13 +35,12 @@ void ListingReader::Read(const std::string& tag, bool sort, const NumberSeparato
             }
             return r;
         },
-        [generation](ListingReader& reader, Result r) {
-            reader.Deliver(generation, r.ok, r.text);
-        });
+        [this, generation](Result r) { Deliver(generation, r.ok, r.text); });
 }
 
 void ListingReader::Abandon() {
     ++generation_;
+    work_.Cancel();
     if (busy_) {
         busy_ = false;
         emit BusyChanged(false);
@@ -48,7 +48,6 @@ void ListingReader::Abandon() {
 }
 
 void ListingReader::Deliver(std::uint64_t generation, bool ok, const QString& text) {
-    ++arrived_;
     if (generation != generation_) return;  // abandoned for a newer read
     busy_ = false;
     emit BusyChanged(false);

@@ -14,6 +14,7 @@
 
 #include "format/numeric_pattern.h"
 #include "scan/directory_search.h"
+#include "ui/base/background_work.h"
 
 namespace tolvane::ui {
 
@@ -32,8 +33,11 @@ class ListingReader final : public QObject {
     // Drops whatever read is still going.
     void Abandon();
     bool Busy() const { return busy_; }
-    // Reads whose result came back, abandoned ones included.
-    std::uint64_t ResultsArrived() const { return arrived_; }
+    // Reads whose thread has ended, abandoned ones included (their results
+    // dropped).
+    std::uint64_t ResultsArrived() const {
+        return started_ - static_cast<std::uint64_t>(work_.Threads());
+    }
 
   signals:
     // The pane's text of the latest read (control characters made visible),
@@ -46,7 +50,8 @@ class ListingReader final : public QObject {
 
     SourceFactory factory_;
     std::uint64_t generation_ = 0;
-    std::uint64_t arrived_ = 0;
+    std::uint64_t started_ = 0;
+    BackgroundWork work_;
     bool busy_ = false;
 };
 
