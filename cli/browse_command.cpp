@@ -60,6 +60,13 @@ class BrowseHost final : public RunHost, private TreeListener {
             std::string(directory ? "cannot read directory '" : "cannot access '") +
             std::string(path) + "': " + std::strerror(error));
     }
+    // A name and a kind per entry left out, for e.
+    void EntriesExcluded(SlotNumber slot, const Listing& entries) override {
+        for (std::size_t i = 0; i < entries.ExcludedCount(); ++i) {
+            excluded_.Add(DirectoryTree::FromSlot(slot), entries.ExcludedName(i),
+                          entries.ExcludedIsDirectory(i));
+        }
+    }
 
     void DrawProgress() {
         WalkProgress p;
@@ -82,6 +89,7 @@ class BrowseHost final : public RunHost, private TreeListener {
     std::uint64_t UnreadDirectories() const { return unreadDirectories_; }
     std::uint64_t UnreadEntries() const { return unreadEntries_; }
     const std::vector<std::string>& Unreadable() const { return unreadable_; }
+    const ExcludedNames& Excluded() const { return excluded_; }
 
   private:
     void TreeReset() override { last_ = kNoNode; }
@@ -100,6 +108,7 @@ class BrowseHost final : public RunHost, private TreeListener {
     std::uint64_t unreadDirectories_ = 0;
     std::uint64_t unreadEntries_ = 0;
     std::vector<std::string> unreadable_;
+    ExcludedNames excluded_;
 };
 
 int StoppedBySignal() { return 128 + gStopSignal.load(); }
@@ -166,6 +175,8 @@ int RunBrowse(const Arguments& args) {
     settings.showSummary = false;
     settings.writeDataFile = false;
     settings.printReport = false;
+    // c counts hard links the other way without walking again.
+    settings.noteLinks = true;
 
     // Names are measured and drawn in the terminal's character set.
     std::setlocale(LC_CTYPE, "");
@@ -202,12 +213,16 @@ int RunBrowse(const Arguments& args) {
                 Browser browser(host.TreeStore(), host.FileStoreOf(), measure, utf8);
                 browser.SetUnreadable(host.Unreadable());
                 browser.SetOnDisk(settings.scanFile.empty());
+                browser.SetLinkCounting(settings.countLinksOnce,
+                                        settings.countLinksOnce || settings.scanFile.empty());
+                browser.SetExcluded(&host.Excluded());
                 browser.Open(back);
                 const bool reread = Browse(*screen, browser, settings.scanFile.empty());
                 if (gStopSignal.load() != 0) status = StoppedBySignal();
                 if (reread && status == 0) {
                     back = browser.CurrentNames();
                     measure = browser.ShownMeasure();
+                    settings.countLinksOnce = browser.CountingLinksOnce();
                     hostOwner.reset();
                     hostOwner = std::make_unique<BrowseHost>(settings, *screen, utf8);
                     again = true;

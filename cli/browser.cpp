@@ -5,6 +5,13 @@
 #include "base/path_rules.h"
 
 namespace tolvane::cli {
+namespace {
+
+bool SameRow(const BrowseRow& a, const BrowseRow& b) {
+    return a.directory == b.directory && a.index == b.index && a.kind == b.kind;
+}
+
+}  // namespace
 
 Browser::Browser(const DirectoryTree& tree, const FileStore& files, Measure measure, bool utf8)
     : tree_(tree), files_(files), utf8_(utf8), measure_(measure) {
@@ -32,6 +39,20 @@ Browser::Browser(const DirectoryTree& tree, const FileStore& files, Measure meas
     if (!tree_.Empty()) Load(tree_.Root(), kNoNode);
 }
 
+void ExcludedNames::Add(NodeId dir, std::string_view name, bool directory) {
+    entries_.push_back({dir, directory, static_cast<std::uint32_t>(name.size()), names_.size()});
+    names_.append(name);
+}
+
+std::pair<std::size_t, std::size_t> ExcludedNames::In(NodeId dir) const {
+    const auto first = std::lower_bound(entries_.begin(), entries_.end(), dir,
+                                        [](const Entry& e, NodeId d) { return e.dir < d; });
+    const auto last = std::upper_bound(first, entries_.end(), dir,
+                                       [](NodeId d, const Entry& e) { return d < e.dir; });
+    return {static_cast<std::size_t>(first - entries_.begin()),
+            static_cast<std::size_t>(last - entries_.begin())};
+}
+
 bool Browser::HoldsUnreadable(const BrowseRow& row) const {
     return row.directory && row.index < unreadBelow_.size() && unreadBelow_[row.index];
 }
@@ -43,32 +64,128 @@ void Browser::SetCurrent(NodeId node) {
 }
 
 std::string_view Browser::Name(const BrowseRow& row) const {
+    if (row.kind == RowKind::kUp) return "..";
+    if (row.kind == RowKind::kExcluded) return excluded_->Name(row.index);
     return row.directory ? tree_.Name(static_cast<NodeId>(row.index)) : files_.FileName(row.index);
+}
+
+std::uint64_t Browser::Adjusted(NodeId node, std::uint64_t total,
+                                const std::vector<std::uint64_t>& later) const {
+    if (linksOnce_ == walkLinksOnce_ || node >= later.size()) return total;
+    return linksOnce_ ? total - std::min(total, later[node]) : total + later[node];
+}
+
+std::uint64_t Browser::DirectoryBytes(NodeId node) const {
+    return Adjusted(node, tree_.Bytes(node), laterBytes_);
+}
+
+std::uint64_t Browser::DirectoryAllocated(NodeId node) const {
+    return Adjusted(node, tree_.Allocated(node), laterAllocated_);
+}
+
+std::uint64_t Browser::DirectoryFiles(NodeId node) const {
+    return Adjusted(node, tree_.Files(node), laterFiles_);
 }
 
 std::uint64_t Browser::Size(const BrowseRow& row) const {
     const bool allocated = measure_ == Measure::kAllocated;
     if (row.directory) {
         const auto node = static_cast<NodeId>(row.index);
-        return allocated ? tree_.Allocated(node) : tree_.Bytes(node);
+        return allocated ? DirectoryAllocated(node) : DirectoryBytes(node);
     }
+    if (!IsFile(row)) return 0;
     return allocated ? files_.FileAllocated(row.index) : files_.FileSize(row.index);
 }
 
 std::uint64_t Browser::Items(const BrowseRow& row) const {
     if (!row.directory) return 0;
     const auto node = static_cast<NodeId>(row.index);
-    return std::uint64_t{tree_.Subdirectories(node)} + tree_.Files(node);
+    return std::uint64_t{tree_.Subdirectories(node)} + DirectoryFiles(node);
 }
 
 FileTime Browser::Modified(const BrowseRow& row) const {
-    return row.directory ? tree_.Newest(static_cast<NodeId>(row.index))
-                         : files_.FileModified(row.index);
+    if (row.directory) return tree_.Newest(static_cast<NodeId>(row.index));
+    return IsFile(row) ? files_.FileModified(row.index) : kUnknownTime;
 }
 
 std::string Browser::Path(const BrowseRow& row) const {
-    if (row.directory) return JoinPath(currentPath_, tree_.Name(static_cast<NodeId>(row.index)));
-    return JoinPath(currentPath_, files_.FileName(row.index));
+    if (row.kind == RowKind::kUp) {
+        const NodeId parent = tree_.Parent(current_);
+        return parent == kNoNode ? currentPath_ : tree_.Tag(parent);
+    }
+    return JoinPath(currentPath_, Name(row));
+}
+
+void Browser::SetLinkCounting(bool once, bool noted) {
+    linksOnce_ = walkLinksOnce_ = once;
+    linksNoted_ = noted;
+}
+
+void Browser::CountLaterNames() {
+    if (!laterBytes_.empty()) return;
+    laterBytes_.assign(tree_.Size(), 0);
+    laterAllocated_.assign(tree_.Size(), 0);
+    laterFiles_.assign(tree_.Size(), 0);
+    constexpr std::uint8_t kLater = file_marks::kCountedBefore | file_marks::kNamedBefore;
+    for (DirIndex d = 0; d < files_.DirectoryCount() && d < tree_.Size(); ++d) {
+        const FileIndex first = files_.FirstFile(d);
+        std::uint64_t bytes = 0, allocated = 0, count = 0;
+        for (FileIndex f = first; f < first + files_.FilesIn(d); ++f) {
+            if ((files_.FileMarks(f) & kLater) == 0) continue;
+            bytes += files_.FileSize(f);
+            allocated += files_.FileAllocated(f);
+            ++count;
+        }
+        laterBytes_[d] = bytes;
+        laterAllocated_[d] = allocated;
+        laterFiles_[d] = count;
+    }
+    // Children are numbered after their parents: rolled up from the last.
+    for (NodeId n = static_cast<NodeId>(tree_.Size()); n-- > 1;) {
+        const NodeId up = tree_.Parent(n);
+        if (up == kNoNode) continue;
+        laterBytes_[up] += laterBytes_[n];
+        laterAllocated_[up] += laterAllocated_[n];
+        laterFiles_[up] += laterFiles_[n];
+    }
+}
+
+void Browser::ToggleLinkCounting() {
+    if (!linksNoted_) {
+        note_ = "c: this scan does not say which names are one file";
+        return;
+    }
+    CountLaterNames();
+    linksOnce_ = !linksOnce_;
+    Reload();
+    note_ = linksOnce_ ? "hard links counted once" : "every name of a file counted";
+}
+
+void Browser::ToggleExcluded() {
+    showExcluded_ = !showExcluded_;
+    Reload();
+    if (!showExcluded_)
+        note_ = "what the exclusions left out is hidden";
+    else if (excluded_ == nullptr || excluded_->Size() == 0)
+        note_ = "the exclusions left nothing out";
+    else
+        note_ = "what the exclusions left out is shown, marked <";
+}
+
+// The current directory's rows again, the cursor on the same entry: sizes
+// or rows changed. The directories above are sorted again when gone back to.
+void Browser::Reload() {
+    const BrowseRow keep = rows_.empty() ? BrowseRow{false, ~std::uint64_t{0}} : rows_[cursor_];
+    EndSearch();
+    above_.clear();
+    nameOrderOf_ = kNoNode;
+    const std::size_t top = top_;
+    Load(current_, kNoNode);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (SameRow(rows_[i], keep)) cursor_ = i;
+    }
+    top_ = top;
+    KeepCursorInView();
 }
 
 std::uint64_t Browser::CurrentTotal() const {
@@ -84,7 +201,9 @@ void Browser::Load(NodeId node, NodeId select) {
     unfilteredStale_ = false;
     rows_.clear();
     const std::size_t kids = tree_.ChildCount(node);
-    rows_.reserve(kids);
+    rows_.reserve(kids + 1);
+    // Enter on ".." goes up, as in ncdu; it stays first in every order.
+    if (tree_.Parent(node) != kNoNode) rows_.push_back({false, 0, RowKind::kUp});
     for (std::size_t r = 0; r < kids; ++r) rows_.push_back({true, tree_.Child(node, r)});
     // The file store knows the directories in the tree's numbering.
     if (node < files_.DirectoryCount()) {
@@ -92,11 +211,15 @@ void Browser::Load(NodeId node, NodeId select) {
         for (FileIndex f = first; f < first + files_.FilesIn(node); ++f)
             rows_.push_back({false, f});
     }
+    if (showExcluded_ && excluded_ != nullptr) {
+        const auto [first, last] = excluded_->In(node);
+        for (std::size_t e = first; e < last; ++e) rows_.push_back({false, e, RowKind::kExcluded});
+    }
     cursor_ = 0;
     top_ = 0;
     Sort();
     // The first entry, or the directory just left.
-    cursor_ = 0;
+    cursor_ = rows_.size() > BodyStart(rows_) ? BodyStart(rows_) : 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].directory && rows_[i].index == select) cursor_ = i;
     }
@@ -147,7 +270,7 @@ void Browser::Open(const std::vector<std::string>& names) {
     }
 }
 
-std::vector<BrowseRow> Browser::NameOrder(const std::vector<BrowseRow>& rows) const {
+std::vector<BrowseRow> Browser::NameOrder(std::span<const BrowseRow> rows) const {
     // Each name's natural key cut to its first sixteen bytes, in two
     // numbers: most comparisons touch no name at all, and no buffer of every
     // key is made (fresh memory is what a million names cost most). Equal
@@ -192,8 +315,12 @@ void Browser::Sort() {
     // order of names), directories first: the same every time, and cheap on
     // a directory of a million entries.
     const auto found = [](const BrowseRow& a, const BrowseRow& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
         return a.directory != b.directory ? a.directory : a.index < b.index;
     };
+    // The ".." row stays where it is, first.
+    const auto start = static_cast<std::ptrdiff_t>(BodyStart(rows_));
+    const std::span<BrowseRow> body(rows_.begin() + start, rows_.end());
     if (order_ == BrowseOrder::kName) {
         // The names' order is made once for a directory and read either way
         // round after: a million names' natural keys are the costly part.
@@ -202,24 +329,24 @@ void Browser::Sort() {
         const bool all = search_.empty() || rows_.size() == unfiltered_.size();
         std::vector<BrowseRow> once;
         if (!all) {
-            once = NameOrder(rows_);
-        } else if (nameOrderOf_ != current_ || nameOrder_.size() != rows_.size()) {
-            nameOrder_ = NameOrder(rows_);
+            once = NameOrder(body);
+        } else if (nameOrderOf_ != current_ || nameOrder_.size() != body.size()) {
+            nameOrder_ = NameOrder(body);
             nameOrderOf_ = current_;
         }
         const std::vector<BrowseRow>& order = all ? nameOrder_ : once;
         if (descending_)
-            std::copy(order.rbegin(), order.rend(), rows_.begin());
+            std::copy(order.rbegin(), order.rend(), body.begin());
         else
-            std::copy(order.begin(), order.end(), rows_.begin());
+            std::copy(order.begin(), order.end(), body.begin());
     } else if (order_ == BrowseOrder::kModified) {
         struct Timed {
             FileTime time;
             BrowseRow row;
         };
         std::vector<Timed> timed;
-        timed.reserve(rows_.size());
-        for (const BrowseRow& r : rows_) timed.push_back({Modified(r), r});
+        timed.reserve(body.size());
+        for (const BrowseRow& r : body) timed.push_back({Modified(r), r});
         // Unknown times last either way: they say nothing about age.
         std::sort(timed.begin(), timed.end(), [&](const Timed& a, const Timed& b) {
             if (a.time != b.time) {
@@ -228,7 +355,7 @@ void Browser::Sort() {
             }
             return found(a.row, b.row);
         });
-        for (std::size_t i = 0; i < timed.size(); ++i) rows_[i] = timed[i].row;
+        for (std::size_t i = 0; i < timed.size(); ++i) body[i] = timed[i].row;
     } else {
         // Each row's key looked up once, not at every comparison: a million
         // lookups into the stores would each miss the cache.
@@ -238,21 +365,21 @@ void Browser::Sort() {
         };
         const bool items = order_ == BrowseOrder::kItems;
         std::vector<Keyed> keyed;
-        keyed.reserve(rows_.size());
-        for (const BrowseRow& r : rows_) keyed.push_back({items ? Items(r) : Size(r), r});
+        keyed.reserve(body.size());
+        for (const BrowseRow& r : body) keyed.push_back({items ? Items(r) : Size(r), r});
         std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
             if (a.key != b.key) return descending_ ? a.key > b.key : a.key < b.key;
             return found(a.row, b.row);
         });
-        for (std::size_t i = 0; i < keyed.size(); ++i) rows_[i] = keyed[i].row;
+        for (std::size_t i = 0; i < keyed.size(); ++i) body[i] = keyed[i].row;
     }
     if (directoriesFirst_) {
-        std::stable_partition(rows_.begin(), rows_.end(),
+        std::stable_partition(body.begin(), body.end(),
                               [](const BrowseRow& r) { return r.directory; });
     }
     // The cursor stays on the entry it was on.
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
+        if (SameRow(rows_[i], keep)) cursor_ = i;
     }
     KeepCursorInView();
 }
@@ -341,11 +468,11 @@ void Browser::ApplySearch() {
     const BrowseRow keep = rows_.empty() ? BrowseRow{false, ~std::uint64_t{0}} : rows_[cursor_];
     rows_.clear();
     for (const BrowseRow& r : unfiltered_) {
-        if (HoldsText(Name(r), search_)) rows_.push_back(r);
+        if (r.kind != RowKind::kUp && HoldsText(Name(r), search_)) rows_.push_back(r);
     }
     cursor_ = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
+        if (SameRow(rows_[i], keep)) cursor_ = i;
     }
     KeepCursorInView();
 }
@@ -360,7 +487,7 @@ void Browser::EndSearch() {
     typing_ = false;
     cursor_ = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
+        if (SameRow(rows_[i], keep)) cursor_ = i;
     }
     KeepCursorInView();
 }
@@ -439,7 +566,9 @@ bool Browser::Press(BrowseKey key, int typed) {
             Move(static_cast<std::int64_t>(rows_.size()));
             break;
         case BrowseKey::kEnter:
-            if (!rows_.empty() && rows_[cursor_].directory) {
+            if (!rows_.empty() && rows_[cursor_].kind == RowKind::kUp) {
+                Leave();
+            } else if (!rows_.empty() && rows_[cursor_].directory) {
                 EndSearch();
                 const auto child = static_cast<NodeId>(rows_[cursor_].index);
                 above_.push_back(
@@ -493,7 +622,13 @@ bool Browser::Press(BrowseKey key, int typed) {
             boxTop_ = 0;
             break;
         case BrowseKey::kDetails:
-            details_ = !rows_.empty();
+            details_ = !rows_.empty() && rows_[cursor_].kind != RowKind::kUp;
+            break;
+        case BrowseKey::kCountLinks:
+            ToggleLinkCounting();
+            break;
+        case BrowseKey::kShowExcluded:
+            ToggleExcluded();
             break;
         case BrowseKey::kHelp:
             help_ = true;

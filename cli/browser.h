@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/directory_tree.h"
@@ -22,10 +25,41 @@ namespace tolvane::cli {
 enum class BrowseOrder : std::uint8_t { kSize, kName, kItems, kModified };
 enum class ShareStyle : std::uint8_t { kPercent, kBar, kBoth };
 
+// What a row of the current directory stands for: an entry of the walk's
+// stores, the ".." row that goes up, or a name the exclusions left out.
+enum class RowKind : std::uint8_t { kEntry, kUp, kExcluded };
+
 // One entry of the current directory.
 struct BrowseRow {
-    bool directory;
-    std::uint64_t index;  // a NodeId, or a FileIndex
+    bool directory;       // a directory of the tree (never for kUp or kExcluded)
+    std::uint64_t index;  // a NodeId, a FileIndex, or a number in ExcludedNames
+    RowKind kind = RowKind::kEntry;
+};
+
+// The names the walk's exclusions left out, kept only for the browser: a
+// name and its kind each, by the directory they were listed in, in the
+// walk's order (so by NodeId).
+class ExcludedNames {
+  public:
+    void Add(NodeId dir, std::string_view name, bool directory);
+    std::size_t Size() const { return entries_.size(); }
+    NodeId Directory(std::size_t i) const { return entries_[i].dir; }
+    std::string_view Name(std::size_t i) const {
+        return std::string_view(names_).substr(entries_[i].offset, entries_[i].length);
+    }
+    bool IsDirectory(std::size_t i) const { return entries_[i].directory; }
+    // The numbers of those listed in `dir`: [first, last).
+    std::pair<std::size_t, std::size_t> In(NodeId dir) const;
+
+  private:
+    struct Entry {
+        NodeId dir;
+        bool directory;
+        std::uint32_t length;
+        std::uint64_t offset;
+    };
+    std::string names_;
+    std::vector<Entry> entries_;
 };
 
 // A line to draw and how.
@@ -56,6 +90,8 @@ enum class BrowseKey {
     kTimeColumn,        // m
     kSearch,            // /: the search line takes the keys typed after it
     kUnreadList,        // u: what could not be read
+    kCountLinks,        // c: hard links counted once, or every name
+    kShowExcluded,      // e: what the exclusions left out, or not
     kShell,             // b: handled by the screen's loop, not here
     kReread,            // r: so is this: the walk runs again
     kQuit,
@@ -97,6 +133,8 @@ class Browser {
     bool ShowingUnreadList() const { return unreadList_; }
     bool DirectoriesFirst() const { return directoriesFirst_; }
     bool ShowingTimes() const { return times_; }
+    bool ShowingExcluded() const { return showExcluded_; }
+    bool CountingLinksOnce() const { return linksOnce_; }
     // The text searched for; rows then hold only the entries whose name
     // holds it (in any case of A to Z).
     const std::string& Search() const { return search_; }
@@ -109,6 +147,12 @@ class Browser {
     // details then also look at the entry itself (a link's target, its
     // inode and links).
     void SetOnDisk(bool onDisk) { onDisk_ = onDisk; }
+    // How the stores count a file of several names: `once` as the walk
+    // counted them; `noted` whether later names are marked (counted once,
+    // or file_marks::kNamedBefore), so c can count the other way.
+    void SetLinkCounting(bool once, bool noted);
+    // What the exclusions left out, for e; must outlive the browser.
+    void SetExcluded(const ExcludedNames* excluded) { excluded_ = excluded; }
     // The current directory's path.
     const std::string& CurrentPath() const { return currentPath_; }
     // The names from the root down to the current directory, and back to
@@ -127,6 +171,10 @@ class Browser {
     std::string Path(const BrowseRow& row) const;
     // The total shown for the current directory.
     std::uint64_t CurrentTotal() const;
+    // A directory's totals as c counts them now.
+    std::uint64_t DirectoryBytes(NodeId node) const;
+    std::uint64_t DirectoryAllocated(NodeId node) const;
+    std::uint64_t DirectoryFiles(NodeId node) const;
     // A note for the status line, until the next key.
     const std::string& Note() const { return note_; }
     void SetNote(std::string note) { note_ = std::move(note); }
@@ -136,6 +184,20 @@ class Browser {
     static constexpr std::size_t kFootLines = 1;  // status
 
     void Load(NodeId node, NodeId select);
+    // Where the entries start in `rows` (after the ".." row).
+    static std::size_t BodyStart(const std::vector<BrowseRow>& rows) {
+        return !rows.empty() && rows[0].kind == RowKind::kUp ? 1 : 0;
+    }
+    bool IsFile(const BrowseRow& row) const {
+        return !row.directory && row.kind == RowKind::kEntry;
+    }
+    void ToggleLinkCounting();
+    void ToggleExcluded();
+    // What counting once takes away below each directory (all levels).
+    void CountLaterNames();
+    std::uint64_t Adjusted(NodeId node, std::uint64_t total,
+                           const std::vector<std::uint64_t>& later) const;
+    void Reload();
     void SetCurrent(NodeId node);
     void StartSearch();
     void EndSearch();
@@ -148,7 +210,7 @@ class Browser {
     void Sort();
     void Resort();
     void SortUnfiltered();
-    std::vector<BrowseRow> NameOrder(const std::vector<BrowseRow>& rows) const;
+    std::vector<BrowseRow> NameOrder(std::span<const BrowseRow> rows) const;
     void SetOrder(BrowseOrder order);
     void Move(std::int64_t delta);
     void KeepCursorInView();
@@ -177,6 +239,15 @@ class Browser {
     bool directoriesFirst_ = false;
     bool times_ = false;
     bool onDisk_ = false;
+    bool showExcluded_ = false;
+    const ExcludedNames* excluded_ = nullptr;
+    // Hard links: counted once now, by the walk, and whether its later
+    // names are known; the sizes of the later names below each directory,
+    // made at the first c.
+    bool linksOnce_ = false;
+    bool walkLinksOnce_ = false;
+    bool linksNoted_ = false;
+    std::vector<std::uint64_t> laterBytes_, laterAllocated_, laterFiles_;
     // The search: its text, whether keys still go to it, and every row of
     // the directory while the rows hold only the matches.
     std::string search_;

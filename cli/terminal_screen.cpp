@@ -329,6 +329,10 @@ BrowseKey BrowseKeyOf(int key) {
             return BrowseKey::kSearch;
         case 'u':
             return BrowseKey::kUnreadList;
+        case 'c':
+            return BrowseKey::kCountLinks;
+        case 'e':
+            return BrowseKey::kShowExcluded;
         case 'b':
             return BrowseKey::kShell;
         case 'r':
