@@ -53,6 +53,14 @@ std::pair<std::size_t, std::size_t> ExcludedNames::In(NodeId dir) const {
             static_cast<std::size_t>(last - entries_.begin())};
 }
 
+// Nothing in it at all: a directory holding only later names of files
+// counted elsewhere (c) is not empty.
+bool Browser::EmptyDirectory(const BrowseRow& row) const {
+    const auto node = static_cast<NodeId>(row.index);
+    if (tree_.Subdirectories(node) + tree_.Files(node) != 0) return false;
+    return node >= files_.DirectoryCount() || files_.FilesIn(node) == 0;
+}
+
 bool Browser::HoldsUnreadable(const BrowseRow& row) const {
     return row.directory && row.index < unreadBelow_.size() && unreadBelow_[row.index];
 }

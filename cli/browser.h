@@ -204,6 +204,7 @@ class Browser {
     void ApplySearch();
     void Type(BrowseKey key, int typed);
     bool HoldsUnreadable(const BrowseRow& row) const;
+    bool EmptyDirectory(const BrowseRow& row) const;
     std::vector<std::string> UnreadLines() const;
     std::string StatusLine() const;
     void Leave();

@@ -125,7 +125,7 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
         mark = (m & node_marks::kUnreadable)   ? '!'
                : HoldsUnreadable(row)          ? '.'
                : (m & node_marks::kMountPoint) ? '>'
-               : Items(row) == 0               ? 'e'
+               : EmptyDirectory(row)           ? 'e'
                                                : ' ';
     } else {
         const std::uint8_t m = files_.FileMarks(row.index);

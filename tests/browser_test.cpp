@@ -602,6 +602,10 @@ TEST(BrowserLinks, CCountsHardLinksOnceOrEveryNameFromTheStores) {
         EXPECT_EQ(shown(), c.before) << c.note;
         browser.Press(BrowseKey::kCountLinks);
         EXPECT_EQ(shown(), c.after) << c.note;
+        // b holds names counted elsewhere: not empty, whatever its count.
+        for (const cli::ScreenLine& l : browser.Lines()) {
+            if (l.text.find(" /b ") != std::string::npos) EXPECT_EQ(l.text[0], ' ') << l.text;
+        }
         EXPECT_NE(browser.Lines()[23].text.find(c.note), std::string::npos)
             << browser.Lines()[23].text;
         // The rows follow: the largest first.

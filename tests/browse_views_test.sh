@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The terminal browser's views of the same walk, in tmux: the /.. row that
+# goes up, c counting hard links once or under every name without walking
+# again, e showing what the exclusions left out.
+set -uo pipefail
+scan="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_screen.sh"
+export LC_ALL=C.UTF-8
+work="$(mktemp -d)"
+socket="tolvane-views-test-$$"
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+root="$work/t"
+mkdir -p "$root/a" "$root/b" "$root/cache/inside"
+head -c 40000 /dev/zero >"$root/a/one"
+ln "$root/a/one" "$root/b/two"
+ln "$root/a/one" "$root/b/three"
+head -c 1000 /dev/zero >"$root/a/small"
+head -c 9000 /dev/zero >"$root/skip.log"
+head -c 9000 /dev/zero >"$root/cache/inside/x"
+
+# The row of an entry's name, trailing blanks dropped.
+row() { screen | grep -E " /?$1 *\$" | sed 's/ *$//'; }
+start() {  # options...
+    fresh
+    rm -f "$work/status" "$work/after"
+    tm new-session -d -s b -x 80 -y 24 \
+        "env LANG=C.UTF-8 TZ=UTC0 '$scan' --browse $* '$root' 2>'$work/err'; echo \$? > '$work/status'; stty -g > '$work/after'; sleep 60"
+}
+
+start "--exclude '*.log' --exclude cache"
+wait_for "Total disk usage" || exit 1
+check "every name counted" "1" "$(screen | grep -c 'Apparent size: 118 KiB')"
+check "b: both names" "1" "$(row b | grep -c '78.1 KiB')"
+
+# /..: first in a directory, Enter on it goes up.
+press Right "--- $root/b "
+check "the row that goes up, first" "/.." "$(line 3 | awk '{print $NF}')"
+check "both names" "2" "$(screen | grep -cE '^H +39\.1 KiB .* (two|three) *$')"
+press Home "Items:"
+press Enter "--- $root "
+check "back where it came from" "--- $root " "$(line 2 | sed 's/-*$//')"
+
+# c: once, and back; no walk in between (the progress never shows).
+press c "hard links counted once"
+check "c: once" "1" "$(row a | grep -c '^  40.0 KiB \[100.0%')"
+check "c: b holds no first name, but is not empty" "1" "$(row b | grep -cE '^ +0 B ')"
+press Down "Apparent size: 40.0 KiB"
+press c "every name of a file counted"
+press Up "Apparent size: 118 KiB"
+
+# e: what the exclusions left out, marked <, and hidden again.
+press e "marked <"
+check "e: the directory left out" "<" "$(row cache | cut -c1)"
+check "e: the file left out" "<" "$(row skip.log | cut -c1)"
+check "e: no numbers on it" "< /cache" "$(row cache | tr -s " ")"
+tm send-keys -t b End
+press i "left out by the exclusions"
+press Escape "!left out by the exclusions"
+press e "is hidden"
+check "e again: hidden" "0" "$(screen | grep -c 'skip.log')"
+tm send-keys -t b q
+check "quit" "0" "$(exit_status)"
+
+# A walk counting links once starts so, and c counts every name.
+start "--count-links-once"
+wait_for "Total disk usage" || exit 1
+check "--count-links-once" "1" "$(screen | grep -c 'Apparent size: 57.6 KiB')"
+press c "every name of a file counted"
+press Down "Apparent size: 136 KiB"
+tm send-keys -t b q
+check "quit" "0" "$(exit_status)"
+
+finish
