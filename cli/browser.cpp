@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/large_pages.h"
 #include "base/path_rules.h"
+#include "cli/name_key_sort.h"
 
 namespace tolvane::cli {
 namespace {
@@ -207,22 +209,7 @@ void Browser::Load(NodeId node, NodeId select) {
     typing_ = false;
     unfiltered_.clear();
     unfilteredStale_ = false;
-    rows_.clear();
-    const std::size_t kids = tree_.ChildCount(node);
-    rows_.reserve(kids + 1);
-    // Enter on ".." goes up, as in ncdu; it stays first in every order.
-    if (tree_.Parent(node) != kNoNode) rows_.push_back({false, 0, RowKind::kUp});
-    for (std::size_t r = 0; r < kids; ++r) rows_.push_back({true, tree_.Child(node, r)});
-    // The file store knows the directories in the tree's numbering.
-    if (node < files_.DirectoryCount()) {
-        const FileIndex first = files_.FirstFile(node);
-        for (FileIndex f = first; f < first + files_.FilesIn(node); ++f)
-            rows_.push_back({false, f});
-    }
-    if (showExcluded_ && excluded_ != nullptr) {
-        const auto [first, last] = excluded_->In(node);
-        for (std::size_t e = first; e < last; ++e) rows_.push_back({false, e, RowKind::kExcluded});
-    }
+    rows_ = FoundRows(node);
     cursor_ = 0;
     top_ = 0;
     Sort();
@@ -278,42 +265,47 @@ void Browser::Open(const std::vector<std::string>& names) {
     }
 }
 
+std::vector<BrowseRow> Browser::FoundRows(NodeId node) const {
+    std::vector<BrowseRow> rows;
+    const std::size_t kids = tree_.ChildCount(node);
+    const std::size_t files = node < files_.DirectoryCount() ? files_.FilesIn(node) : 0;
+    rows.reserve(kids + files + 1);
+    AdviseLargePages(rows.data(), (kids + files + 1) * sizeof(BrowseRow));
+    // Enter on ".." goes up, as in ncdu; it stays first in every order.
+    if (tree_.Parent(node) != kNoNode) rows.push_back({false, 0, RowKind::kUp});
+    for (std::size_t r = 0; r < kids; ++r) rows.push_back({true, tree_.Child(node, r)});
+    // The file store knows the directories in the tree's numbering.
+    if (files > 0) {
+        const FileIndex first = files_.FirstFile(node);
+        for (FileIndex f = first; f < first + files; ++f) rows.push_back({false, f});
+    }
+    if (showExcluded_ && excluded_ != nullptr) {
+        const auto [first, last] = excluded_->In(node);
+        for (std::size_t e = first; e < last; ++e) rows.push_back({false, e, RowKind::kExcluded});
+    }
+    return rows;
+}
+
 std::vector<BrowseRow> Browser::NameOrder(std::span<const BrowseRow> rows) const {
     // Each name's natural key cut to its first sixteen bytes, in two
     // numbers: most comparisons touch no name at all, and no buffer of every
-    // key is made (fresh memory is what a million names cost most). Equal
-    // beginnings are told apart by the names themselves.
-    struct Keyed {
-        std::uint64_t high, low;
-        std::uint32_t at;
-    };
-    std::vector<Keyed> keyed(rows.size());
-    std::string key;
-    for (std::uint32_t i = 0; i < keyed.size(); ++i) {
-        const std::string_view name = Name(rows[i]);
-        // A cut inside a run of digits would change how the run is coded:
-        // the cut goes after it.
-        std::size_t cut = std::min<std::size_t>(name.size(), 16);
-        while (cut < name.size() && cut > 0 && name[cut - 1] >= '0' && name[cut - 1] <= '9' &&
-               name[cut] >= '0' && name[cut] <= '9')
-            ++cut;
-        key.clear();
-        AppendNaturalKey(key, name.substr(0, cut));
-        const auto bytes = [&](std::size_t from) {
-            std::uint64_t n = 0;
-            for (std::size_t b = from; b < from + 8; ++b)
-                n = n << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-            return n;
-        };
-        keyed[i] = {bytes(0), bytes(8), i};
+    // key is made. Equal beginnings are told apart by the names themselves.
+    // Fresh memory is much of what a million names cost (a fault per 4 KiB
+    // page on a virtual machine): both arrays ask for large pages first.
+    std::vector<NameKeyed> keyed;
+    keyed.reserve(rows.size());
+    AdviseLargePages(keyed.data(), rows.size() * sizeof(NameKeyed));
+    for (std::uint32_t i = 0; i < rows.size(); ++i) {
+        const NaturalPrefix p = NaturalKeyPrefix(Name(rows[i]));
+        keyed.push_back({p.high, p.low, i});
     }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        return NaturalLess(Name(rows[a.at]), Name(rows[b.at]));
+    SortNameKeys(keyed, [&](std::uint32_t a, std::uint32_t b) {
+        return NaturalLess(Name(rows[a]), Name(rows[b]));
     });
-    std::vector<BrowseRow> ordered(rows.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) ordered[i] = rows[keyed[i].at];
+    std::vector<BrowseRow> ordered;
+    ordered.reserve(rows.size());
+    AdviseLargePages(ordered.data(), rows.size() * sizeof(BrowseRow));
+    for (const NameKeyed& k : keyed) ordered.push_back(rows[k.at]);
     return ordered;
 }
 
@@ -339,7 +331,10 @@ void Browser::Sort() {
         if (!all) {
             once = NameOrder(body);
         } else if (nameOrderOf_ != current_ || nameOrder_.size() != body.size()) {
-            nameOrder_ = NameOrder(body);
+            // From the stores' order, not the rows' (sizes, times): a
+            // million names read where they lie, not one cache miss each.
+            const std::vector<BrowseRow> stored = FoundRows(current_);
+            nameOrder_ = NameOrder(std::span(stored).subspan(BodyStart(stored)));
             nameOrderOf_ = current_;
         }
         const std::vector<BrowseRow>& order = all ? nameOrder_ : once;

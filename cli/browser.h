@@ -184,6 +184,8 @@ class Browser {
     static constexpr std::size_t kFootLines = 1;  // status
 
     void Load(NodeId node, NodeId select);
+    // The directory's rows in the order the stores hold them.
+    std::vector<BrowseRow> FoundRows(NodeId node) const;
     // Where the entries start in `rows` (after the ".." row).
     static std::size_t BodyStart(const std::vector<BrowseRow>& rows) {
         return !rows.empty() && rows[0].kind == RowKind::kUp ? 1 : 0;

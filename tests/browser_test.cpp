@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "cli/name_key_sort.h"
 #include "cli/terminal_text.h"
 #include "format/binary_size.h"
 #include "format/text_columns.h"
@@ -656,6 +657,40 @@ TEST_F(BrowserFixture, EShowsWhatTheExclusionsLeftOut) {
     b.Press(BrowseKey::kLeave);
     EXPECT_EQ(Names(b), "big file1 Zeta small " + odd);
     EXPECT_EQ(Selected(b), "big");
+}
+
+// n on a large directory: the radix sort over the keys' prefixes orders
+// as NaturalLess does, for names sharing long beginnings, differing in case
+// only, in digit runs past sixteen bytes, or alike in all sixteen.
+TEST(NameKeySort, OrdersAsNaturalLessBeyondASmallRange) {
+    std::vector<std::string> names;
+    std::uint64_t seed = 99;
+    const auto next = [&seed](std::uint64_t range) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % range;
+    };
+    const char* beginnings[] = {"IMG_", "img_", "a", "backup-2026-12-", "same-sixteen-byt", ""};
+    for (int i = 0; i < 20000; ++i) {
+        std::string name = beginnings[next(std::size(beginnings))];
+        name += std::to_string(next(i % 3 == 0 ? 100 : 100000000));
+        name += next(2) ? "_" : "-";
+        name += std::to_string(next(1000));
+        name += next(2) ? ".jpg" : ".JPG";
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());  // one directory
+    std::vector<cli::NameKeyed> keyed;
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const NaturalPrefix p = NaturalKeyPrefix(names[i]);
+        keyed.push_back({p.high, p.low, i});
+    }
+    cli::SortNameKeys(
+        keyed, [&](std::uint32_t a, std::uint32_t b) { return NaturalLess(names[a], names[b]); });
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), NaturalLess);
+    ASSERT_EQ(keyed.size(), sorted.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) ASSERT_EQ(names[keyed[i].at], sorted[i]) << i;
 }
 
 }  // namespace
