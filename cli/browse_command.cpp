@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cli/browser.h"
+#include "cli/browser_duplicates.h"
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
 #include "cli/source_seam.h"
@@ -114,9 +115,11 @@ class BrowseHost final : public RunHost, private TreeListener {
 int StoppedBySignal() { return 128 + gStopSignal.load(); }
 
 // Keys until q (false) or r (true, when `canReread`); a stop signal ends it
-// too.
-bool Browse(TerminalScreen& screen, Browser& browser, bool canReread) {
+// too. `files`: the walk's file store, for D (null for a scan read back).
+bool Browse(TerminalScreen& screen, Browser& browser, bool canReread, const FileStore* files,
+            bool utf8) {
     bool dirty = true;
+    std::optional<DuplicateResult> duplicates;
     for (;;) {
         if (gStopSignal.load() != 0) return false;
         if (dirty) {
@@ -133,6 +136,24 @@ bool Browse(TerminalScreen& screen, Browser& browser, bool canReread) {
         if (key == BrowseKey::kShell && !boxed) {
             browser.SetNote(screen.RunShell(browser.CurrentPath()));
             continue;
+        }
+        // D searches once (reading the files), then lists from what it found.
+        if (key == BrowseKey::kDuplicates && !boxed && files != nullptr && !duplicates) {
+            const SearchScreen on{
+                [&screen] {
+                    const TerminalSize size = screen.Size();
+                    return std::pair(size.columns, size.rows);
+                },
+                [&screen](const std::vector<ScreenLine>& lines) { screen.Draw(lines); },
+                [&screen] { return screen.ReadKey(0); }};
+            DuplicateResult found = SearchDuplicatesOnScreen(on, *files, utf8);
+            if (gStopSignal.load() != 0) return false;
+            if (found.cancelled) {
+                browser.SetNote("D: the search was stopped");
+                continue;
+            }
+            duplicates = std::move(found);
+            browser.SetDuplicates(&*duplicates);
         }
         // Walk Again, read-only as the window's.
         if (key == BrowseKey::kReread && !boxed) {
@@ -217,7 +238,9 @@ int RunBrowse(const Arguments& args) {
                                         settings.countLinksOnce || settings.scanFile.empty());
                 browser.SetExcluded(&host.Excluded());
                 browser.Open(back);
-                const bool reread = Browse(*screen, browser, settings.scanFile.empty());
+                const bool reread =
+                    Browse(*screen, browser, settings.scanFile.empty(),
+                           settings.scanFile.empty() ? &host.FileStoreOf() : nullptr, utf8);
                 if (gStopSignal.load() != 0) status = StoppedBySignal();
                 if (reread && status == 0) {
                     back = browser.CurrentNames();

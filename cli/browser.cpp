@@ -527,13 +527,15 @@ bool Browser::Press(BrowseKey key, int typed) {
     const bool moves = key == BrowseKey::kUp || key == BrowseKey::kDown ||
                        key == BrowseKey::kPageUp || key == BrowseKey::kPageDown ||
                        key == BrowseKey::kHome || key == BrowseKey::kEnd;
-    if (help_ || unreadList_) {
+    if (help_ || unreadList_ || dupList_) {
         // Moves scroll a box taller than the screen; any other key closes it.
         if (!moves) {
-            help_ = unreadList_ = false;
+            help_ = unreadList_ = dupList_ = false;
             return true;
         }
-        const std::size_t lines = help_ ? HelpLines().size() : UnreadLines().size();
+        const std::size_t lines = help_         ? HelpLines().size()
+                                  : unreadList_ ? UnreadLines().size()
+                                                : DuplicateLines().size();
         const std::size_t page = ListRows() > 1 ? ListRows() - 1 : 1;
         const std::size_t last = lines > page ? lines - page : 0;
         if (key == BrowseKey::kUp) boxTop_ = boxTop_ > 0 ? boxTop_ - 1 : 0;
@@ -632,6 +634,14 @@ bool Browser::Press(BrowseKey key, int typed) {
             break;
         case BrowseKey::kShowExcluded:
             ToggleExcluded();
+            break;
+        case BrowseKey::kDuplicates:
+            if (duplicates_ == nullptr) {
+                note_ = "D: a scan read back has no content to compare";
+                break;
+            }
+            dupList_ = true;
+            boxTop_ = 0;
             break;
         case BrowseKey::kHelp:
             help_ = true;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "duplicates/duplicate_search.h"
 #include "model/directory_tree.h"
 #include "model/file_store.h"
 #include "model/size_unit.h"
@@ -92,6 +93,7 @@ enum class BrowseKey {
     kUnreadList,        // u: what could not be read
     kCountLinks,        // c: hard links counted once, or every name
     kShowExcluded,      // e: what the exclusions left out, or not
+    kDuplicates,        // D: what below is stored twice (the search runs in the screen's loop)
     kShell,             // b: handled by the screen's loop, not here
     kReread,            // r: so is this: the walk runs again
     kQuit,
@@ -131,6 +133,7 @@ class Browser {
     bool ShowingDetails() const { return details_; }
     bool ShowingHelp() const { return help_; }
     bool ShowingUnreadList() const { return unreadList_; }
+    bool ShowingDuplicates() const { return dupList_; }
     bool DirectoriesFirst() const { return directoriesFirst_; }
     bool ShowingTimes() const { return times_; }
     bool ShowingExcluded() const { return showExcluded_; }
@@ -151,6 +154,10 @@ class Browser {
     // counted them; `noted` whether later names are marked (counted once,
     // or file_marks::kNamedBefore), so c can count the other way.
     void SetLinkCounting(bool once, bool noted);
+    // What the duplicate search found over these stores, for D and the =
+    // mark; must outlive the browser (null: not searched).
+    void SetDuplicates(const DuplicateResult* result);
+    const DuplicateResult* Duplicates() const { return duplicates_; }
     // What the exclusions left out, for e; must outlive the browser.
     void SetExcluded(const ExcludedNames* excluded) { excluded_ = excluded; }
     // The current directory's path.
@@ -208,6 +215,8 @@ class Browser {
     bool HoldsUnreadable(const BrowseRow& row) const;
     bool EmptyDirectory(const BrowseRow& row) const;
     std::vector<std::string> UnreadLines() const;
+    std::vector<std::string> DuplicateLines() const;
+    bool HasCopies(const BrowseRow& row) const;
     std::string StatusLine() const;
     void Leave();
     void Sort();
@@ -238,6 +247,10 @@ class Browser {
     bool details_ = false;
     bool help_ = false;
     bool unreadList_ = false;
+    bool dupList_ = false;
+    const DuplicateResult* duplicates_ = nullptr;
+    // Files (by FileIndex) and directories (by NodeId) with a copy elsewhere.
+    std::vector<bool> fileCopied_, dirCopied_;
     std::size_t boxTop_ = 0;  // the first line of the help or list shown
     bool directoriesFirst_ = false;
     bool times_ = false;

@@ -125,12 +125,14 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
         mark = (m & node_marks::kUnreadable)   ? '!'
                : HoldsUnreadable(row)          ? '.'
                : (m & node_marks::kMountPoint) ? '>'
+               : HasCopies(row)                ? '='
                : EmptyDirectory(row)           ? 'e'
                                                : ' ';
     } else {
         const std::uint8_t m = files_.FileMarks(row.index);
         mark = (m & file_marks::kUnreadable)   ? '!'
                : (m & file_marks::kLink)       ? '@'
+               : HasCopies(row)                ? '='
                : (m & file_marks::kHardLinked) ? 'H'
                                                : ' ';
     }
@@ -299,6 +301,8 @@ std::vector<std::string> Browser::HelpLines() {
         "  u                   what could not be read",
         "  c                   hard links counted once, or every name",
         "  e                   show what --exclude left out, or not",
+        "  D                   what below is stored twice: duplicated",
+        "                      bytes and the groups (reads the files)",
         "  b                   a shell in this directory ($SHELL)",
         "  r                   walk again, back to this directory",
         "  q                   quit",
@@ -306,6 +310,7 @@ std::vector<std::string> Browser::HelpLines() {
         "Marks: ! not read  . something below not read",
         "       > mount point, not entered  e empty  @ link",
         "       H file with several names  < left out by --exclude",
+        "       = has a copy elsewhere (after D)",
         "Tolvane only reads: nothing is deleted or changed.",
         "",
         "Any key closes this help.",
@@ -377,6 +382,7 @@ std::vector<ScreenLine> Browser::Lines() const {
     bool scrolls = false;
     if (help_) box = HelpLines(), scrolls = true;
     if (unreadList_) box = UnreadLines(), scrolls = true;
+    if (dupList_) box = DuplicateLines(), scrolls = true;
     if (details_ && !rows_.empty()) box = DetailLines();
     if (!box.empty()) {
         if (scrolls && box.size() > page) {

@@ -58,7 +58,8 @@ class NameKeySorter {
                 at += count[b];
             }
             std::array<std::size_t, 256> next = start;
-            for (std::size_t i = first; i < last; ++i) spare_[next[Byte(keys[i], byte)]++] = keys[i];
+            for (std::size_t i = first; i < last; ++i)
+                spare_[next[Byte(keys[i], byte)]++] = keys[i];
             std::memcpy(keys + first, spare_.data() + first, (last - first) * sizeof(NameKeyed));
             for (unsigned b = 0; b < 256; ++b) {
                 if (count[b] > 1) Sort(start[b], start[b] + count[b], byte + 1);

@@ -333,6 +333,8 @@ BrowseKey BrowseKeyOf(int key) {
             return BrowseKey::kCountLinks;
         case 'e':
             return BrowseKey::kShowExcluded;
+        case 'D':
+            return BrowseKey::kDuplicates;
         case 'b':
             return BrowseKey::kShell;
         case 'r':

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminal browser's views of the same walk, in tmux: the /.. row that
 # goes up, c counting hard links once or under every name without walking
-# again, e showing what the exclusions left out.
+# again, e showing what the exclusions left out, D what is stored twice.
 set -uo pipefail
 scan="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
@@ -19,6 +19,8 @@ ln "$root/a/one" "$root/b/three"
 head -c 1000 /dev/zero >"$root/a/small"
 head -c 9000 /dev/zero >"$root/skip.log"
 head -c 9000 /dev/zero >"$root/cache/inside/x"
+head -c 5000 /dev/urandom >"$root/dup1"
+cp "$root/dup1" "$root/a/dup2"
 
 # The row of an entry's name, trailing blanks dropped.
 row() { screen | grep -E " /?$1 *\$" | sed 's/ *$//'; }
@@ -31,7 +33,7 @@ start() {  # options...
 
 start "--exclude '*.log' --exclude cache"
 wait_for "Total disk usage" || exit 1
-check "every name counted" "1" "$(screen | grep -c 'Apparent size: 118 KiB')"
+check "every name counted" "1" "$(screen | grep -c 'Apparent size: 128 KiB')"
 check "b: both names" "1" "$(row b | grep -c '78.1 KiB')"
 
 # /..: first in a directory, Enter on it goes up.
@@ -44,11 +46,11 @@ check "back where it came from" "--- $root " "$(line 2 | sed 's/-*$//')"
 
 # c: once, and back; no walk in between (the progress never shows).
 press c "hard links counted once"
-check "c: once" "1" "$(row a | grep -c '^  40.0 KiB \[100.0%')"
+check "c: once" "1" "$(row a | grep -c '^  44.9 KiB')"
 check "c: b holds no first name, but is not empty" "1" "$(row b | grep -cE '^ +0 B ')"
-press Down "Apparent size: 40.0 KiB"
+press Down "Apparent size: 49.8 KiB"
 press c "every name of a file counted"
-press Up "Apparent size: 118 KiB"
+press Up "Apparent size: 128 KiB"
 
 # e: what the exclusions left out, marked <, and hidden again.
 press e "marked <"
@@ -60,15 +62,28 @@ press i "left out by the exclusions"
 press Escape "!left out by the exclusions"
 press e "is hidden"
 check "e again: hidden" "0" "$(screen | grep -c 'skip.log')"
+
+# D: the copies below, listed, then marked =; hard links are one file.
+press D "Stored twice below $root"
+check "D: the duplicated bytes" "1" "$(screen | grep -c '4.88 KiB (5,000 bytes) are copies of files elsewhere')"
+check "D: the group" "1" "$(screen | grep -c '2 copies of 4.88 KiB, 4.88 KiB reclaimable')"
+check "D: its members" "2" "$(screen | grep -cE "^    $root/(dup1|a/dup2) *\$")"
+check "D: no group of names of one file" "0" "$(screen | grep -c 'one *$')"
+press x "!Stored twice below"
+check "=: a copy" "=" "$(row dup1 | cut -c1)"
+check "=: no mark without one" " " "$(row b | cut -c1)"
+press Right "--- $root/b "
+press D "nothing below is stored twice"
+press x "!nothing below"
 tm send-keys -t b q
 check "quit" "0" "$(exit_status)"
 
 # A walk counting links once starts so, and c counts every name.
 start "--count-links-once"
 wait_for "Total disk usage" || exit 1
-check "--count-links-once" "1" "$(screen | grep -c 'Apparent size: 57.6 KiB')"
+check "--count-links-once" "1" "$(screen | grep -c 'Apparent size: 67.4 KiB')"
 press c "every name of a file counted"
-press Down "Apparent size: 136 KiB"
+press Down "Apparent size: 146 KiB"
 tm send-keys -t b q
 check "quit" "0" "$(exit_status)"
 

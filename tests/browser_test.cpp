@@ -693,5 +693,42 @@ TEST(NameKeySort, OrdersAsNaturalLessBeyondASmallRange) {
     for (std::size_t i = 0; i < keyed.size(); ++i) ASSERT_EQ(names[keyed[i].at], sorted[i]) << i;
 }
 
+// After D's search: = on what has a copy elsewhere, and the list of the
+// groups with a member below the directory shown; before it (a scan read
+// back), D says why there is none.
+TEST_F(BrowserFixture, DListsTheCopiesBelowAndMarksThem) {
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 40);
+    b.Press(BrowseKey::kDuplicates);
+    EXPECT_FALSE(b.ShowingDuplicates());
+    EXPECT_NE(b.Lines()[39].text.find("no content to compare"), std::string::npos);
+    DuplicateResult found;  // file1 and Zeta: 500 bytes each
+    found.groups.push_back({500, {0, 1}, {0, 0}});
+    found.covered = {false};
+    found.duplicatedBytes.assign(tree.Size(), 0);
+    found.duplicatedBytes[tree.Root()] = 500;
+    b.SetDuplicates(&found);
+    b.Press(BrowseKey::kOther);
+    std::string text = AllText(b.Lines());
+    EXPECT_NE(text.find("=    500 B [ 24.3% ##        ]          file1"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("=    500 B [ 24.3% ##        ]          Zeta"), std::string::npos) << text;
+    EXPECT_NE(text.find("  1.03 KiB"), std::string::npos) << "big has no copy: no mark";
+    b.Press(BrowseKey::kDuplicates);
+    ASSERT_TRUE(b.ShowingDuplicates());
+    text = AllText(b.Lines());
+    EXPECT_NE(text.find("Stored twice below /r "), std::string::npos) << text;
+    EXPECT_NE(text.find("500 B (500 bytes) are copies of files elsewhere"), std::string::npos);
+    EXPECT_NE(text.find("  2 copies of 500 B, 500 B reclaimable"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    /r/file1 "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    /r/Zeta "), std::string::npos) << text;
+    b.Press(BrowseKey::kOther);
+    EXPECT_FALSE(b.ShowingDuplicates());
+    b.Press(BrowseKey::kHome);
+    b.Press(BrowseKey::kEnter);  // big: nothing of the group below it
+    b.Press(BrowseKey::kDuplicates);
+    EXPECT_NE(AllText(b.Lines()).find("nothing below is stored twice"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -529,7 +529,8 @@ TEST(FileQueriesOfLinks, CountAFileOfSeveralNamesOnceAsTheTreeDoes) {
         for (FileIndex f = 0; f < store.FileCount(); ++f) {
             EXPECT_EQ(store.FileSize(f), store.FileName(f) == "z.txt" ? 10u : 1000u);
             if (store.CountedBefore(f)) marked.emplace_back(store.FileName(f));
-            if (store.FileMarks(f) & file_marks::kNamedBefore) noted.emplace_back(store.FileName(f));
+            if (store.FileMarks(f) & file_marks::kNamedBefore)
+                noted.emplace_back(store.FileName(f));
         }
         std::sort(marked.begin(), marked.end());
         std::sort(noted.begin(), noted.end());
