@@ -12,10 +12,12 @@
 
 #include "cli/browser.h"
 #include "cli/browser_duplicates.h"
+#include "cli/browser_history.h"
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
 #include "cli/source_seam.h"
 #include "cli/terminal_screen.h"
+#include "format/binary_size.h"
 #include "run/walk_run.h"
 #include "scan/scan_input.h"
 #include "scan/walkable.h"
@@ -114,12 +116,74 @@ class BrowseHost final : public RunHost, private TreeListener {
 
 int StoppedBySignal() { return 128 + gStopSignal.load(); }
 
+// What H and R compare with: the tree shown, its root as the history
+// names it, and the history's file (empty: the user's own).
+struct BrowseHistory {
+    const DirectoryTree& tree;
+    std::string root;
+    std::string database;
+};
+
+// H and R: the runs of the root read once, the latest compared with at the
+// first H, another when one is picked from R's list.
+class ChangeSource {
+  public:
+    explicit ChangeSource(const BrowseHistory& history) : history_(history) {}
+
+    // False, with the reason noted, when there is nothing to compare with.
+    bool Before(BrowseKey key, Browser& browser) {
+        if (!read_) {
+            read_ = true;
+            runs_ = RunsOfRoot(history_.database, history_.root, problem_);
+            std::vector<std::string> lines;
+            for (const RootRun& r : runs_) {
+                lines.push_back(r.when + "  " + FormatBinarySize(r.total) +
+                                (r.measure == Measure::kAllocated ? " on disk" : ""));
+            }
+            browser.SetRuns(std::move(lines));
+        }
+        if (runs_.empty()) {
+            browser.SetNote(problem_);
+            return false;
+        }
+        if (key == BrowseKey::kChange && !change_) return Compare(browser, 0);
+        return true;
+    }
+    void After(Browser& browser) {
+        const std::ptrdiff_t picked = browser.TakePickedRun();
+        if (picked < 0 || static_cast<std::size_t>(picked) >= runs_.size()) return;
+        if (!Compare(browser, static_cast<std::size_t>(picked))) return;
+        if (!browser.ShowingChange()) browser.Press(BrowseKey::kChange);
+        browser.SetNote("Change since " + runs_[static_cast<std::size_t>(picked)].when);
+    }
+
+  private:
+    bool Compare(Browser& browser, std::size_t run) {
+        std::unique_ptr<TreeComparison> next =
+            CompareWithRun(history_.tree, history_.database, runs_[run].id, problem_);
+        if (!next) {
+            browser.SetNote(problem_);
+            return false;
+        }
+        browser.SetChange(next.get(), runs_[run].when);
+        change_ = std::move(next);
+        return true;
+    }
+
+    const BrowseHistory& history_;
+    bool read_ = false;
+    std::vector<RootRun> runs_;
+    std::string problem_;
+    std::unique_ptr<TreeComparison> change_;
+};
+
 // Keys until q (false) or r (true, when `canReread`); a stop signal ends it
 // too. `files`: the walk's file store, for D (null for a scan read back).
 bool Browse(TerminalScreen& screen, Browser& browser, bool canReread, const FileStore* files,
-            bool utf8) {
+            bool utf8, const BrowseHistory& history) {
     bool dirty = true;
     std::optional<DuplicateResult> duplicates;
+    ChangeSource changes(history);
     for (;;) {
         if (gStopSignal.load() != 0) return false;
         if (dirty) {
@@ -132,7 +196,8 @@ bool Browse(TerminalScreen& screen, Browser& browser, bool canReread, const File
         dirty = key.has_value();
         // b: the browser stays read-only; the shell is the user's.
         const bool boxed = browser.TypingSearch() || browser.ShowingHelp() ||
-                           browser.ShowingDetails() || browser.ShowingUnreadList();
+                           browser.ShowingDetails() || browser.ShowingUnreadList() ||
+                           browser.ShowingDuplicates() || browser.ShowingRuns();
         if (key == BrowseKey::kShell && !boxed) {
             browser.SetNote(screen.RunShell(browser.CurrentPath()));
             continue;
@@ -155,6 +220,9 @@ bool Browse(TerminalScreen& screen, Browser& browser, bool canReread, const File
             duplicates = std::move(found);
             browser.SetDuplicates(&*duplicates);
         }
+        if ((key == BrowseKey::kChange || key == BrowseKey::kPickRun) && !boxed &&
+            !changes.Before(*key, browser))
+            continue;
         // Walk Again, read-only as the window's.
         if (key == BrowseKey::kReread && !boxed) {
             if (canReread) return true;
@@ -162,6 +230,7 @@ bool Browse(TerminalScreen& screen, Browser& browser, bool canReread, const File
             continue;
         }
         if (key && !browser.Press(*key, screen.LastCharacter())) return false;
+        changes.After(browser);
     }
 }
 
@@ -238,9 +307,14 @@ int RunBrowse(const Arguments& args) {
                                         settings.countLinksOnce || settings.scanFile.empty());
                 browser.SetExcluded(&host.Excluded());
                 browser.Open(back);
-                const bool reread =
-                    Browse(*screen, browser, settings.scanFile.empty(),
-                           settings.scanFile.empty() ? &host.FileStoreOf() : nullptr, utf8);
+                const BrowseHistory history{host.TreeStore(),
+                                            settings.scanFile.empty()
+                                                ? settings.rootDirectory
+                                                : std::string(host.TreeStore().Tag(0)),
+                                            args.options.history.database};
+                const bool reread = Browse(
+                    *screen, browser, settings.scanFile.empty(),
+                    settings.scanFile.empty() ? &host.FileStoreOf() : nullptr, utf8, history);
                 if (gStopSignal.load() != 0) status = StoppedBySignal();
                 if (reread && status == 0) {
                     back = browser.CurrentNames();

@@ -126,6 +126,49 @@ std::string Browser::Path(const BrowseRow& row) const {
     return JoinPath(currentPath_, Name(row));
 }
 
+void Browser::SetChange(const TreeComparison* change, std::string since) {
+    change_ = change;
+    changeSince_ = std::move(since);
+}
+
+// The list of runs: moves move the mark, Enter picks the marked run, any
+// other key closes the list.
+void Browser::PressInRunList(BrowseKey key) {
+    const std::size_t last = runs_.empty() ? 0 : runs_.size() - 1;
+    const std::size_t page = ListRows() > 2 ? ListRows() - 2 : 1;
+    switch (key) {
+        case BrowseKey::kUp:
+            runSelected_ = runSelected_ > 0 ? runSelected_ - 1 : 0;
+            break;
+        case BrowseKey::kDown:
+            runSelected_ = std::min(runSelected_ + 1, last);
+            break;
+        case BrowseKey::kPageUp:
+            runSelected_ = runSelected_ > page ? runSelected_ - page : 0;
+            break;
+        case BrowseKey::kPageDown:
+            runSelected_ = std::min(runSelected_ + page, last);
+            break;
+        case BrowseKey::kHome:
+            runSelected_ = 0;
+            break;
+        case BrowseKey::kEnd:
+            runSelected_ = last;
+            break;
+        case BrowseKey::kEnter:
+            pickedRun_ = static_cast<std::ptrdiff_t>(runSelected_);
+            runList_ = false;
+            return;
+        default:
+            runList_ = false;
+            return;
+    }
+    // The marked run's line (after the list's two heading lines) in sight.
+    const std::size_t line = runSelected_ + 2;
+    if (line < boxTop_) boxTop_ = line;
+    if (line >= boxTop_ + page) boxTop_ = line + 1 - page;
+}
+
 void Browser::SetLinkCounting(bool once, bool noted) {
     linksOnce_ = walkLinksOnce_ = once;
     linksNoted_ = noted;
@@ -527,6 +570,10 @@ bool Browser::Press(BrowseKey key, int typed) {
     const bool moves = key == BrowseKey::kUp || key == BrowseKey::kDown ||
                        key == BrowseKey::kPageUp || key == BrowseKey::kPageDown ||
                        key == BrowseKey::kHome || key == BrowseKey::kEnd;
+    if (runList_) {
+        PressInRunList(key);
+        return true;
+    }
     if (help_ || unreadList_ || dupList_) {
         // Moves scroll a box taller than the screen; any other key closes it.
         if (!moves) {
@@ -634,6 +681,20 @@ bool Browser::Press(BrowseKey key, int typed) {
             break;
         case BrowseKey::kShowExcluded:
             ToggleExcluded();
+            break;
+        case BrowseKey::kChange:
+            if (change_ == nullptr) break;  // the screen's loop said why
+            showChange_ = !showChange_;
+            note_ = showChange_ ? "Change since " + changeSince_ : "the Change column is hidden";
+            break;
+        case BrowseKey::kPickRun:
+            if (runs_.empty()) {
+                note_ = "R: no remembered run of this root";
+                break;
+            }
+            runList_ = true;
+            runSelected_ = 0;
+            boxTop_ = 0;
             break;
         case BrowseKey::kDuplicates:
             if (duplicates_ == nullptr) {

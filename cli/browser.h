@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "compare/tree_comparison.h"
 #include "duplicates/duplicate_search.h"
 #include "model/directory_tree.h"
 #include "model/file_store.h"
@@ -94,6 +95,8 @@ enum class BrowseKey {
     kCountLinks,        // c: hard links counted once, or every name
     kShowExcluded,      // e: what the exclusions left out, or not
     kDuplicates,        // D: what below is stored twice (the search runs in the screen's loop)
+    kChange,            // H: the Change column against a remembered run, or not
+    kPickRun,           // R: the list of remembered runs to compare with
     kShell,             // b: handled by the screen's loop, not here
     kReread,            // r: so is this: the walk runs again
     kQuit,
@@ -134,6 +137,14 @@ class Browser {
     bool ShowingHelp() const { return help_; }
     bool ShowingUnreadList() const { return unreadList_; }
     bool ShowingDuplicates() const { return dupList_; }
+    bool ShowingChange() const { return showChange_ && change_ != nullptr; }
+    bool ShowingRuns() const { return runList_; }
+    // The run picked in the list of runs (Enter), once; -1 when none.
+    std::ptrdiff_t TakePickedRun() {
+        const std::ptrdiff_t picked = pickedRun_;
+        pickedRun_ = -1;
+        return picked;
+    }
     bool DirectoriesFirst() const { return directoriesFirst_; }
     bool ShowingTimes() const { return times_; }
     bool ShowingExcluded() const { return showExcluded_; }
@@ -158,6 +169,11 @@ class Browser {
     // mark; must outlive the browser (null: not searched).
     void SetDuplicates(const DuplicateResult* result);
     const DuplicateResult* Duplicates() const { return duplicates_; }
+    // The Change column's comparison (null: none) and the run it is with,
+    // shown by H; must outlive the browser or be set again.
+    void SetChange(const TreeComparison* change, std::string since);
+    // The remembered runs R lists, one line each, newest first.
+    void SetRuns(std::vector<std::string> runs) { runs_ = std::move(runs); }
     // What the exclusions left out, for e; must outlive the browser.
     void SetExcluded(const ExcludedNames* excluded) { excluded_ = excluded; }
     // The current directory's path.
@@ -216,6 +232,9 @@ class Browser {
     bool EmptyDirectory(const BrowseRow& row) const;
     std::vector<std::string> UnreadLines() const;
     std::vector<std::string> DuplicateLines() const;
+    std::vector<std::string> RunLines() const;
+    std::string ChangeText(const BrowseRow& row) const;
+    void PressInRunList(BrowseKey key);
     bool HasCopies(const BrowseRow& row) const;
     std::string StatusLine() const;
     void Leave();
@@ -248,6 +267,13 @@ class Browser {
     bool help_ = false;
     bool unreadList_ = false;
     bool dupList_ = false;
+    bool runList_ = false;
+    std::vector<std::string> runs_;
+    std::ptrdiff_t pickedRun_ = -1;
+    std::size_t runSelected_ = 0;
+    const TreeComparison* change_ = nullptr;
+    std::string changeSince_;
+    bool showChange_ = false;
     const DuplicateResult* duplicates_ = nullptr;
     // Files (by FileIndex) and directories (by NodeId) with a copy elsewhere.
     std::vector<bool> fileCopied_, dirCopied_;

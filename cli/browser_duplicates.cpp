@@ -27,9 +27,7 @@ class ScreenDuplicateHost final : public DuplicateHost {
 
     void ShowProgress(const DuplicateProgress& p) override {
         const auto [columns, rows] = screen_.size();
-        const struct {
-            std::size_t columns, rows;
-        } size{columns, rows};
+        const struct { std::size_t columns, rows; } size{columns, rows};
         WalkProgress shown;
         shown.root = "files of equal length, for copies";
         std::vector<ScreenLine> lines = ProgressLines(shown, size.columns, size.rows, utf8_);
@@ -45,9 +43,8 @@ class ScreenDuplicateHost final : public DuplicateHost {
         for (std::size_t i = 0; i < std::size(text) && i + 2 < lines.size(); ++i) {
             const CellText fitted = FitCells(text[i], size.columns, true, TextKind::kText);
             lines[i + 2].text =
-                fitted.text + std::string(size.columns > fitted.cells ? size.columns - fitted.cells
-                                                                      : 0,
-                                          ' ');
+                fitted.text +
+                std::string(size.columns > fitted.cells ? size.columns - fitted.cells : 0, ' ');
         }
         screen_.draw(lines);
         while (const std::optional<BrowseKey> key = screen_.key()) {

@@ -19,10 +19,11 @@
 namespace tolvane::cli {
 namespace {
 
-constexpr std::size_t kSizeCells = 9;   // "1023 GiB", "12.3 MiB"
-constexpr std::size_t kItemCells = 8;   // "  12,345", "1,234,567"
-constexpr std::size_t kBarCells = 10;   // "##########"
-constexpr std::size_t kTimeCells = 16;  // "2025-10-09 08:53"
+constexpr std::size_t kSizeCells = 9;     // "1023 GiB", "12.3 MiB"
+constexpr std::size_t kItemCells = 8;     // "  12,345", "1,234,567"
+constexpr std::size_t kBarCells = 10;     // "##########"
+constexpr std::size_t kTimeCells = 16;    // "2025-10-09 08:53"
+constexpr std::size_t kChangeCells = 10;  // "+1.23 GiB", "new"
 // The cells a name keeps before the columns beside it give way.
 constexpr std::size_t kNameRoom = 20;
 
@@ -146,15 +147,18 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
     bool showBar = share_ != ShareStyle::kPercent;
     bool showItems = true;
     bool showTime = times_;
+    bool showChange = ShowingChange();
     const auto width = [&] {
         std::size_t w = 1 + kSizeCells + 1;
         if (showPercent || showBar) {
             w += 1 + (showPercent ? 6 : 0) + (showPercent && showBar ? 1 : 0) +
                  (showBar ? kBarCells : 0) + 2;
         }
-        return w + (showItems ? kItemCells + 1 : 0) + (showTime ? kTimeCells + 1 : 0);
+        return w + (showItems ? kItemCells + 1 : 0) + (showTime ? kTimeCells + 1 : 0) +
+               (showChange ? kChangeCells + 1 : 0);
     };
     if (width() + kNameRoom > columns_) showTime = false;
+    if (width() + kNameRoom > columns_) showChange = false;
     if (width() + kNameRoom > columns_) showBar = false;
     if (width() + kNameRoom > columns_) showItems = false;
     if (width() + kNameRoom > columns_) showPercent = false;
@@ -184,6 +188,10 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
     }
     if (showTime) {
         AppendRightAligned(line, numbers ? ShortTime(Modified(row)) : std::string(), kTimeCells);
+        line += ' ';
+    }
+    if (showChange) {
+        AppendRightAligned(line, ChangeText(row), kChangeCells);
         line += ' ';
     }
     const std::size_t used = CharacterCount(line);
@@ -301,6 +309,9 @@ std::vector<std::string> Browser::HelpLines() {
         "  u                   what could not be read",
         "  c                   hard links counted once, or every name",
         "  e                   show what --exclude left out, or not",
+        "  H                   Change column: against the latest",
+        "                      remembered run of this root",
+        "  R                   pick another remembered run",
         "  D                   what below is stored twice: duplicated",
         "                      bytes and the groups (reads the files)",
         "  b                   a shell in this directory ($SHELL)",
@@ -315,6 +326,29 @@ std::vector<std::string> Browser::HelpLines() {
         "",
         "Any key closes this help.",
     };
+}
+
+// A directory's change since the run compared with, in binary units; its
+// files have no column of their own in a remembered run.
+std::string Browser::ChangeText(const BrowseRow& row) const {
+    if (change_ == nullptr || !row.directory || row.kind != RowKind::kEntry) return {};
+    const auto node = static_cast<NodeId>(row.index);
+    if (!change_->Known(node)) return "new";
+    const std::uint64_t now = change_->Now(node), then = change_->Then(node);
+    if (now == then) return "0";
+    const std::uint64_t divisor = change_->Unit().divisor;
+    return (now > then ? "+" : "-") +
+           FormatBinarySize((now > then ? now - then : then - now) * divisor);
+}
+
+std::vector<std::string> Browser::RunLines() const {
+    std::vector<std::string> lines = {
+        "Remembered runs of this root: Enter compares with the one marked", ""};
+    for (std::size_t i = 0; i < runs_.size(); ++i)
+        lines.push_back((i == runSelected_ ? "> " : "  ") + runs_[i]);
+    lines.push_back({});
+    lines.push_back("Other keys close this list.");
+    return lines;
 }
 
 std::vector<std::string> Browser::UnreadLines() const {
@@ -383,6 +417,7 @@ std::vector<ScreenLine> Browser::Lines() const {
     if (help_) box = HelpLines(), scrolls = true;
     if (unreadList_) box = UnreadLines(), scrolls = true;
     if (dupList_) box = DuplicateLines(), scrolls = true;
+    if (runList_) box = RunLines(), scrolls = true;
     if (details_ && !rows_.empty()) box = DetailLines();
     if (!box.empty()) {
         if (scrolls && box.size() > page) {

@@ -335,6 +335,10 @@ BrowseKey BrowseKeyOf(int key) {
             return BrowseKey::kShowExcluded;
         case 'D':
             return BrowseKey::kDuplicates;
+        case 'H':
+            return BrowseKey::kChange;
+        case 'R':
+            return BrowseKey::kPickRun;
         case 'b':
             return BrowseKey::kShell;
         case 'r':

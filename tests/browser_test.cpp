@@ -730,5 +730,56 @@ TEST_F(BrowserFixture, DListsTheCopiesBelowAndMarksThem) {
     EXPECT_NE(AllText(b.Lines()).find("nothing below is stored twice"), std::string::npos);
 }
 
+// H: each directory's change since a remembered run, in its own column
+// ("new" for one the run did not have); R: the runs to pick another from,
+// moves moving the mark and Enter picking it.
+TEST_F(BrowserFixture, HShowsTheChangeAndRPicksAnotherRun) {
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 24);
+    b.Press(BrowseKey::kChange);  // nothing to compare with: no column
+    EXPECT_FALSE(b.ShowingChange());
+    const TreeComparison change(
+        tree,
+        DataFile::Parse("\"/r/big/inner\",50\r\n\"/r/big\",2074\r\n\"/r\",3000\r\n", "run.csv"));
+    b.SetChange(&change, "2026-12-01T03:00:12");
+    b.Press(BrowseKey::kChange);
+    ASSERT_TRUE(b.ShowingChange());
+    EXPECT_NE(b.Lines()[23].text.find("Change since 2026-12-01T03:00:12"), std::string::npos);
+    const struct {
+        std::size_t line;
+        const char* shown;
+    } rows[] = {
+        {2, "3  -1.00 KiB /big "},  // 1,050 now, 2,074 then
+        {5, "1        new /small "},
+        {3, "         file1 "},  // files: no column
+    };
+    for (const auto& r : rows)
+        EXPECT_NE(b.Lines()[r.line].text.find(r.shown), std::string::npos)
+            << b.Lines()[r.line].text;
+    b.Press(BrowseKey::kEnter);  // big
+    EXPECT_NE(b.Lines()[4].text.find("        0 /inner "), std::string::npos) << b.Lines()[4].text;
+    b.Press(BrowseKey::kChange);
+    EXPECT_FALSE(b.ShowingChange());
+
+    b.Press(BrowseKey::kPickRun);  // no runs known
+    EXPECT_FALSE(b.ShowingRuns());
+    b.SetRuns({"2026-12-01T03:00:12  2.93 KiB", "2026-11-01T03:00:09  1.00 KiB"});
+    b.Press(BrowseKey::kPickRun);
+    ASSERT_TRUE(b.ShowingRuns());
+    EXPECT_NE(AllText(b.Lines()).find("\n> 2026-12-01T03:00:12  2.93 KiB"), std::string::npos);
+    b.Press(BrowseKey::kDown);
+    b.Press(BrowseKey::kDown);  // stays on the last
+    EXPECT_NE(AllText(b.Lines()).find("\n> 2026-11-01T03:00:09"), std::string::npos);
+    EXPECT_EQ(b.TakePickedRun(), -1);
+    b.Press(BrowseKey::kEnter);
+    EXPECT_FALSE(b.ShowingRuns());
+    EXPECT_EQ(b.TakePickedRun(), 1);
+    EXPECT_EQ(b.TakePickedRun(), -1);  // once
+    b.Press(BrowseKey::kPickRun);
+    b.Press(BrowseKey::kOther);  // closes without picking
+    EXPECT_FALSE(b.ShowingRuns());
+    EXPECT_EQ(b.TakePickedRun(), -1);
+}
+
 }  // namespace
 }  // namespace tolvane
