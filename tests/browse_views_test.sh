@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal browser's views of the same walk, in tmux: the /.. row that
 # goes up, c counting hard links once or under every name without walking
-# again, e showing what the exclusions left out, D what is stored twice.
+# again, e showing what the exclusions left out, D what is stored twice,
+# H the Change column against a remembered run and R the runs to pick from.
 set -uo pipefail
 scan="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/shell_checks.sh"
@@ -84,6 +85,22 @@ wait_for "Total disk usage" || exit 1
 check "--count-links-once" "1" "$(screen | grep -c 'Apparent size: 67.4 KiB')"
 press c "every name of a file counted"
 press Down "Apparent size: 146 KiB"
+tm send-keys -t b q
+check "quit" "0" "$(exit_status)"
+
+# H and R: against a run remembered before a file was added below a.
+"$scan" --history-db "$work/h.sqlite" --record "$root" >/dev/null 2>&1
+head -c 20480 /dev/zero >"$root/a/added"
+start "--history-db '$work/h.sqlite'"
+wait_for "Total disk usage" || exit 1
+press H "Change since"
+check "H: a grew" "1" "$(row a | grep -c ' +20.0 KiB /a$')"
+check "H: b did not" "1" "$(row b | grep -cE ' 0 /b$')"
+press R "Remembered runs of this root"
+check "R: the run, marked" "1" "$(screen | grep -cE '^> [0-9]{4}-[0-9]{2}-[0-9]{2}T')"
+press Enter "Change since"
+press H "the Change column is hidden"
+check "H again: no column" "0" "$(row a | grep -c '+20.0 KiB')"
 tm send-keys -t b q
 check "quit" "0" "$(exit_status)"
 
