@@ -639,7 +639,7 @@ const OptionSpec kOptions[] = {
      {},
      1,
      "FILE",
-     kWalkMode | kHistoryMode,
+     kWalkMode | kHistoryMode | kBrowseMode,
      false,
      "--history-db needs a file name",
      "the history to use (default\n"

@@ -11,10 +11,13 @@
 #include <utility>
 
 #include "cli/browser.h"
+#include "cli/browser_duplicates.h"
+#include "cli/browser_history.h"
 #include "cli/cli_host.h"
 #include "cli/command_line.h"
 #include "cli/source_seam.h"
 #include "cli/terminal_screen.h"
+#include "format/binary_size.h"
 #include "run/walk_run.h"
 #include "scan/scan_input.h"
 #include "scan/walkable.h"
@@ -60,6 +63,13 @@ class BrowseHost final : public RunHost, private TreeListener {
             std::string(directory ? "cannot read directory '" : "cannot access '") +
             std::string(path) + "': " + std::strerror(error));
     }
+    // A name and a kind per entry left out, for e.
+    void EntriesExcluded(SlotNumber slot, const Listing& entries) override {
+        for (std::size_t i = 0; i < entries.ExcludedCount(); ++i) {
+            excluded_.Add(DirectoryTree::FromSlot(slot), entries.ExcludedName(i),
+                          entries.ExcludedIsDirectory(i));
+        }
+    }
 
     // `run`: the run's own counts, which a scan read back has before its
     // stores (they become these only once it was read whole).
@@ -96,6 +106,7 @@ class BrowseHost final : public RunHost, private TreeListener {
     std::uint64_t UnreadDirectories() const { return unreadDirectories_; }
     std::uint64_t UnreadEntries() const { return unreadEntries_; }
     const std::vector<std::string>& Unreadable() const { return unreadable_; }
+    const ExcludedNames& Excluded() const { return excluded_; }
 
   private:
     void TreeReset() override { last_ = kNoNode; }
@@ -114,14 +125,79 @@ class BrowseHost final : public RunHost, private TreeListener {
     std::uint64_t unreadDirectories_ = 0;
     std::uint64_t unreadEntries_ = 0;
     std::vector<std::string> unreadable_;
+    ExcludedNames excluded_;
 };
 
 int StoppedBySignal() { return 128 + gStopSignal.load(); }
 
+// What H and R compare with: the tree shown, its root as the history
+// names it, and the history's file (empty: the user's own).
+struct BrowseHistory {
+    const DirectoryTree& tree;
+    std::string root;
+    std::string database;
+};
+
+// H and R: the runs of the root read once, the latest compared with at the
+// first H, another when one is picked from R's list.
+class ChangeSource {
+  public:
+    explicit ChangeSource(const BrowseHistory& history) : history_(history) {}
+
+    // False, with the reason noted, when there is nothing to compare with.
+    bool Before(BrowseKey key, Browser& browser) {
+        if (!read_) {
+            read_ = true;
+            runs_ = RunsOfRoot(history_.database, history_.root, problem_);
+            std::vector<std::string> lines;
+            for (const RootRun& r : runs_) {
+                lines.push_back(r.when + "  " + FormatBinarySize(r.total) +
+                                (r.measure == Measure::kAllocated ? " on disk" : ""));
+            }
+            browser.SetRuns(std::move(lines));
+        }
+        if (runs_.empty()) {
+            browser.SetNote(problem_);
+            return false;
+        }
+        if (key == BrowseKey::kChange && !change_) return Compare(browser, 0);
+        return true;
+    }
+    void After(Browser& browser) {
+        const std::ptrdiff_t picked = browser.TakePickedRun();
+        if (picked < 0 || static_cast<std::size_t>(picked) >= runs_.size()) return;
+        if (!Compare(browser, static_cast<std::size_t>(picked))) return;
+        if (!browser.ShowingChange()) browser.Press(BrowseKey::kChange);
+        browser.SetNote("Change since " + runs_[static_cast<std::size_t>(picked)].when);
+    }
+
+  private:
+    bool Compare(Browser& browser, std::size_t run) {
+        std::unique_ptr<TreeComparison> next =
+            CompareWithRun(history_.tree, history_.database, runs_[run].id, problem_);
+        if (!next) {
+            browser.SetNote(problem_);
+            return false;
+        }
+        browser.SetChange(next.get(), runs_[run].when);
+        change_ = std::move(next);
+        return true;
+    }
+
+    const BrowseHistory& history_;
+    bool read_ = false;
+    std::vector<RootRun> runs_;
+    std::string problem_;
+    std::unique_ptr<TreeComparison> change_;
+};
+
 // Keys until q (false) or r (true, when `canReread`); a stop signal ends it
-// too.
-bool Browse(TerminalScreen& screen, Browser& browser, bool canReread) {
+// too. `files`: the walk's file store, for D (null for a scan read back).
+bool Browse(TerminalScreen& screen, Browser& browser, bool canReread, const FileStore* files,
+            bool utf8, const BrowseHistory& history) {
     bool dirty = true;
+    std::optional<DuplicateResult> duplicates;
+    ChangeSource changes(history);
     for (;;) {
         if (gStopSignal.load() != 0) return false;
         if (dirty) {
@@ -134,11 +210,33 @@ bool Browse(TerminalScreen& screen, Browser& browser, bool canReread) {
         dirty = key.has_value();
         // b: the browser stays read-only; the shell is the user's.
         const bool boxed = browser.TypingSearch() || browser.ShowingHelp() ||
-                           browser.ShowingDetails() || browser.ShowingUnreadList();
+                           browser.ShowingDetails() || browser.ShowingUnreadList() ||
+                           browser.ShowingDuplicates() || browser.ShowingRuns();
         if (key == BrowseKey::kShell && !boxed) {
             browser.SetNote(screen.RunShell(browser.CurrentPath()));
             continue;
         }
+        // D searches once (reading the files), then lists from what it found.
+        if (key == BrowseKey::kDuplicates && !boxed && files != nullptr && !duplicates) {
+            const SearchScreen on{
+                [&screen] {
+                    const TerminalSize size = screen.Size();
+                    return std::pair(size.columns, size.rows);
+                },
+                [&screen](const std::vector<ScreenLine>& lines) { screen.Draw(lines); },
+                [&screen] { return screen.ReadKey(0); }};
+            DuplicateResult found = SearchDuplicatesOnScreen(on, *files, utf8);
+            if (gStopSignal.load() != 0) return false;
+            if (found.cancelled) {
+                browser.SetNote("D: the search was stopped");
+                continue;
+            }
+            duplicates = std::move(found);
+            browser.SetDuplicates(&*duplicates);
+        }
+        if ((key == BrowseKey::kChange || key == BrowseKey::kPickRun) && !boxed &&
+            !changes.Before(*key, browser))
+            continue;
         // Walk Again, read-only as the window's.
         if (key == BrowseKey::kReread && !boxed) {
             if (canReread) return true;
@@ -146,6 +244,7 @@ bool Browse(TerminalScreen& screen, Browser& browser, bool canReread) {
             continue;
         }
         if (key && !browser.Press(*key, screen.LastCharacter())) return false;
+        changes.After(browser);
     }
 }
 
@@ -180,6 +279,8 @@ int RunBrowse(const Arguments& args) {
     settings.showSummary = false;
     settings.writeDataFile = false;
     settings.printReport = false;
+    // c counts hard links the other way without walking again.
+    settings.noteLinks = true;
 
     // Names are measured and drawn in the terminal's character set.
     std::setlocale(LC_CTYPE, "");
@@ -216,12 +317,23 @@ int RunBrowse(const Arguments& args) {
                 Browser browser(host.TreeStore(), host.FileStoreOf(), measure, utf8);
                 browser.SetUnreadable(host.Unreadable());
                 browser.SetOnDisk(settings.scanFile.empty());
+                browser.SetLinkCounting(settings.countLinksOnce,
+                                        settings.countLinksOnce || settings.scanFile.empty());
+                browser.SetExcluded(&host.Excluded());
                 browser.Open(back);
-                const bool reread = Browse(*screen, browser, settings.scanFile.empty());
+                const BrowseHistory history{host.TreeStore(),
+                                            settings.scanFile.empty()
+                                                ? settings.rootDirectory
+                                                : std::string(host.TreeStore().Tag(0)),
+                                            args.options.history.database};
+                const bool reread = Browse(
+                    *screen, browser, settings.scanFile.empty(),
+                    settings.scanFile.empty() ? &host.FileStoreOf() : nullptr, utf8, history);
                 if (gStopSignal.load() != 0) status = StoppedBySignal();
                 if (reread && status == 0) {
                     back = browser.CurrentNames();
                     measure = browser.ShownMeasure();
+                    settings.countLinksOnce = browser.CountingLinksOnce();
                     hostOwner.reset();
                     hostOwner = std::make_unique<BrowseHost>(settings, *screen, utf8);
                     again = true;

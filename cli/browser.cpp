@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
+#include "base/large_pages.h"
 #include "base/path_rules.h"
+#include "cli/name_key_sort.h"
 
 namespace tolvane::cli {
+namespace {
+
+bool SameRow(const BrowseRow& a, const BrowseRow& b) {
+    return a.directory == b.directory && a.index == b.index && a.kind == b.kind;
+}
+
+}  // namespace
 
 Browser::Browser(const DirectoryTree& tree, const FileStore& files, Measure measure, bool utf8)
     : tree_(tree), files_(files), utf8_(utf8), measure_(measure) {
@@ -32,6 +41,28 @@ Browser::Browser(const DirectoryTree& tree, const FileStore& files, Measure meas
     if (!tree_.Empty()) Load(tree_.Root(), kNoNode);
 }
 
+void ExcludedNames::Add(NodeId dir, std::string_view name, bool directory) {
+    entries_.push_back({dir, directory, static_cast<std::uint32_t>(name.size()), names_.size()});
+    names_.append(name);
+}
+
+std::pair<std::size_t, std::size_t> ExcludedNames::In(NodeId dir) const {
+    const auto first = std::lower_bound(entries_.begin(), entries_.end(), dir,
+                                        [](const Entry& e, NodeId d) { return e.dir < d; });
+    const auto last = std::upper_bound(first, entries_.end(), dir,
+                                       [](NodeId d, const Entry& e) { return d < e.dir; });
+    return {static_cast<std::size_t>(first - entries_.begin()),
+            static_cast<std::size_t>(last - entries_.begin())};
+}
+
+// Nothing in it at all: a directory holding only later names of files
+// counted elsewhere (c) is not empty.
+bool Browser::EmptyDirectory(const BrowseRow& row) const {
+    const auto node = static_cast<NodeId>(row.index);
+    if (tree_.Subdirectories(node) + tree_.Files(node) != 0) return false;
+    return node >= files_.DirectoryCount() || files_.FilesIn(node) == 0;
+}
+
 bool Browser::HoldsUnreadable(const BrowseRow& row) const {
     return row.directory && row.index < unreadBelow_.size() && unreadBelow_[row.index];
 }
@@ -43,32 +74,171 @@ void Browser::SetCurrent(NodeId node) {
 }
 
 std::string_view Browser::Name(const BrowseRow& row) const {
+    if (row.kind == RowKind::kUp) return "..";
+    if (row.kind == RowKind::kExcluded) return excluded_->Name(row.index);
     return row.directory ? tree_.Name(static_cast<NodeId>(row.index)) : files_.FileName(row.index);
+}
+
+std::uint64_t Browser::Adjusted(NodeId node, std::uint64_t total,
+                                const std::vector<std::uint64_t>& later) const {
+    if (linksOnce_ == walkLinksOnce_ || node >= later.size()) return total;
+    return linksOnce_ ? total - std::min(total, later[node]) : total + later[node];
+}
+
+std::uint64_t Browser::DirectoryBytes(NodeId node) const {
+    return Adjusted(node, tree_.Bytes(node), laterBytes_);
+}
+
+std::uint64_t Browser::DirectoryAllocated(NodeId node) const {
+    return Adjusted(node, tree_.Allocated(node), laterAllocated_);
+}
+
+std::uint64_t Browser::DirectoryFiles(NodeId node) const {
+    return Adjusted(node, tree_.Files(node), laterFiles_);
 }
 
 std::uint64_t Browser::Size(const BrowseRow& row) const {
     const bool allocated = measure_ == Measure::kAllocated;
     if (row.directory) {
         const auto node = static_cast<NodeId>(row.index);
-        return allocated ? tree_.Allocated(node) : tree_.Bytes(node);
+        return allocated ? DirectoryAllocated(node) : DirectoryBytes(node);
     }
+    if (!IsFile(row)) return 0;
     return allocated ? files_.FileAllocated(row.index) : files_.FileSize(row.index);
 }
 
 std::uint64_t Browser::Items(const BrowseRow& row) const {
     if (!row.directory) return 0;
     const auto node = static_cast<NodeId>(row.index);
-    return std::uint64_t{tree_.Subdirectories(node)} + tree_.Files(node);
+    return std::uint64_t{tree_.Subdirectories(node)} + DirectoryFiles(node);
 }
 
 FileTime Browser::Modified(const BrowseRow& row) const {
-    return row.directory ? tree_.Newest(static_cast<NodeId>(row.index))
-                         : files_.FileModified(row.index);
+    if (row.directory) return tree_.Newest(static_cast<NodeId>(row.index));
+    return IsFile(row) ? files_.FileModified(row.index) : kUnknownTime;
 }
 
 std::string Browser::Path(const BrowseRow& row) const {
-    if (row.directory) return JoinPath(currentPath_, tree_.Name(static_cast<NodeId>(row.index)));
-    return JoinPath(currentPath_, files_.FileName(row.index));
+    if (row.kind == RowKind::kUp) {
+        const NodeId parent = tree_.Parent(current_);
+        return parent == kNoNode ? currentPath_ : tree_.Tag(parent);
+    }
+    return JoinPath(currentPath_, Name(row));
+}
+
+void Browser::SetChange(const TreeComparison* change, std::string since) {
+    change_ = change;
+    changeSince_ = std::move(since);
+}
+
+// The list of runs: moves move the mark, Enter picks the marked run, any
+// other key closes the list.
+void Browser::PressInRunList(BrowseKey key) {
+    const std::size_t last = runs_.empty() ? 0 : runs_.size() - 1;
+    const std::size_t page = ListRows() > 2 ? ListRows() - 2 : 1;
+    switch (key) {
+        case BrowseKey::kUp:
+            runSelected_ = runSelected_ > 0 ? runSelected_ - 1 : 0;
+            break;
+        case BrowseKey::kDown:
+            runSelected_ = std::min(runSelected_ + 1, last);
+            break;
+        case BrowseKey::kPageUp:
+            runSelected_ = runSelected_ > page ? runSelected_ - page : 0;
+            break;
+        case BrowseKey::kPageDown:
+            runSelected_ = std::min(runSelected_ + page, last);
+            break;
+        case BrowseKey::kHome:
+            runSelected_ = 0;
+            break;
+        case BrowseKey::kEnd:
+            runSelected_ = last;
+            break;
+        case BrowseKey::kEnter:
+            pickedRun_ = static_cast<std::ptrdiff_t>(runSelected_);
+            runList_ = false;
+            return;
+        default:
+            runList_ = false;
+            return;
+    }
+    // The marked run's line (after the list's two heading lines) in sight.
+    const std::size_t line = runSelected_ + 2;
+    if (line < boxTop_) boxTop_ = line;
+    if (line >= boxTop_ + page) boxTop_ = line + 1 - page;
+}
+
+void Browser::SetLinkCounting(bool once, bool noted) {
+    linksOnce_ = walkLinksOnce_ = once;
+    linksNoted_ = noted;
+}
+
+void Browser::CountLaterNames() {
+    if (!laterBytes_.empty()) return;
+    laterBytes_.assign(tree_.Size(), 0);
+    laterAllocated_.assign(tree_.Size(), 0);
+    laterFiles_.assign(tree_.Size(), 0);
+    constexpr std::uint8_t kLater = file_marks::kCountedBefore | file_marks::kNamedBefore;
+    for (DirIndex d = 0; d < files_.DirectoryCount() && d < tree_.Size(); ++d) {
+        const FileIndex first = files_.FirstFile(d);
+        std::uint64_t bytes = 0, allocated = 0, count = 0;
+        for (FileIndex f = first; f < first + files_.FilesIn(d); ++f) {
+            if ((files_.FileMarks(f) & kLater) == 0) continue;
+            bytes += files_.FileSize(f);
+            allocated += files_.FileAllocated(f);
+            ++count;
+        }
+        laterBytes_[d] = bytes;
+        laterAllocated_[d] = allocated;
+        laterFiles_[d] = count;
+    }
+    // Children are numbered after their parents: rolled up from the last.
+    for (NodeId n = static_cast<NodeId>(tree_.Size()); n-- > 1;) {
+        const NodeId up = tree_.Parent(n);
+        if (up == kNoNode) continue;
+        laterBytes_[up] += laterBytes_[n];
+        laterAllocated_[up] += laterAllocated_[n];
+        laterFiles_[up] += laterFiles_[n];
+    }
+}
+
+void Browser::ToggleLinkCounting() {
+    if (!linksNoted_) {
+        note_ = "c: this scan does not say which names are one file";
+        return;
+    }
+    CountLaterNames();
+    linksOnce_ = !linksOnce_;
+    Reload();
+    note_ = linksOnce_ ? "hard links counted once" : "every name of a file counted";
+}
+
+void Browser::ToggleExcluded() {
+    showExcluded_ = !showExcluded_;
+    Reload();
+    if (!showExcluded_)
+        note_ = "what the exclusions left out is hidden";
+    else if (excluded_ == nullptr || excluded_->Size() == 0)
+        note_ = "the exclusions left nothing out";
+    else
+        note_ = "what the exclusions left out is shown, marked <";
+}
+
+// The current directory's rows again, the cursor on the same entry: sizes
+// or rows changed. The directories above are sorted again when gone back to.
+void Browser::Reload() {
+    const BrowseRow keep = rows_.empty() ? BrowseRow{false, ~std::uint64_t{0}} : rows_[cursor_];
+    EndSearch();
+    above_.clear();
+    nameOrderOf_ = kNoNode;
+    const std::size_t top = top_;
+    Load(current_, kNoNode);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (SameRow(rows_[i], keep)) cursor_ = i;
+    }
+    top_ = top;
+    KeepCursorInView();
 }
 
 std::uint64_t Browser::CurrentTotal() const {
@@ -82,21 +252,12 @@ void Browser::Load(NodeId node, NodeId select) {
     typing_ = false;
     unfiltered_.clear();
     unfilteredStale_ = false;
-    rows_.clear();
-    const std::size_t kids = tree_.ChildCount(node);
-    rows_.reserve(kids);
-    for (std::size_t r = 0; r < kids; ++r) rows_.push_back({true, tree_.Child(node, r)});
-    // The file store knows the directories in the tree's numbering.
-    if (node < files_.DirectoryCount()) {
-        const FileIndex first = files_.FirstFile(node);
-        for (FileIndex f = first; f < first + files_.FilesIn(node); ++f)
-            rows_.push_back({false, f});
-    }
+    rows_ = FoundRows(node);
     cursor_ = 0;
     top_ = 0;
     Sort();
     // The first entry, or the directory just left.
-    cursor_ = 0;
+    cursor_ = rows_.size() > BodyStart(rows_) ? BodyStart(rows_) : 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].directory && rows_[i].index == select) cursor_ = i;
     }
@@ -147,42 +308,47 @@ void Browser::Open(const std::vector<std::string>& names) {
     }
 }
 
-std::vector<BrowseRow> Browser::NameOrder(const std::vector<BrowseRow>& rows) const {
+std::vector<BrowseRow> Browser::FoundRows(NodeId node) const {
+    std::vector<BrowseRow> rows;
+    const std::size_t kids = tree_.ChildCount(node);
+    const std::size_t files = node < files_.DirectoryCount() ? files_.FilesIn(node) : 0;
+    rows.reserve(kids + files + 1);
+    AdviseLargePages(rows.data(), (kids + files + 1) * sizeof(BrowseRow));
+    // Enter on ".." goes up, as in ncdu; it stays first in every order.
+    if (tree_.Parent(node) != kNoNode) rows.push_back({false, 0, RowKind::kUp});
+    for (std::size_t r = 0; r < kids; ++r) rows.push_back({true, tree_.Child(node, r)});
+    // The file store knows the directories in the tree's numbering.
+    if (files > 0) {
+        const FileIndex first = files_.FirstFile(node);
+        for (FileIndex f = first; f < first + files; ++f) rows.push_back({false, f});
+    }
+    if (showExcluded_ && excluded_ != nullptr) {
+        const auto [first, last] = excluded_->In(node);
+        for (std::size_t e = first; e < last; ++e) rows.push_back({false, e, RowKind::kExcluded});
+    }
+    return rows;
+}
+
+std::vector<BrowseRow> Browser::NameOrder(std::span<const BrowseRow> rows) const {
     // Each name's natural key cut to its first sixteen bytes, in two
     // numbers: most comparisons touch no name at all, and no buffer of every
-    // key is made (fresh memory is what a million names cost most). Equal
-    // beginnings are told apart by the names themselves.
-    struct Keyed {
-        std::uint64_t high, low;
-        std::uint32_t at;
-    };
-    std::vector<Keyed> keyed(rows.size());
-    std::string key;
-    for (std::uint32_t i = 0; i < keyed.size(); ++i) {
-        const std::string_view name = Name(rows[i]);
-        // A cut inside a run of digits would change how the run is coded:
-        // the cut goes after it.
-        std::size_t cut = std::min<std::size_t>(name.size(), 16);
-        while (cut < name.size() && cut > 0 && name[cut - 1] >= '0' && name[cut - 1] <= '9' &&
-               name[cut] >= '0' && name[cut] <= '9')
-            ++cut;
-        key.clear();
-        AppendNaturalKey(key, name.substr(0, cut));
-        const auto bytes = [&](std::size_t from) {
-            std::uint64_t n = 0;
-            for (std::size_t b = from; b < from + 8; ++b)
-                n = n << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-            return n;
-        };
-        keyed[i] = {bytes(0), bytes(8), i};
+    // key is made. Equal beginnings are told apart by the names themselves.
+    // Fresh memory is much of what a million names cost (a fault per 4 KiB
+    // page on a virtual machine): both arrays ask for large pages first.
+    std::vector<NameKeyed> keyed;
+    keyed.reserve(rows.size());
+    AdviseLargePages(keyed.data(), rows.size() * sizeof(NameKeyed));
+    for (std::uint32_t i = 0; i < rows.size(); ++i) {
+        const NaturalPrefix p = NaturalKeyPrefix(Name(rows[i]));
+        keyed.push_back({p.high, p.low, i});
     }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        return NaturalLess(Name(rows[a.at]), Name(rows[b.at]));
+    SortNameKeys(keyed, [&](std::uint32_t a, std::uint32_t b) {
+        return NaturalLess(Name(rows[a]), Name(rows[b]));
     });
-    std::vector<BrowseRow> ordered(rows.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) ordered[i] = rows[keyed[i].at];
+    std::vector<BrowseRow> ordered;
+    ordered.reserve(rows.size());
+    AdviseLargePages(ordered.data(), rows.size() * sizeof(BrowseRow));
+    for (const NameKeyed& k : keyed) ordered.push_back(rows[k.at]);
     return ordered;
 }
 
@@ -192,8 +358,12 @@ void Browser::Sort() {
     // order of names), directories first: the same every time, and cheap on
     // a directory of a million entries.
     const auto found = [](const BrowseRow& a, const BrowseRow& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
         return a.directory != b.directory ? a.directory : a.index < b.index;
     };
+    // The ".." row stays where it is, first.
+    const auto start = static_cast<std::ptrdiff_t>(BodyStart(rows_));
+    const std::span<BrowseRow> body(rows_.begin() + start, rows_.end());
     if (order_ == BrowseOrder::kName) {
         // The names' order is made once for a directory and read either way
         // round after: a million names' natural keys are the costly part.
@@ -202,24 +372,27 @@ void Browser::Sort() {
         const bool all = search_.empty() || rows_.size() == unfiltered_.size();
         std::vector<BrowseRow> once;
         if (!all) {
-            once = NameOrder(rows_);
-        } else if (nameOrderOf_ != current_ || nameOrder_.size() != rows_.size()) {
-            nameOrder_ = NameOrder(rows_);
+            once = NameOrder(body);
+        } else if (nameOrderOf_ != current_ || nameOrder_.size() != body.size()) {
+            // From the stores' order, not the rows' (sizes, times): a
+            // million names read where they lie, not one cache miss each.
+            const std::vector<BrowseRow> stored = FoundRows(current_);
+            nameOrder_ = NameOrder(std::span(stored).subspan(BodyStart(stored)));
             nameOrderOf_ = current_;
         }
         const std::vector<BrowseRow>& order = all ? nameOrder_ : once;
         if (descending_)
-            std::copy(order.rbegin(), order.rend(), rows_.begin());
+            std::copy(order.rbegin(), order.rend(), body.begin());
         else
-            std::copy(order.begin(), order.end(), rows_.begin());
+            std::copy(order.begin(), order.end(), body.begin());
     } else if (order_ == BrowseOrder::kModified) {
         struct Timed {
             FileTime time;
             BrowseRow row;
         };
         std::vector<Timed> timed;
-        timed.reserve(rows_.size());
-        for (const BrowseRow& r : rows_) timed.push_back({Modified(r), r});
+        timed.reserve(body.size());
+        for (const BrowseRow& r : body) timed.push_back({Modified(r), r});
         // Unknown times last either way: they say nothing about age.
         std::sort(timed.begin(), timed.end(), [&](const Timed& a, const Timed& b) {
             if (a.time != b.time) {
@@ -228,7 +401,7 @@ void Browser::Sort() {
             }
             return found(a.row, b.row);
         });
-        for (std::size_t i = 0; i < timed.size(); ++i) rows_[i] = timed[i].row;
+        for (std::size_t i = 0; i < timed.size(); ++i) body[i] = timed[i].row;
     } else {
         // Each row's key looked up once, not at every comparison: a million
         // lookups into the stores would each miss the cache.
@@ -238,21 +411,21 @@ void Browser::Sort() {
         };
         const bool items = order_ == BrowseOrder::kItems;
         std::vector<Keyed> keyed;
-        keyed.reserve(rows_.size());
-        for (const BrowseRow& r : rows_) keyed.push_back({items ? Items(r) : Size(r), r});
+        keyed.reserve(body.size());
+        for (const BrowseRow& r : body) keyed.push_back({items ? Items(r) : Size(r), r});
         std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
             if (a.key != b.key) return descending_ ? a.key > b.key : a.key < b.key;
             return found(a.row, b.row);
         });
-        for (std::size_t i = 0; i < keyed.size(); ++i) rows_[i] = keyed[i].row;
+        for (std::size_t i = 0; i < keyed.size(); ++i) body[i] = keyed[i].row;
     }
     if (directoriesFirst_) {
-        std::stable_partition(rows_.begin(), rows_.end(),
+        std::stable_partition(body.begin(), body.end(),
                               [](const BrowseRow& r) { return r.directory; });
     }
     // The cursor stays on the entry it was on.
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
+        if (SameRow(rows_[i], keep)) cursor_ = i;
     }
     KeepCursorInView();
 }
@@ -341,11 +514,11 @@ void Browser::ApplySearch() {
     const BrowseRow keep = rows_.empty() ? BrowseRow{false, ~std::uint64_t{0}} : rows_[cursor_];
     rows_.clear();
     for (const BrowseRow& r : unfiltered_) {
-        if (HoldsText(Name(r), search_)) rows_.push_back(r);
+        if (r.kind != RowKind::kUp && HoldsText(Name(r), search_)) rows_.push_back(r);
     }
     cursor_ = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
+        if (SameRow(rows_[i], keep)) cursor_ = i;
     }
     KeepCursorInView();
 }
@@ -360,7 +533,7 @@ void Browser::EndSearch() {
     typing_ = false;
     cursor_ = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].directory == keep.directory && rows_[i].index == keep.index) cursor_ = i;
+        if (SameRow(rows_[i], keep)) cursor_ = i;
     }
     KeepCursorInView();
 }
@@ -397,13 +570,19 @@ bool Browser::Press(BrowseKey key, int typed) {
     const bool moves = key == BrowseKey::kUp || key == BrowseKey::kDown ||
                        key == BrowseKey::kPageUp || key == BrowseKey::kPageDown ||
                        key == BrowseKey::kHome || key == BrowseKey::kEnd;
-    if (help_ || unreadList_) {
+    if (runList_) {
+        PressInRunList(key);
+        return true;
+    }
+    if (help_ || unreadList_ || dupList_) {
         // Moves scroll a box taller than the screen; any other key closes it.
         if (!moves) {
-            help_ = unreadList_ = false;
+            help_ = unreadList_ = dupList_ = false;
             return true;
         }
-        const std::size_t lines = help_ ? HelpLines().size() : UnreadLines().size();
+        const std::size_t lines = help_         ? HelpLines().size()
+                                  : unreadList_ ? UnreadLines().size()
+                                                : DuplicateLines().size();
         const std::size_t page = ListRows() > 1 ? ListRows() - 1 : 1;
         const std::size_t last = lines > page ? lines - page : 0;
         if (key == BrowseKey::kUp) boxTop_ = boxTop_ > 0 ? boxTop_ - 1 : 0;
@@ -439,7 +618,9 @@ bool Browser::Press(BrowseKey key, int typed) {
             Move(static_cast<std::int64_t>(rows_.size()));
             break;
         case BrowseKey::kEnter:
-            if (!rows_.empty() && rows_[cursor_].directory) {
+            if (!rows_.empty() && rows_[cursor_].kind == RowKind::kUp) {
+                Leave();
+            } else if (!rows_.empty() && rows_[cursor_].directory) {
                 EndSearch();
                 const auto child = static_cast<NodeId>(rows_[cursor_].index);
                 above_.push_back(
@@ -493,7 +674,35 @@ bool Browser::Press(BrowseKey key, int typed) {
             boxTop_ = 0;
             break;
         case BrowseKey::kDetails:
-            details_ = !rows_.empty();
+            details_ = !rows_.empty() && rows_[cursor_].kind != RowKind::kUp;
+            break;
+        case BrowseKey::kCountLinks:
+            ToggleLinkCounting();
+            break;
+        case BrowseKey::kShowExcluded:
+            ToggleExcluded();
+            break;
+        case BrowseKey::kChange:
+            if (change_ == nullptr) break;  // the screen's loop said why
+            showChange_ = !showChange_;
+            note_ = showChange_ ? "Change since " + changeSince_ : "the Change column is hidden";
+            break;
+        case BrowseKey::kPickRun:
+            if (runs_.empty()) {
+                note_ = "R: no remembered run of this root";
+                break;
+            }
+            runList_ = true;
+            runSelected_ = 0;
+            boxTop_ = 0;
+            break;
+        case BrowseKey::kDuplicates:
+            if (duplicates_ == nullptr) {
+                note_ = "D: a scan read back has no content to compare";
+                break;
+            }
+            dupList_ = true;
+            boxTop_ = 0;
             break;
         case BrowseKey::kHelp:
             help_ = true;

@@ -19,10 +19,11 @@
 namespace tolvane::cli {
 namespace {
 
-constexpr std::size_t kSizeCells = 9;   // "1023 GiB", "12.3 MiB"
-constexpr std::size_t kItemCells = 8;   // "  12,345", "1,234,567"
-constexpr std::size_t kBarCells = 10;   // "##########"
-constexpr std::size_t kTimeCells = 16;  // "2025-10-09 08:53"
+constexpr std::size_t kSizeCells = 9;     // "1023 GiB", "12.3 MiB"
+constexpr std::size_t kItemCells = 8;     // "  12,345", "1,234,567"
+constexpr std::size_t kBarCells = 10;     // "##########"
+constexpr std::size_t kTimeCells = 16;    // "2025-10-09 08:53"
+constexpr std::size_t kChangeCells = 10;  // "+1.23 GiB", "new"
 // The cells a name keeps before the columns beside it give way.
 constexpr std::size_t kNameRoom = 20;
 
@@ -111,55 +112,70 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
     std::string line;
     // One mark as ncdu shows them: ! not read, . something below not read,
     // > another file system, @ the entry is a link, e a directory with
-    // nothing in it, H a file with more names. A directory holding links
-    // says so only in its details: most of /usr does.
+    // nothing in it, H a file with more names, < left out by the
+    // exclusions. A directory holding links says so only in its details:
+    // most of /usr does.
     char mark = ' ';
-    if (row.directory) {
+    const bool up = row.kind == RowKind::kUp;
+    if (row.kind == RowKind::kExcluded) {
+        mark = '<';
+    } else if (up) {
+        mark = ' ';
+    } else if (row.directory) {
         const std::uint8_t m = tree_.Marks(static_cast<NodeId>(row.index));
         mark = (m & node_marks::kUnreadable)   ? '!'
                : HoldsUnreadable(row)          ? '.'
                : (m & node_marks::kMountPoint) ? '>'
-               : Items(row) == 0               ? 'e'
+               : HasCopies(row)                ? '='
+               : EmptyDirectory(row)           ? 'e'
                                                : ' ';
     } else {
         const std::uint8_t m = files_.FileMarks(row.index);
         mark = (m & file_marks::kUnreadable)   ? '!'
                : (m & file_marks::kLink)       ? '@'
+               : HasCopies(row)                ? '='
                : (m & file_marks::kHardLinked) ? 'H'
                                                : ' ';
     }
     line += mark;
-    AppendRightAligned(line, FormatBinarySize(size), kSizeCells);
+    // The ".." row and what the exclusions left out have no numbers.
+    const bool numbers = row.kind == RowKind::kEntry;
+    AppendRightAligned(line, numbers ? FormatBinarySize(size) : std::string(), kSizeCells);
     // On a narrow terminal the name keeps room: the bar goes first, then
     // the item count, then the percentage, as ncdu drops its graph.
     bool showPercent = share_ != ShareStyle::kBar;
     bool showBar = share_ != ShareStyle::kPercent;
     bool showItems = true;
     bool showTime = times_;
+    bool showChange = ShowingChange();
     const auto width = [&] {
         std::size_t w = 1 + kSizeCells + 1;
         if (showPercent || showBar) {
             w += 1 + (showPercent ? 6 : 0) + (showPercent && showBar ? 1 : 0) +
                  (showBar ? kBarCells : 0) + 2;
         }
-        return w + (showItems ? kItemCells + 1 : 0) + (showTime ? kTimeCells + 1 : 0);
+        return w + (showItems ? kItemCells + 1 : 0) + (showTime ? kTimeCells + 1 : 0) +
+               (showChange ? kChangeCells + 1 : 0);
     };
     if (width() + kNameRoom > columns_) showTime = false;
+    if (width() + kNameRoom > columns_) showChange = false;
     if (width() + kNameRoom > columns_) showBar = false;
     if (width() + kNameRoom > columns_) showItems = false;
     if (width() + kNameRoom > columns_) showPercent = false;
     if (showPercent || showBar) {
-        line += " [";
+        line += numbers ? " [" : "  ";
         const int permille = SharePermille(size, total);
         std::string percent;
-        AppendRightAligned(percent, total == 0 ? "" : FormatShare(size, total), 6);
+        AppendRightAligned(percent, total == 0 || !numbers ? "" : FormatShare(size, total), 6);
         std::string bar(kBarCells, ' ');
-        std::fill_n(bar.begin(), (static_cast<std::size_t>(permille) * kBarCells + 500) / 1000,
-                    '#');
+        if (numbers) {
+            std::fill_n(bar.begin(), (static_cast<std::size_t>(permille) * kBarCells + 500) / 1000,
+                        '#');
+        }
         if (showPercent) line += percent;
         if (showPercent && showBar) line += ' ';
         if (showBar) line += bar;
-        line += "] ";
+        line += numbers ? "] " : "  ";
     } else {
         line += ' ';
     }
@@ -171,14 +187,20 @@ std::string Browser::EntryLine(const BrowseRow& row) const {
         line += ' ';
     }
     if (showTime) {
-        AppendRightAligned(line, ShortTime(Modified(row)), kTimeCells);
+        AppendRightAligned(line, numbers ? ShortTime(Modified(row)) : std::string(), kTimeCells);
+        line += ' ';
+    }
+    if (showChange) {
+        AppendRightAligned(line, ChangeText(row), kChangeCells);
         line += ' ';
     }
     const std::size_t used = CharacterCount(line);
     const std::size_t nameCells = columns_ > used + 1 ? columns_ - used : 1;
     // Directories start with the separator, as ncdu shows them.
-    if (row.directory) line += kSeparator;
-    line += FitCells(Name(row), nameCells - (row.directory ? 1 : 0), utf8_).text;
+    const bool slash = row.directory || up ||
+                       (row.kind == RowKind::kExcluded && excluded_->IsDirectory(row.index));
+    if (slash) line += kSeparator;
+    line += FitCells(Name(row), nameCells - (slash ? 1 : 0), utf8_).text;
     return line;
 }
 
@@ -210,13 +232,20 @@ std::vector<std::string> Browser::DetailLines() const {
     };
     long_("Name:            ", Name(row));
     long_("Path:            ", Path(row));
+    if (row.kind == RowKind::kExcluded) {
+        add("Type:            ", excluded_->IsDirectory(row.index) ? "directory" : "file");
+        add("State:           ", "left out by the exclusions, not counted");
+        lines.push_back({});
+        lines.push_back("i or Esc closes; arrows move to the next entry");
+        return lines;
+    }
     add("Type:            ", row.directory ? "directory" : "file");
     std::uint64_t length = 0, disk = 0;
     std::string state;
     if (row.directory) {
         const auto node = static_cast<NodeId>(row.index);
-        length = tree_.Bytes(node);
-        disk = tree_.Allocated(node);
+        length = DirectoryBytes(node);
+        disk = DirectoryAllocated(node);
         const std::uint8_t m = tree_.Marks(node);
         if (m & node_marks::kUnreadable) state += "could not be read; ";
         if (HoldsUnreadable(row)) state += "something below could not be read (u lists it); ";
@@ -229,13 +258,15 @@ std::vector<std::string> Browser::DetailLines() const {
         if (m & file_marks::kUnreadable) state += "could not be looked at (counted as 0 bytes); ";
         if (m & file_marks::kLink) state += "a link, counted by its own size; ";
         if (m & file_marks::kHardLinked) state += "has several names (hard links); ";
+        if (linksOnce_ && (m & (file_marks::kCountedBefore | file_marks::kNamedBefore)))
+            state += "counted under its first name only; ";
     }
     add(row.directory ? "Length of files: " : "Length:          ", sizes(length));
     add("Space on disk:   ", sizes(disk));
     add(row.directory ? "Newest file:     " : "Modified:        ", TimeText(Modified(row)));
     if (row.directory) {
         const auto node = static_cast<NodeId>(row.index);
-        add("Files below:     ", Grouped(tree_.Files(node)));
+        add("Files below:     ", Grouped(DirectoryFiles(node)));
         add("Directories:     ", Grouped(tree_.Subdirectories(node)) + " below, " +
                                      Grouped(tree_.ChildCount(node)) + " directly");
     }
@@ -263,7 +294,7 @@ std::vector<std::string> Browser::HelpLines() {
         "  Page Up, Page Down  move a screen",
         "  Home, End, G        first, last entry",
         "  Right, Enter, l     enter the directory",
-        "  Left, Bksp, h, <    go up",
+        "  Left, Bksp, h, <    go up (so does Enter on /..)",
         "  s, n, C             order by size, name, number of items",
         "  M                   order by modification, newest first",
         "                      (a directory: its newest file)",
@@ -276,17 +307,48 @@ std::vector<std::string> Browser::HelpLines() {
         "  /                   search: keep the entries whose name",
         "                      holds the text; n next, Esc ends",
         "  u                   what could not be read",
+        "  c                   hard links counted once, or every name",
+        "  e                   show what --exclude left out, or not",
+        "  H                   Change column: against the latest",
+        "                      remembered run of this root",
+        "  R                   pick another remembered run",
+        "  D                   what below is stored twice: duplicated",
+        "                      bytes and the groups (reads the files)",
         "  b                   a shell in this directory ($SHELL)",
         "  r                   walk again, back to this directory",
         "  q                   quit",
         "",
         "Marks: ! not read  . something below not read",
         "       > mount point, not entered  e empty  @ link",
-        "       H file with several names",
+        "       H file with several names  < left out by --exclude",
+        "       = has a copy elsewhere (after D)",
         "Tolvane only reads: nothing is deleted or changed.",
         "",
         "Any key closes this help.",
     };
+}
+
+// A directory's change since the run compared with, in binary units; its
+// files have no column of their own in a remembered run.
+std::string Browser::ChangeText(const BrowseRow& row) const {
+    if (change_ == nullptr || !row.directory || row.kind != RowKind::kEntry) return {};
+    const auto node = static_cast<NodeId>(row.index);
+    if (!change_->Known(node)) return "new";
+    const std::uint64_t now = change_->Now(node), then = change_->Then(node);
+    if (now == then) return "0";
+    const std::uint64_t divisor = change_->Unit().divisor;
+    return (now > then ? "+" : "-") +
+           FormatBinarySize((now > then ? now - then : then - now) * divisor);
+}
+
+std::vector<std::string> Browser::RunLines() const {
+    std::vector<std::string> lines = {
+        "Remembered runs of this root: Enter compares with the one marked", ""};
+    for (std::size_t i = 0; i < runs_.size(); ++i)
+        lines.push_back((i == runSelected_ ? "> " : "  ") + runs_[i]);
+    lines.push_back({});
+    lines.push_back("Other keys close this list.");
+    return lines;
 }
 
 std::vector<std::string> Browser::UnreadLines() const {
@@ -301,13 +363,14 @@ std::vector<std::string> Browser::UnreadLines() const {
 std::string Browser::StatusLine() const {
     if (typing_ || !search_.empty()) {
         std::string line = " /" + TerminalText(search_, utf8_).text + (typing_ ? "_" : "") + "  " +
-                           Grouped(rows_.size()) + " of " + Grouped(unfiltered_.size());
+                           Grouped(rows_.size()) + " of " +
+                           Grouped(unfiltered_.size() - BodyStart(unfiltered_));
         line += typing_ ? "  Enter keeps, Esc ends" : "  n next, Esc ends";
         return line;
     }
     if (!note_.empty()) return " " + note_;
-    const std::uint64_t disk = current_ == kNoNode ? 0 : tree_.Allocated(current_);
-    const std::uint64_t length = current_ == kNoNode ? 0 : tree_.Bytes(current_);
+    const std::uint64_t disk = current_ == kNoNode ? 0 : DirectoryAllocated(current_);
+    const std::uint64_t length = current_ == kNoNode ? 0 : DirectoryBytes(current_);
     const std::string items = Grouped(current_ == kNoNode ? 0 : Items({true, current_}));
     const std::string order = std::string("Order: ") + OrderName(order_) +
                               (descending_ ? " v" : " ^") + (directoriesFirst_ ? ", dirs" : "");
@@ -353,6 +416,8 @@ std::vector<ScreenLine> Browser::Lines() const {
     bool scrolls = false;
     if (help_) box = HelpLines(), scrolls = true;
     if (unreadList_) box = UnreadLines(), scrolls = true;
+    if (dupList_) box = DuplicateLines(), scrolls = true;
+    if (runList_) box = RunLines(), scrolls = true;
     if (details_ && !rows_.empty()) box = DetailLines();
     if (!box.empty()) {
         if (scrolls && box.size() > page) {

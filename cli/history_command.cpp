@@ -304,8 +304,9 @@ std::string HistoryCombinationProblem(const Arguments& args) {
             return "--since and --compare do not go together";
         if (!h.since.empty() && !args.options.settings.scanFile.empty())
             return "--since needs a walk of ROOT, not --from";
-        if (args.Given("--history-db") && !h.NeedsTree())
-            return "--history-db needs --record, --since, --runs, --trend or --forget-before";
+        if (args.Given("--history-db") && !h.NeedsTree() && args.mode != kBrowseMode)
+            return "--history-db needs --record, --since, --runs, --trend, --forget-before or "
+                   "--browse";
         return {};
     }
     if (asked > 1) return "--runs, --trend, --until and --forget-before do not go together";

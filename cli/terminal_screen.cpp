@@ -329,6 +329,16 @@ BrowseKey BrowseKeyOf(int key) {
             return BrowseKey::kSearch;
         case 'u':
             return BrowseKey::kUnreadList;
+        case 'c':
+            return BrowseKey::kCountLinks;
+        case 'e':
+            return BrowseKey::kShowExcluded;
+        case 'D':
+            return BrowseKey::kDuplicates;
+        case 'H':
+            return BrowseKey::kChange;
+        case 'R':
+            return BrowseKey::kPickRun;
         case 'b':
             return BrowseKey::kShell;
         case 'r':

@@ -53,12 +53,16 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-void AppendNaturalKey(std::string& out, std::string_view name) {
+namespace {
+
+// The natural key's bytes in order to `emit`, until it returns false.
+template <typename Emit>
+void NaturalKeyBytes(std::string_view name, Emit&& emit) {
     std::size_t i = 0;
     while (i < name.size()) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (!IsDigit(c)) {
-            out += static_cast<char>(Fold(c));
+            if (!emit(Fold(c))) return;
             ++i;
             continue;
         }
@@ -72,16 +76,42 @@ void AppendNaturalKey(std::string& out, std::string_view name) {
         while (end < name.size() && IsDigit(static_cast<unsigned char>(name[end]))) ++end;
         const std::size_t length = end - start;
         if (length < 9) {
-            out += static_cast<char>('0' + length);
+            if (!emit(static_cast<unsigned char>('0' + length))) return;
         } else {
             // Names are short: two bytes of length after the mark.
-            out += '9';
-            out += static_cast<char>(length >> 8 & 0xff);
-            out += static_cast<char>(length & 0xff);
+            if (!emit('9') || !emit(static_cast<unsigned char>(length >> 8 & 0xff)) ||
+                !emit(static_cast<unsigned char>(length & 0xff)))
+                return;
         }
-        out.append(name.substr(start, length));
+        for (std::size_t d = start; d < end; ++d) {
+            if (!emit(static_cast<unsigned char>(name[d]))) return;
+        }
         i = end;
     }
+}
+
+}  // namespace
+
+void AppendNaturalKey(std::string& out, std::string_view name) {
+    NaturalKeyBytes(name, [&out](unsigned char c) {
+        out += static_cast<char>(c);
+        return true;
+    });
+}
+
+NaturalPrefix NaturalKeyPrefix(std::string_view name) {
+    unsigned char bytes[16] = {};
+    std::size_t n = 0;
+    NaturalKeyBytes(name, [&](unsigned char c) {
+        bytes[n++] = c;
+        return n < sizeof bytes;
+    });
+    const auto number = [&](std::size_t from) {
+        std::uint64_t v = 0;
+        for (std::size_t b = from; b < from + 8; ++b) v = v << 8 | bytes[b];
+        return v;
+    };
+    return {number(0), number(8)};
 }
 
 void DirectoryTree::Reset() {

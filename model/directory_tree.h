@@ -57,6 +57,13 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // up to its tie-break: for sorting many names, each made once instead of
 // both names being walked at every comparison. Equal keys: compare bytes.
 void AppendNaturalKey(std::string& out, std::string_view name);
+// The first sixteen bytes of that key (zeros past its end) as two numbers
+// whose order is the bytes' order, made without a buffer: most comparisons
+// of a million names end in them. Equal prefixes: compare with NaturalLess.
+struct NaturalPrefix {
+    std::uint64_t high, low;
+};
+NaturalPrefix NaturalKeyPrefix(std::string_view name);
 
 class DirectoryTree {
   public:

@@ -140,6 +140,11 @@ void FileStore::MarkCountedBefore(std::uint64_t slot, std::uint64_t file) {
     Record(dirs_[slot - 1].firstFile + file).name |= file_marks::kCountedBefore;
 }
 
+void FileStore::MarkNamedBefore(std::uint64_t slot, std::uint64_t file) {
+    if (slot == 0 || slot > dirs_.size() || file >= dirs_[slot - 1].fileCount) return;
+    Record(dirs_[slot - 1].firstFile + file).name |= file_marks::kNamedBefore;
+}
+
 std::string_view FileStore::DirectoryName(DirIndex dir) const { return NameAt(dirs_[dir].name); }
 
 std::string_view FileStore::FileName(FileIndex file) const {

@@ -38,6 +38,9 @@ inline constexpr std::uint8_t kLink = 4;        // a symbolic link (or other rep
 // Counting links once: another name of a file met before, whose size the
 // totals hold under that first name only.
 inline constexpr std::uint8_t kCountedBefore = 8;
+// Counting every name: another name of a file met before, counted again in
+// the totals (noted so that counting once can be done afterwards).
+inline constexpr std::uint8_t kNamedBefore = 16;
 }  // namespace file_marks
 
 class FileStore {
@@ -65,6 +68,8 @@ class FileStore {
     // The directory's file number `file` (from 0, in the order added) is
     // another name of a file counted before (file_marks::kCountedBefore).
     void MarkCountedBefore(std::uint64_t slot, std::uint64_t file);
+    // The same, for a file counted under this name too (kNamedBefore).
+    void MarkNamedBefore(std::uint64_t slot, std::uint64_t file);
 
     std::size_t DirectoryCount() const { return dirs_.size(); }
     FileIndex FileCount() const { return fileCount_; }

@@ -238,6 +238,7 @@ void WalkRun::Begin() {
         walk_ = std::make_unique<SizeWalk>(*source_);
         walk_->Begin(settings_.rootDirectory);
         walk_->SetCountLinksOnce(settings_.countLinksOnce);
+        walk_->SetNoteLinks(settings_.noteLinks);
         walk_->SetWaitForListings(waitForListings_);
     }
     const std::string rootPath = importing ? import_->RootPath() : walk_->RootPath();
@@ -401,8 +402,13 @@ void WalkRun::FileCountedBefore(SlotNumber slot, std::uint64_t file) {
     if (fileStore_) fileStore_->MarkCountedBefore(slot, file);
 }
 
+void WalkRun::FileNamedBefore(SlotNumber slot, std::uint64_t file) {
+    if (fileStore_) fileStore_->MarkNamedBefore(slot, file);
+}
+
 void WalkRun::DirectoryListed(SlotNumber slot, const Listing& entries) {
     excluded_ += entries.ExcludedCount();
+    if (entries.ExcludedCount() > 0) host_.EntriesExcluded(slot, entries);
     export_.Listed(entries);
     if (tree_) tree_->MarkNode(slot, ListingMarks(entries));
     if (!fileStore_) return;

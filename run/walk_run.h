@@ -40,6 +40,10 @@ struct RunSettings {
     // What the totals in the tree, report and data file count.
     Measure measure = Measure::kLength;
     bool countLinksOnce = false;
+    // Counting every name, notes which are later names of a file met before
+    // (file_marks::kNamedBefore), so a browser can count each file once
+    // without walking again.
+    bool noteLinks = false;
     // Also writes the walk in ncdu's export format (empty: no export).
     std::string exportPath;
     // Reads this scan (ncdu's export format) instead of walking the disk.
@@ -116,6 +120,10 @@ class RunHost {
     // entry could not be stat'ed); `error` is an errno value. The run counts
     // it and goes on.
     virtual void ReportUnreadable(std::string_view /*path*/, int /*error*/, bool /*directory*/) {}
+    // What the exclusions left out of a directory's listing (only listings
+    // where they left something out), for a host that shows them; `entries`
+    // is valid only during the call (Listing::ExcludedName).
+    virtual void EntriesExcluded(SlotNumber /*slot*/, const Listing& /*entries*/) {}
 };
 
 enum class RunOutcome { kCompleted, kCancelled, kFailed, kRefused };
@@ -214,6 +222,7 @@ class WalkRun final : private WalkSink {
     void DirectoryUnreadable(std::string_view path, int error) override;
     void EntryUnreadable(std::string_view path, int error) override;
     void FileCountedBefore(SlotNumber slot, std::uint64_t file) override;
+    void FileNamedBefore(SlotNumber slot, std::uint64_t file) override;
 
     class EndGuard;
     // Start's and Step's work; they turn errors into the error stop.

@@ -160,6 +160,9 @@ class Listing {
     std::string_view ExcludedName(std::size_t i) const {
         return std::string_view(names_).substr(excluded_[i].nameOffset, excluded_[i].nameLength);
     }
+    bool ExcludedIsDirectory(std::size_t i) const {
+        return (excluded_[i].attributes & attributes::kDirectory) != 0;
+    }
 
     // The entries in order, for a range-for; each a view like At's.
     class Iterator {

@@ -59,7 +59,7 @@ bool SizeWalk::ReadRoot(bool wait) {
 }
 
 bool SizeWalk::FirstMeeting(const LinkIdentity& link) {
-    if (!countLinksOnce_ || !link.Linked()) return true;
+    if (!(countLinksOnce_ || noteLinks_) || !link.Linked()) return true;
     return seenLinks_.emplace(link.inode, link.device).second;
 }
 
@@ -146,12 +146,17 @@ WalkStep SizeWalk::Walk(WalkSink& sink, std::size_t budget, bool wait) {
             const std::string_view dir = std::string_view(path_).substr(0, cur->pathLength);
             if (entry.error != 0) sink.EntryUnreadable(JoinPath(dir, entry.name), entry.error);
             const bool stored = IsStoredFile(entry);
-            if (FirstMeeting(entry.link)) {
+            const bool first = FirstMeeting(entry.link);
+            if (first || !countLinksOnce_) {
                 AddToTotal(cur->size, entry.size, dir);
                 AddToTotal(cur->allocated, entry.allocated, dir, TotalKind::kSpace);
                 cur->files += 1;
-            } else if (stored) {
-                sink.FileCountedBefore(cur->slot, cur->storedFiles);
+            }
+            if (!first && stored) {
+                if (countLinksOnce_)
+                    sink.FileCountedBefore(cur->slot, cur->storedFiles);
+                else
+                    sink.FileNamedBefore(cur->slot, cur->storedFiles);
             }
             if (stored) ++cur->storedFiles;
             if (entry.modified > cur->newest) cur->newest = entry.modified;

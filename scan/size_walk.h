@@ -85,6 +85,9 @@ class WalkSink {
     // IsStoredFile) is another name of a file met before, whose size counts
     // under that first name only. Comes after the directory's DirectoryListed.
     virtual void FileCountedBefore(SlotNumber /*slot*/, std::uint64_t /*file*/) {}
+    // Only when noting links while counting every name (SetNoteLinks): as
+    // FileCountedBefore, but the file's size counts under this name too.
+    virtual void FileNamedBefore(SlotNumber /*slot*/, std::uint64_t /*file*/) {}
 };
 
 enum class WalkOutcome { kCompleted, kStopped };
@@ -123,6 +126,10 @@ class SizeWalk {
     // A file with several hard links counts (size, space and file count) only
     // at the first name the walk meets, as du counts it.
     void SetCountLinksOnce(bool once) { countLinksOnce_ = once; }
+    // Counting every name, still tells which names are later names of a file
+    // met before (FileNamedBefore), so totals counting each file once can be
+    // made afterwards without walking again. Costs what counting once costs.
+    void SetNoteLinks(bool note) { noteLinks_ = note; }
     // Throws RunError when a total would pass 2^64 - 1 bytes, naming the
     // directory, rather than wrap.
     WalkOutcome Run(WalkSink& sink);
@@ -200,6 +207,7 @@ class SizeWalk {
     bool rootListed_ = false;
     bool rootPending_ = false;  // named by Begin, not read yet
     bool countLinksOnce_ = false;
+    bool noteLinks_ = false;
     bool waitForListings_ = true;
     bool waiting_ = false;
     // Linked files met so far, only when counting them once: (device, inode).

@@ -83,7 +83,8 @@ tm send-keys -t b Home
 # Enter the largest directory, and back to it.
 tm send-keys -t b Right
 wait_for "--- $root/zz-big " || exit 1
-check "entered" "/inner" "$(line 3 | awk '{print $NF}')"
+check "entered: the row that goes up first" "/.." "$(line 3 | awk '{print $NF}')"
+check "entered" "/inner" "$(line 4 | awk '{print $NF}')"
 tm send-keys -t b Left
 wait_for "--- $root " || exit 1
 tm send-keys -t b i

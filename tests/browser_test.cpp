@@ -10,7 +10,9 @@
 #include <ctime>
 #include <string>
 
+#include "cli/name_key_sort.h"
 #include "cli/terminal_text.h"
+#include "format/binary_size.h"
 #include "format/text_columns.h"
 
 namespace tolvane {
@@ -61,6 +63,7 @@ class BrowserFixture : public ::testing::Test {
     static std::string Names(const cli::Browser& b) {
         std::string names;
         for (std::size_t i = 0; i < b.RowCount(); ++i) {
+            if (b.Row(i).kind == cli::RowKind::kUp) continue;  // seen in its own test
             if (!names.empty()) names += ' ';
             names += b.Name(b.Row(i));
         }
@@ -258,7 +261,7 @@ TEST(BrowserMarks, AnEmptyDirectoryIsMarked) {
         << text;
     b.Press(BrowseKey::kDown);
     b.Press(BrowseKey::kEnter);
-    EXPECT_EQ(b.Lines()[2].text.rfind("e      0 B ", 0), 0u) << b.Lines()[2].text;
+    EXPECT_EQ(b.Lines()[3].text.rfind("e      0 B ", 0), 0u) << b.Lines()[3].text;  // after ..
 }
 
 TEST_F(BrowserFixture, DetailsFollowTheCursorAndHelpCloses) {
@@ -409,7 +412,7 @@ TEST_F(BrowserFixture, MarksWhereSomethingBelowWasNotRead) {
     EXPECT_NE(details.find("holds links"), std::string::npos) << details;
     b.Press(BrowseKey::kEscape);
     b.Press(BrowseKey::kEnter);
-    EXPECT_EQ(b.Lines()[3].text.rfind("!     50 B", 0), 0u) << b.Lines()[3].text;
+    EXPECT_EQ(b.Lines()[4].text.rfind("!     50 B", 0), 0u) << b.Lines()[4].text;  // after ..
     b.Press(BrowseKey::kUnreadList);
     EXPECT_TRUE(b.ShowingUnreadList());
     EXPECT_NE(AllText(b.Lines()).find("  cannot read directory '/r/big/inner': Permission denied"),
@@ -508,6 +511,274 @@ TEST_F(BrowserFixture, DetailsKeepNumbersWholeAndLongNamesShort) {
     EXPECT_NE(text.find("Type:            file"), std::string::npos) << text;
     EXPECT_NE(text.find("State:           read"), std::string::npos) << text;
     EXPECT_NE(text.find("end.txt"), std::string::npos) << text;
+}
+
+// Every directory but the root starts with "..": Enter on it goes up; it
+// stays first in any order and is no match of a search.
+TEST_F(BrowserFixture, TheUpRowGoesUpAndStaysFirst) {
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 24);
+    for (std::size_t i = 0; i < b.RowCount(); ++i)
+        EXPECT_NE(b.Row(i).kind, cli::RowKind::kUp) << "the root has nothing above";
+    b.Press(BrowseKey::kEnter);  // big
+    ASSERT_EQ(b.RowCount(), 3u);
+    EXPECT_EQ(b.Row(0).kind, cli::RowKind::kUp);
+    EXPECT_EQ(b.Name(b.Row(0)), "..");
+    EXPECT_EQ(Selected(b), "a.bin");  // the cursor starts on the first entry
+    const std::string up = b.Lines()[2].text;
+    EXPECT_EQ(up.find_first_not_of(' '), up.find("/.."));  // no numbers, no mark
+    for (BrowseKey order : {BrowseKey::kOrderName, BrowseKey::kOrderName, BrowseKey::kOrderSize,
+                            BrowseKey::kOrderSize, BrowseKey::kOrderModified,
+                            BrowseKey::kOrderItems, BrowseKey::kDirectoriesFirst}) {
+        b.Press(order);
+        EXPECT_EQ(b.Row(0).kind, cli::RowKind::kUp) << static_cast<int>(order);
+    }
+    b.Press(BrowseKey::kSearch);
+    b.Press(BrowseKey::kOther, '.');
+    EXPECT_EQ(Names(b), "a.bin");
+    EXPECT_EQ(b.RowCount(), 1u);
+    EXPECT_NE(b.Lines()[23].text.find("1 of 2"), std::string::npos) << b.Lines()[23].text;
+    b.Press(BrowseKey::kEscape);
+    EXPECT_EQ(b.Row(0).kind, cli::RowKind::kUp);
+    b.Press(BrowseKey::kHome);
+    EXPECT_EQ(b.Cursor(), 0u);
+    b.Press(BrowseKey::kDetails);  // nothing to tell about ".."
+    EXPECT_FALSE(b.ShowingDetails());
+    b.Press(BrowseKey::kEnter);
+    EXPECT_EQ(b.Current(), tree.Root());
+    EXPECT_EQ(Selected(b), "big");
+}
+
+// c counts a file of several names once, or under every name, from the
+// stores: from a walk that counted every name and noted the later ones, from
+// one that counted once, and not at all from a scan that noted nothing.
+TEST(BrowserLinks, CCountsHardLinksOnceOrEveryNameFromTheStores) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const SizeUnit unit = ChooseSizeUnit(UnitChoice::kBytes);
+    struct Case {
+        bool walkOnce, noted;
+        const char* before;  // the root's length, then b's, before c
+        const char* after;   // after c
+        const char* note;
+    };
+    const Case cases[] = {
+        {false, true, "300 B|200 B", "100 B|0 B", "hard links counted once"},
+        {true, true, "100 B|0 B", "300 B|200 B", "every name of a file counted"},
+        {false, false, "300 B|200 B", "300 B|200 B", "does not say which names are one file"},
+    };
+    for (const Case& c : cases) {
+        // /l: a/one (100 bytes, 2 names), b/two (the same file), b/three
+        // (a third name of it).
+        DirectoryTree tree;
+        FileStore files;
+        tree.AddRoot("/l");
+        files.Reset("/l");
+        const std::uint8_t later = !c.noted     ? 0
+                                   : c.walkOnce ? file_marks::kCountedBefore
+                                                : file_marks::kNamedBefore;
+        for (std::uint64_t slot : {2u, 3u}) {
+            tree.AddChild(1, slot, slot == 2 ? "a" : "b");
+            files.DirectoryFound(1, slot, slot == 2 ? "a" : "b");
+        }
+        files.AddFile(2, "one", 100, 100, file_marks::kHardLinked);
+        files.AddFile(3, "two", 100, 100, file_marks::kHardLinked);
+        files.AddFile(3, "three", 100, 100, file_marks::kHardLinked);
+        if (later != 0) {
+            // As the walk marks them: after the directory's files are added.
+            c.walkOnce ? files.MarkCountedBefore(3, 0) : files.MarkNamedBefore(3, 0);
+            c.walkOnce ? files.MarkCountedBefore(3, 1) : files.MarkNamedBefore(3, 1);
+        }
+        const std::uint64_t b = c.walkOnce ? 0 : 200;
+        tree.FinishNode(2, 100, unit, false, false, 1);
+        tree.FinishNode(3, b, unit, false, false, c.walkOnce ? 0 : 2);
+        tree.FinishNode(1, 100 + b, unit, false, false, c.walkOnce ? 1 : 3);
+        cli::Browser browser(tree, files, Measure::kLength);
+        browser.SetLinkCounting(c.walkOnce, c.noted);
+        browser.Resize(80, 24);
+        const auto shown = [&] {
+            const auto root = browser.Current();
+            return FormatBinarySize(browser.DirectoryBytes(root)) + "|" +
+                   FormatBinarySize(browser.DirectoryBytes(tree.Child(root, 1)));
+        };
+        EXPECT_EQ(shown(), c.before) << c.note;
+        browser.Press(BrowseKey::kCountLinks);
+        EXPECT_EQ(shown(), c.after) << c.note;
+        // b holds names counted elsewhere: not empty, whatever its count.
+        for (const cli::ScreenLine& l : browser.Lines()) {
+            if (l.text.find(" /b ") != std::string::npos) EXPECT_EQ(l.text[0], ' ') << l.text;
+        }
+        EXPECT_NE(browser.Lines()[23].text.find(c.note), std::string::npos)
+            << browser.Lines()[23].text;
+        // The rows follow: the largest first.
+        EXPECT_EQ(browser.Name(browser.Row(0)), c.walkOnce == c.noted ? "b" : "a") << c.note;
+        browser.Press(BrowseKey::kCountLinks);
+        EXPECT_EQ(shown(), c.before) << c.note;
+        browser.Press(BrowseKey::kCountLinks);
+        browser.Open({"b"});  // its totals as c counts them
+        const std::string status = browser.Lines()[23].text;
+        EXPECT_NE(status.find("Apparent size: " +
+                              std::string(c.after).substr(std::string(c.after).find('|') + 1)),
+                  std::string::npos)
+            << status;
+    }
+}
+
+// e shows the names the exclusions left out, marked <, without numbers, in
+// the directory they were listed in; again hides them.
+TEST_F(BrowserFixture, EShowsWhatTheExclusionsLeftOut) {
+    cli::ExcludedNames excluded;
+    excluded.Add(tree.Root(), "cache", true);
+    excluded.Add(tree.Root(), "skip.log", false);
+    excluded.Add(DirectoryTree::FromSlot(2), "tmp", true);
+    cli::Browser b(tree, files, Measure::kLength);
+    b.SetExcluded(&excluded);
+    b.Resize(80, 24);
+    b.Press(BrowseKey::kDown);  // file1
+    b.Press(BrowseKey::kShowExcluded);
+    EXPECT_TRUE(b.ShowingExcluded());
+    EXPECT_EQ(Selected(b), "file1");
+    EXPECT_EQ(Names(b), "big file1 Zeta small " + odd + " cache skip.log");
+    const std::vector<cli::ScreenLine> lines = b.Lines();
+    // Marked, no numbers, a directory with its separator.
+    EXPECT_EQ(lines[7].text.rfind("<", 0), 0u) << lines[7].text;
+    EXPECT_EQ(lines[7].text.find_first_not_of(' ', 1), lines[7].text.find("/cache "));
+    EXPECT_EQ(lines[8].text.rfind("<", 0), 0u) << lines[8].text;
+    EXPECT_EQ(lines[8].text.find_first_not_of(' ', 1), lines[8].text.find("skip.log "));
+    EXPECT_NE(lines[23].text.find("marked <"), std::string::npos);
+    b.Press(BrowseKey::kEnd);
+    b.Press(BrowseKey::kDetails);
+    EXPECT_NE(AllText(b.Lines()).find("left out by the exclusions"), std::string::npos);
+    b.Press(BrowseKey::kEscape);
+    b.Press(BrowseKey::kHome);
+    b.Press(BrowseKey::kEnter);  // big: its own
+    EXPECT_EQ(Names(b), "a.bin inner tmp");
+    b.Press(BrowseKey::kShowExcluded);
+    EXPECT_EQ(Names(b), "a.bin inner");
+    b.Press(BrowseKey::kLeave);
+    EXPECT_EQ(Names(b), "big file1 Zeta small " + odd);
+    EXPECT_EQ(Selected(b), "big");
+}
+
+// n on a large directory: the radix sort over the keys' prefixes orders
+// as NaturalLess does, for names sharing long beginnings, differing in case
+// only, in digit runs past sixteen bytes, or alike in all sixteen.
+TEST(NameKeySort, OrdersAsNaturalLessBeyondASmallRange) {
+    std::vector<std::string> names;
+    std::uint64_t seed = 99;
+    const auto next = [&seed](std::uint64_t range) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % range;
+    };
+    const char* beginnings[] = {"IMG_", "img_", "a", "backup-2026-12-", "same-sixteen-byt", ""};
+    for (int i = 0; i < 20000; ++i) {
+        std::string name = beginnings[next(std::size(beginnings))];
+        name += std::to_string(next(i % 3 == 0 ? 100 : 100000000));
+        name += next(2) ? "_" : "-";
+        name += std::to_string(next(1000));
+        name += next(2) ? ".jpg" : ".JPG";
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());  // one directory
+    std::vector<cli::NameKeyed> keyed;
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const NaturalPrefix p = NaturalKeyPrefix(names[i]);
+        keyed.push_back({p.high, p.low, i});
+    }
+    cli::SortNameKeys(
+        keyed, [&](std::uint32_t a, std::uint32_t b) { return NaturalLess(names[a], names[b]); });
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), NaturalLess);
+    ASSERT_EQ(keyed.size(), sorted.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) ASSERT_EQ(names[keyed[i].at], sorted[i]) << i;
+}
+
+// After D's search: = on what has a copy elsewhere, and the list of the
+// groups with a member below the directory shown; before it (a scan read
+// back), D says why there is none.
+TEST_F(BrowserFixture, DListsTheCopiesBelowAndMarksThem) {
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 40);
+    b.Press(BrowseKey::kDuplicates);
+    EXPECT_FALSE(b.ShowingDuplicates());
+    EXPECT_NE(b.Lines()[39].text.find("no content to compare"), std::string::npos);
+    DuplicateResult found;  // file1 and Zeta: 500 bytes each
+    found.groups.push_back({500, {0, 1}, {0, 0}});
+    found.covered = {false};
+    found.duplicatedBytes.assign(tree.Size(), 0);
+    found.duplicatedBytes[tree.Root()] = 500;
+    b.SetDuplicates(&found);
+    b.Press(BrowseKey::kOther);
+    std::string text = AllText(b.Lines());
+    EXPECT_NE(text.find("=    500 B [ 24.3% ##        ]          file1"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("=    500 B [ 24.3% ##        ]          Zeta"), std::string::npos) << text;
+    EXPECT_NE(text.find("  1.03 KiB"), std::string::npos) << "big has no copy: no mark";
+    b.Press(BrowseKey::kDuplicates);
+    ASSERT_TRUE(b.ShowingDuplicates());
+    text = AllText(b.Lines());
+    EXPECT_NE(text.find("Stored twice below /r "), std::string::npos) << text;
+    EXPECT_NE(text.find("500 B (500 bytes) are copies of files elsewhere"), std::string::npos);
+    EXPECT_NE(text.find("  2 copies of 500 B, 500 B reclaimable"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    /r/file1 "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    /r/Zeta "), std::string::npos) << text;
+    b.Press(BrowseKey::kOther);
+    EXPECT_FALSE(b.ShowingDuplicates());
+    b.Press(BrowseKey::kHome);
+    b.Press(BrowseKey::kEnter);  // big: nothing of the group below it
+    b.Press(BrowseKey::kDuplicates);
+    EXPECT_NE(AllText(b.Lines()).find("nothing below is stored twice"), std::string::npos);
+}
+
+// H: each directory's change since a remembered run, in its own column
+// ("new" for one the run did not have); R: the runs to pick another from,
+// moves moving the mark and Enter picking it.
+TEST_F(BrowserFixture, HShowsTheChangeAndRPicksAnotherRun) {
+    cli::Browser b(tree, files, Measure::kLength);
+    b.Resize(80, 24);
+    b.Press(BrowseKey::kChange);  // nothing to compare with: no column
+    EXPECT_FALSE(b.ShowingChange());
+    const TreeComparison change(
+        tree,
+        DataFile::Parse("\"/r/big/inner\",50\r\n\"/r/big\",2074\r\n\"/r\",3000\r\n", "run.csv"));
+    b.SetChange(&change, "2026-12-01T03:00:12");
+    b.Press(BrowseKey::kChange);
+    ASSERT_TRUE(b.ShowingChange());
+    EXPECT_NE(b.Lines()[23].text.find("Change since 2026-12-01T03:00:12"), std::string::npos);
+    const struct {
+        std::size_t line;
+        const char* shown;
+    } rows[] = {
+        {2, "3  -1.00 KiB /big "},  // 1,050 now, 2,074 then
+        {5, "1        new /small "},
+        {3, "         file1 "},  // files: no column
+    };
+    for (const auto& r : rows)
+        EXPECT_NE(b.Lines()[r.line].text.find(r.shown), std::string::npos)
+            << b.Lines()[r.line].text;
+    b.Press(BrowseKey::kEnter);  // big
+    EXPECT_NE(b.Lines()[4].text.find("        0 /inner "), std::string::npos) << b.Lines()[4].text;
+    b.Press(BrowseKey::kChange);
+    EXPECT_FALSE(b.ShowingChange());
+
+    b.Press(BrowseKey::kPickRun);  // no runs known
+    EXPECT_FALSE(b.ShowingRuns());
+    b.SetRuns({"2026-12-01T03:00:12  2.93 KiB", "2026-11-01T03:00:09  1.00 KiB"});
+    b.Press(BrowseKey::kPickRun);
+    ASSERT_TRUE(b.ShowingRuns());
+    EXPECT_NE(AllText(b.Lines()).find("\n> 2026-12-01T03:00:12  2.93 KiB"), std::string::npos);
+    b.Press(BrowseKey::kDown);
+    b.Press(BrowseKey::kDown);  // stays on the last
+    EXPECT_NE(AllText(b.Lines()).find("\n> 2026-11-01T03:00:09"), std::string::npos);
+    EXPECT_EQ(b.TakePickedRun(), -1);
+    b.Press(BrowseKey::kEnter);
+    EXPECT_FALSE(b.ShowingRuns());
+    EXPECT_EQ(b.TakePickedRun(), 1);
+    EXPECT_EQ(b.TakePickedRun(), -1);  // once
+    b.Press(BrowseKey::kPickRun);
+    b.Press(BrowseKey::kOther);  // closes without picking
+    EXPECT_FALSE(b.ShowingRuns());
+    EXPECT_EQ(b.TakePickedRun(), -1);
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST(Arguments, RefusesWhatDoesNotReadOrGoTogether) {
         {{"--browse", "--from", "s.json", "/r"}, "--from takes no ROOT"},
         {{"--browse", "--csv", csv, "/r"},
          "--browse takes only --threads, --disk-usage, --count-links-once, --exclude, "
-         "--exclude-from, --exclude-caches and --from"},
+         "--exclude-from, --exclude-caches, --from and --history-db"},
+        {{"--browse", "/r", "--history-db", "h.sqlite"}, ""},  // H compares with its runs
         {{"--browse", "--list", "/r"}, "--list takes only --unsorted and --threads"},
         {{"--from", "s.json", "--export", "e.json"}, "--from and --export do not go together"},
         {{"--exclude-caches", "--from", "s.json"},

@@ -123,6 +123,47 @@ TEST(NaturalLess, KeysOrderAsTheComparisonDoes) {
     }
 }
 
+// A key's first sixteen bytes as two numbers, ties left to NaturalLess,
+// order every pair as NaturalLess does, names whose key is longer included.
+TEST(NaturalLess, KeyPrefixesOrderAsTheComparisonDoes) {
+    std::vector<std::string> names = {"",
+                                      "0",
+                                      "a1b",
+                                      "A01b",
+                                      "IMG_20231114_221320.jpg",
+                                      "img_20231114_221320.JPG",
+                                      "IMG_20231114_22132.jpg",
+                                      "IMG_20231114_2213200.jpg",
+                                      "abcdefghijklmnopq",
+                                      "abcdefghijklmnopr",
+                                      "ABCDEFGHIJKLMNOP",
+                                      "x1234567890123456789a",
+                                      "x1234567890123456789b",
+                                      "x00000000000000000001",
+                                      "x0000000000000000000",
+                                      "y12345678901234"};
+    for (const std::string& name : names) {
+        std::string key;
+        AppendNaturalKey(key, name);
+        key.resize(16, '\0');
+        const NaturalPrefix p = NaturalKeyPrefix(name);
+        std::string bytes;
+        for (const std::uint64_t n : {p.high, p.low}) {
+            for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(n >> shift);
+        }
+        EXPECT_EQ(bytes, key) << name;
+    }
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            const NaturalPrefix pa = NaturalKeyPrefix(a), pb = NaturalKeyPrefix(b);
+            const bool byPrefix = pa.high != pb.high ? pa.high < pb.high
+                                  : pa.low != pb.low ? pa.low < pb.low
+                                                     : NaturalLess(a, b);
+            EXPECT_EQ(byPrefix, NaturalLess(a, b)) << a << " / " << b;
+        }
+    }
+}
+
 TEST(DirectoryTree, ExpandFlagsFollowTheOptionAndTheRootLast) {
     DirectoryTree tree;
     tree.AddRoot("/r");

@@ -613,15 +613,18 @@ TEST(FileQueriesOfLinks, CountAFileOfSeveralNamesOnceAsTheTreeDoes) {
         bool fromScan;
         bool once;
         std::uint64_t total;
+        bool note = false;  // later names noted, counted all the same (the browser's c)
     } rows[] = {
         {"walk, every name", false, false, 3010},
         {"walk, links once", false, true, 1010},
         {"scan, every name", true, false, 3010},
         {"scan, links once", true, true, 1010},
+        {"walk, every name, later names noted", false, false, 3010, true},
     };
     for (const auto& row : rows) {
         StoringHost host;
         host.settings.countLinksOnce = row.once;
+        host.settings.noteLinks = row.note;
         if (row.fromScan) host.settings.scanFile = scan;
         Walk(host, row.fromScan ? "" : t.Root());
         const FileStore& store = host.store;
@@ -641,13 +644,17 @@ TEST(FileQueriesOfLinks, CountAFileOfSeveralNamesOnceAsTheTreeDoes) {
         EXPECT_EQ(types.Files(), legendFiles) << row.label << ": the legend's \"in N files\"";
         // Every name is still there with its size; the later ones are marked.
         ASSERT_EQ(store.FileCount(), 4u) << row.label;
-        std::vector<std::string> marked;
+        std::vector<std::string> marked, noted;
         for (FileIndex f = 0; f < store.FileCount(); ++f) {
             EXPECT_EQ(store.FileSize(f), store.FileName(f) == "z.txt" ? 10u : 1000u);
             if (store.CountedBefore(f)) marked.emplace_back(store.FileName(f));
+            if (store.FileMarks(f) & file_marks::kNamedBefore)
+                noted.emplace_back(store.FileName(f));
         }
         std::sort(marked.begin(), marked.end());
+        std::sort(noted.begin(), noted.end());
         EXPECT_EQ(marked, row.once ? (NameList{"x-again.dat", "y.bin"}) : NameList{}) << row.label;
+        EXPECT_EQ(noted, row.note ? (NameList{"x-again.dat", "y.bin"}) : NameList{}) << row.label;
     }
 }
 
