@@ -390,7 +390,10 @@ class WindowTest : public QObject {
                 done << tolvane::testing::NameOf(i);
             }
             finishedSeen.push_back(done);
-            if (turns != 60) return;
+            // The root is read by a reader, so the first rows may come
+            // after any number of turns: the view is compared once rows are
+            // there, at turn 60 or the first turn after.
+            if (turns < 60 || !modelRows.isEmpty() || w_->Model()->rowCount(root) < 2) return;
             for (QModelIndex i = w_->tvwDirectories->indexBelow(root); i.isValid();
                  i = w_->tvwDirectories->indexBelow(i)) {
                 viewRows << Plain(i);
@@ -631,6 +634,9 @@ class WindowTest : public QObject {
         esc.setInterval(0);
         connect(&esc, &QTimer::timeout, this, [&] {
             if (!w_->cmdCancel->isVisible() || ++turns < 50) return;
+            // Rows show finished directories, each already a record: wait
+            // for ten, however long the root's reader takes.
+            if (w_->Model()->rowCount(w_->Model()->index(0, 0)) < 10) return;
             esc.stop();
             QTest::keyClick(w_->tbFiles, Qt::Key_Escape);
         });
@@ -680,8 +686,11 @@ class WindowTest : public QObject {
         ender.setInterval(0);
         connect(&ender, &QTimer::timeout, this, [&] {
             if (!w_->cmdCancel->isVisible() || ++turns < 60) return;
-            ender.stop();
             const QModelIndex root = w_->Model()->index(0, 0);
+            // The root is read by a reader: its first rows may come after
+            // any number of turns.
+            if (w_->Model()->rowCount(root) == 0) return;
+            ender.stop();
             rowsWhileRunning = w_->Model()->rowCount(root);
             rootExpanded = w_->tvwDirectories->isExpanded(root);
             rootShowsCount = root.data().toString().contains(QStringLiteral("directories, "));

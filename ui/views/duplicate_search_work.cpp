@@ -1,11 +1,7 @@
 #include "ui/views/duplicate_search_work.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
 #include <cstring>
 #include <functional>
-#include <thread>
 
 namespace tolvane::ui {
 namespace {
@@ -26,33 +22,13 @@ std::vector<std::uint64_t> LengthBelow(const FileStore& store) {
     return below;
 }
 
-// Posts to the window's thread; `deliver` runs only while `self` lives.
-template <typename Deliver>
-void Post(const QPointer<DuplicateSearchWork>& self, Deliver deliver) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    QMetaObject::invokeMethod(
-        app,
-        [self, deliver = std::move(deliver)]() mutable {
-            if (self) deliver(*self);
-        },
-        Qt::QueuedConnection);
-}
-
-}  // namespace
-
-namespace {
-
 class WorkHost final : public DuplicateHost {
   public:
-    WorkHost(std::shared_ptr<std::atomic<bool>> cancel,
-             std::function<void(const DuplicateProgress&)> progress,
+    WorkHost(WorkStop stop, std::function<void(const DuplicateProgress&)> progress,
              std::function<void(FileIndex)> reading)
-        : cancel_(std::move(cancel)),
-          progress_(std::move(progress)),
-          reading_(std::move(reading)) {}
+        : stop_(std::move(stop)), progress_(std::move(progress)), reading_(std::move(reading)) {}
     void ShowProgress(const DuplicateProgress& p) override { progress_(p); }
-    bool CancelRequested() override { return cancel_->load(std::memory_order_relaxed); }
+    bool CancelRequested() override { return stop_.Requested(); }
     void ReadingFile(FileIndex file) override {
         if (reading_) reading_(file);
     }
@@ -65,7 +41,7 @@ class WorkHost final : public DuplicateHost {
     std::vector<std::string> unreadable;
 
   private:
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    WorkStop stop_;
     std::function<void(const DuplicateProgress&)> progress_;
     std::function<void(FileIndex)> reading_;
 };
@@ -76,69 +52,55 @@ DuplicateSearchWork::DuplicateSearchWork(QObject* parent) : QObject(parent) {
     qRegisterMetaType<tolvane::DuplicateProgress>();
 }
 
-DuplicateSearchWork::~DuplicateSearchWork() {
-    if (cancel_) *cancel_ = true;
-}
+DuplicateSearchWork::~DuplicateSearchWork() = default;
 
 void DuplicateSearchWork::Start(std::shared_ptr<const FileStore> store,
                                 const DuplicateSettings& settings, Prepare prepare) {
     if (running_) Cancel();
     if (!store) return;
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    const std::uint64_t generation = ++generation_;
     running_ = true;
-    ++threads_;
-    QPointer<DuplicateSearchWork> self(this);
-    std::thread([self, cancel = cancel_, store = std::move(store), settings, generation,
-                 hooks = hooks_, prepare = std::move(prepare)] {
-        Search(self, cancel, store, settings, generation, hooks, prepare);
-        // Told last, so that at 0 nothing of this thread's is still on its way.
-        Post(self, [](DuplicateSearchWork& work) { --work.threads_; });
-        if (hooks.ended) hooks.ended();
-    }).detach();
+    work_.StartJob(
+        this,
+        [receiver = this, store = std::move(store), settings, hooks = hooks_,
+         prepare = std::move(prepare)](const BackgroundWork::Job& job) {
+            auto answer = Search(receiver, job, store, settings, hooks, prepare);
+            if (hooks.ended) hooks.ended();
+            return answer;
+        },
+        [this](std::shared_ptr<const DuplicateAnswer> answer) {
+            if (!answer) return;
+            running_ = false;
+            emit Finished(std::move(answer));
+        });
 }
 
-void DuplicateSearchWork::Search(const QPointer<DuplicateSearchWork>& self,
-                                 const std::shared_ptr<std::atomic<bool>>& cancel,
-                                 const std::shared_ptr<const FileStore>& store,
-                                 const DuplicateSettings& settings, std::uint64_t generation,
-                                 const Hooks& hooks, const Prepare& prepare) {
-    auto current = [generation](DuplicateSearchWork& work) {
-        return work.running_ && work.generation_ == generation;
-    };
+std::shared_ptr<const DuplicateAnswer> DuplicateSearchWork::Search(
+    DuplicateSearchWork* receiver, const BackgroundWork::Job& job,
+    const std::shared_ptr<const FileStore>& store, const DuplicateSettings& settings,
+    const Hooks& hooks, const Prepare& prepare) {
     WorkHost host(
-        cancel,
-        [self, current](const DuplicateProgress& p) {
-            Post(self, [current, p](DuplicateSearchWork& work) {
-                if (current(work)) emit work.Progress(p);
-            });
+        job.Stop(),
+        [receiver, &job](const DuplicateProgress& p) {
+            // Runs only while this search is current and its receiver lives:
+            // only then is `receiver` looked at, on the window's thread.
+            job.Post([receiver, p] { emit receiver->Progress(p); });
         },
         hooks.reading);
     auto answer = std::make_shared<DuplicateAnswer>();
     answer->store = store;
     answer->result = FindDuplicates(*store, settings, host);
-    if (answer->result.cancelled || cancel->load()) return;
+    if (answer->result.cancelled || job.Stopped()) return nullptr;
     answer->lengthBelow = LengthBelow(*store);
     answer->unreadableNames = std::move(host.unreadable);
     if (prepare) prepare(*answer);
-    Post(self,
-         [current, generation, done = std::shared_ptr<const DuplicateAnswer>(std::move(answer))](
-             DuplicateSearchWork& work) {
-             if (!current(work)) return;
-             work.Delivered(generation);
-             emit work.Finished(done);
-         });
+    return answer;
 }
 
 void DuplicateSearchWork::Cancel() {
     if (!running_) return;
-    *cancel_ = true;
+    work_.Cancel();
     running_ = false;
     emit Cancelled();
-}
-
-void DuplicateSearchWork::Delivered(std::uint64_t generation) {
-    if (generation == generation_) running_ = false;
 }
 
 }  // namespace tolvane::ui

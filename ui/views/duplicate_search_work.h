@@ -1,5 +1,6 @@
 // Find Duplicates off the window's thread: one search at a time on a thread
-// of its own, its progress and its answer delivered on the window's thread.
+// of its own (a BackgroundWork line), its progress and its answer delivered on
+// the window's thread.
 // The thread owns what it reads (the run's file store, shared read-only) and
 // is never waited for: Cancel, a new search or this object's end only raise
 // the search's flag, and whatever the thread delivers after that is dropped.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "duplicates/duplicate_search.h"
+#include "ui/base/background_work.h"
 
 namespace tolvane::ui {
 
@@ -53,7 +55,7 @@ class DuplicateSearchWork final : public QObject {
     bool Running() const { return running_; }
     // Search threads that have not yet told this object they ended,
     // cancelled ones included; at 0 nothing of theirs can still arrive.
-    int Threads() const { return threads_; }
+    int Threads() const { return work_.Threads(); }
 
     // For tests: `reading` runs on a search's threads before each file's
     // content is read (a test may hold it there), `ended` as the search
@@ -70,20 +72,14 @@ class DuplicateSearchWork final : public QObject {
     void Cancelled();
 
   private:
-    // The search itself, on its thread.
-    static void Search(const QPointer<DuplicateSearchWork>& self,
-                       const std::shared_ptr<std::atomic<bool>>& cancel,
-                       const std::shared_ptr<const FileStore>& store,
-                       const DuplicateSettings& settings, std::uint64_t generation,
-                       const Hooks& hooks, const Prepare& prepare);
-    void Delivered(std::uint64_t generation);
+    // The search itself, on its thread; nothing when it was stopped.
+    static std::shared_ptr<const DuplicateAnswer> Search(
+        DuplicateSearchWork* receiver, const BackgroundWork::Job& job,
+        const std::shared_ptr<const FileStore>& store, const DuplicateSettings& settings,
+        const Hooks& hooks, const Prepare& prepare);
 
-    // The search's flag, shared with its thread, which may read it after
-    // this object has gone.
-    std::shared_ptr<std::atomic<bool>> cancel_;
-    std::uint64_t generation_ = 0;
+    BackgroundWork work_;
     bool running_ = false;
-    int threads_ = 0;
     Hooks hooks_;
 };
 
