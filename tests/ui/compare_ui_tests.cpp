@@ -30,6 +30,7 @@ using tolvane::RunOutcome;
 using tolvane::testing::ChildNamed;
 using tolvane::testing::FixtureTree;
 using tolvane::testing::NameOf;
+using tolvane::testing::NamesWith;
 using tolvane::testing::Q;
 using tolvane::ui::frmWalk;
 using tolvane::ui::kShareColumn;
@@ -74,14 +75,7 @@ class CompareWindowTest : public WindowTest {
     const QAbstractItemModel& M() const { return *w_->Model(); }
     QModelIndex Root() const { return M().index(0, 0); }
     // The children's names and the cells of `column`, in the order shown.
-    QStringList Rows(int column) const {
-        QStringList out;
-        for (int r = 0; r < M().rowCount(Root()); ++r) {
-            out << NameOf(M().index(r, 0, Root())) + QLatin1Char('=') +
-                       M().index(r, column, Root()).data().toString();
-        }
-        return out;
-    }
+    QStringList Rows(int column) const { return NamesWith(M(), Root(), column); }
     using NodeIdOf = tolvane::NodeId;
     using DirIndexOf = tolvane::DirIndex;
     QModelIndex ChildIndex(const char* name) const {

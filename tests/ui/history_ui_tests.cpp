@@ -39,6 +39,7 @@ using tolvane::RunOutcome;
 using tolvane::testing::ChildNamed;
 using tolvane::testing::FixtureTree;
 using tolvane::testing::NameOf;
+using tolvane::testing::NamesWith;
 using tolvane::ui::HistoryController;
 using tolvane::ui::HistoryDialog;
 using tolvane::ui::HistorySettings;
@@ -82,14 +83,7 @@ class HistoryWindowTest : public WindowTest {
 
     const QAbstractItemModel& M() const { return *w_->Model(); }
     QModelIndex Root() const { return M().index(0, 0); }
-    QStringList Rows(int column) const {
-        QStringList out;
-        for (int r = 0; r < M().rowCount(Root()); ++r) {
-            out << NameOf(M().index(r, 0, Root())) + QLatin1Char('=') +
-                       M().index(r, column, Root()).data().toString();
-        }
-        return out;
-    }
+    QStringList Rows(int column) const { return NamesWith(M(), Root(), column); }
     HistoryController& History() const { return w_->History()->Controller(); }
     // The window keeps its history in `database` for this test only.
     void UseDatabase(const std::string& database, int keep = 0,

@@ -45,6 +45,16 @@ inline QStringList Names(const QAbstractItemModel& m, const QModelIndex& parent)
     return out;
 }
 
+// Each row below `parent` as "name=cell of `column`", in the order shown.
+inline QStringList NamesWith(const QAbstractItemModel& m, const QModelIndex& parent, int column) {
+    QStringList out;
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        out << NameOf(m.index(r, 0, parent)) + QLatin1Char('=') +
+                   m.index(r, column, parent).data().toString();
+    }
+    return out;
+}
+
 inline QModelIndex ChildNamed(const QAbstractItemModel& m, const QModelIndex& parent,
                               const QString& name) {
     for (int r = 0; r < m.rowCount(parent); ++r) {
