@@ -89,13 +89,12 @@ void HistoryController::Record(RunFacts facts, std::shared_ptr<const DirectoryTr
 }
 
 void HistoryController::ListRuns(const std::string& root) {
-    const std::uint64_t generation = ++listGeneration_;
     listing_ = true;
     struct Result {
         std::vector<RememberedRun> runs;
         QString error;
     };
-    BackgroundWork::StartAlone(
+    listWork_.Start(
         this,
         [path = settings_.database, root](const WorkStop&) {
             Result r;
@@ -109,9 +108,8 @@ void HistoryController::ListRuns(const std::string& root) {
             }
             return r;
         },
-        [this, generation](Result r) {
+        [this](Result r) {
             HistoryController& self = *this;
-            if (generation != self.listGeneration_) return;
             self.listing_ = false;
             self.runs_ = std::move(r.runs);
             self.listError_ = r.error;

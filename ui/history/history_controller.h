@@ -19,6 +19,7 @@
 
 #include "history/history_database.h"
 #include "model/size_unit.h"
+#include "ui/base/background_work.h"
 #include "ui/history/history_settings.h"
 
 class QWidget;
@@ -91,7 +92,8 @@ class HistoryController final : public QObject {
         int count = 0;
     };
     std::shared_ptr<InFlight> inFlight_ = std::make_shared<InFlight>();
-    std::uint64_t listGeneration_ = 0;
+    // A newer listing supersedes the one under way: only the last is shown.
+    BackgroundWork listWork_;
     bool listing_ = false;
     std::vector<RememberedRun> runs_;
     QString listError_;
